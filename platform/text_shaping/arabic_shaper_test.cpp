@@ -79,7 +79,8 @@ TEST(ArabicShaperTest, LinesAreShapedOneByOneAndKeepTheirOrder) {
 TEST(ArabicShaperTest, Utf8InterfaceAndMalformedInput) {
   // lam-alef in UTF-8 becomes U+FEFB.
   EXPECT_EQ(ArabicShaper::Shape(std::string_view("\xD9\x84\xD8\xA7")), "\xEF\xBB\xBB");
-  const std::string malformed[] = {"\xD9", "\xD9\x84\xD8", "\x80\xD8\xA7\xFF\n\xC0", std::string("\xD9\x84\0\xD8\xA7", 5)};
+  const std::string malformed[] = {"\xD9", "\xD9\x84\xD8", "\x80\xD8\xA7\xFF\n\xC0",
+                                   std::string("\xD9\x84\0\xD8\xA7", 5)};
   for (const auto& text : malformed) {
     const std::string out = ArabicShaper::Shape(text, Labels);
     EXPECT_EQ(EncodeUtf8(DecodeUtf8(out)), out) << "output is valid UTF-8";
