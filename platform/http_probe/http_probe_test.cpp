@@ -1,0 +1,281 @@
+#include "platform/http_probe/http_probe.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace Platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Guards against a hang only; no test depends on how fast anything is.
+constexpr auto HangGuard = 20s;
+constexpr auto ShortTimeout = 300ms;
+
+int LoopbackSocket(uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    throw std::runtime_error("bind");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+std::string LoopbackUrl(uint16_t port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+// A one-thread HTTP server on 127.0.0.1. It reads each request's head and answers with the given
+// bytes; with an empty answer it keeps the connection open and never replies.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::string answer) : _answer(std::move(answer)) {
+    _listenFd = LoopbackSocket(_port);
+    if (::listen(_listenFd, 16) != 0) {
+      ::close(_listenFd);
+      throw std::runtime_error("listen");
+    }
+    _thread = std::thread([this] { Serve(); });
+  }
+
+  static LoopbackServer WithStatus(int status) {
+    return LoopbackServer("HTTP/1.1 " + std::to_string(status) +
+                          " Status\r\nContent-Length: 0\r\nLocation: http://127.0.0.1:1/\r\nConnection: close\r\n\r\n");
+  }
+  static LoopbackServer Silent() { return LoopbackServer(""); }
+
+  LoopbackServer(LoopbackServer&& other) = delete;
+
+  ~LoopbackServer() {
+    _stop = true;
+    _thread.join();
+    for (int fd : _held) ::close(fd);
+    ::close(_listenFd);
+  }
+
+  std::string Url() const { return LoopbackUrl(_port); }
+  uint16_t Port() const { return _port; }
+
+  size_t Connections() const { return _connections.load(); }
+
+  std::vector<std::string> RequestHeads() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _requests;
+  }
+
+ private:
+  bool WaitReadable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    while (!_stop) {
+      if (::poll(&entry, 1, 20) > 0) return true;
+    }
+    return false;
+  }
+
+  void Serve() {
+    while (WaitReadable(_listenFd)) {
+      const int client = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      ++_connections;
+      std::string head;
+      char buffer[512];
+      while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<size_t>(n));
+      }
+      {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _requests.push_back(head);
+      }
+      if (_answer.empty()) {
+        _held.push_back(client);
+        continue;
+      }
+      (void)::send(client, _answer.data(), _answer.size(), MSG_NOSIGNAL);
+      ::shutdown(client, SHUT_WR);
+      ::close(client);
+    }
+  }
+
+  std::string _answer;
+  int _listenFd = -1;
+  uint16_t _port = 0;
+  std::atomic<bool> _stop{false};
+  std::atomic<size_t> _connections{0};
+  mutable std::mutex _mutex;
+  std::vector<std::string> _requests;
+  std::vector<int> _held;
+  std::thread _thread;
+};
+
+class HttpProbeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A proxy from the environment must not see loopback test traffic.
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      ::unsetenv(name);
+    }
+  }
+
+  static HttpProbeSettings Settings(std::string url) { return HttpProbeSettings{std::move(url), ShortTimeout}; }
+
+  // Runs CheckAsync and returns what the callback got, and whether it ran on another thread.
+  static std::pair<bool, bool> CheckOnWorker(HttpProbe& probe) {
+    std::promise<std::pair<bool, std::thread::id>> answer;
+    auto future = answer.get_future();
+    probe.CheckAsync([&answer](bool connected) { answer.set_value({connected, std::this_thread::get_id()}); });
+    if (future.wait_for(HangGuard) != std::future_status::ready) {
+      ADD_FAILURE() << "no answer";
+      return {false, false};
+    }
+    const auto [connected, thread] = future.get();
+    return {connected, thread != std::this_thread::get_id()};
+  }
+};
+
+TEST_F(HttpProbeTest, DefaultsAreFiveSecondsAndNoAddress) {
+  const HttpProbeSettings defaults;
+  EXPECT_TRUE(defaults.url.empty());
+  EXPECT_EQ(defaults.timeout, 5s);
+  HttpProbe probe;
+  EXPECT_FALSE(probe.Check());
+  EXPECT_EQ(probe.RequestsStarted(), 0u);
+}
+
+TEST_F(HttpProbeTest, OnlySuccessStatusesMeanConnected) {
+  const struct {
+    int status;
+    bool connected;
+  } cases[] = {{200, true}, {204, true}, {299, true}, {301, false}, {404, false}, {500, false}, {503, false}};
+  for (const auto& c : cases) {
+    LoopbackServer server = LoopbackServer::WithStatus(c.status);
+    HttpProbe probe(Settings(server.Url()));
+    EXPECT_EQ(probe.Check(), c.connected) << c.status;
+    // One HEAD request, redirects not followed.
+    EXPECT_EQ(server.Connections(), 1u) << c.status;
+    const auto heads = server.RequestHeads();
+    ASSERT_EQ(heads.size(), 1u) << c.status;
+    EXPECT_EQ(heads[0].rfind("HEAD / HTTP/1.1\r\n", 0), 0u) << heads[0];
+  }
+}
+
+TEST_F(HttpProbeTest, EachCheckSendsANewRequest) {
+  LoopbackServer server = LoopbackServer::WithStatus(200);
+  HttpProbe probe(Settings(server.Url()));
+  EXPECT_TRUE(probe.Check());
+  EXPECT_TRUE(probe.Check());
+  EXPECT_EQ(server.Connections(), 2u);
+  EXPECT_EQ(probe.RequestsStarted(), 2u);
+}
+
+TEST_F(HttpProbeTest, FailuresMeanNotConnected) {
+  {
+    // Bound but not listening: the connection is refused.
+    uint16_t port = 0;
+    const int fd = LoopbackSocket(port);
+    HttpProbe probe(Settings(LoopbackUrl(port)));
+    EXPECT_FALSE(probe.Check());
+    EXPECT_EQ(probe.RequestsStarted(), 1u);
+    ::close(fd);
+  }
+  {
+    LoopbackServer server = LoopbackServer::Silent();
+    HttpProbe probe(Settings(server.Url()));
+    EXPECT_FALSE(probe.Check());
+    EXPECT_EQ(server.Connections(), 1u) << "the request reached the server and timed out there";
+  }
+  {
+    LoopbackServer server("not an HTTP answer\r\n\r\n");
+    HttpProbe probe(Settings(server.Url()));
+    EXPECT_FALSE(probe.Check());
+  }
+}
+
+TEST_F(HttpProbeTest, OnlyHttpAddressesAreRequested) {
+  LoopbackServer server = LoopbackServer::WithStatus(200);
+  const std::string urls[] = {"ftp://127.0.0.1:" + std::to_string(server.Port()) + "/", "http://",
+                              "http://127.0.0.1:99999/"};
+  for (const std::string& url : urls) {
+    HttpProbe probe(Settings(url));
+    EXPECT_FALSE(probe.Check()) << url;
+  }
+  EXPECT_EQ(server.Connections(), 0u);
+}
+
+TEST_F(HttpProbeTest, AsyncCheckAnswersOnAWorkerThread) {
+  const struct {
+    int status;
+    bool connected;
+  } cases[] = {{204, true}, {404, false}};
+  for (const auto& c : cases) {
+    LoopbackServer server = LoopbackServer::WithStatus(c.status);
+    HttpProbe probe(Settings(server.Url()));
+    const auto [connected, onWorker] = CheckOnWorker(probe);
+    EXPECT_EQ(connected, c.connected) << c.status;
+    EXPECT_TRUE(onWorker);
+  }
+  {
+    LoopbackServer server = LoopbackServer::Silent();
+    HttpProbe probe(Settings(server.Url()));
+    EXPECT_FALSE(CheckOnWorker(probe).first);
+  }
+}
+
+TEST_F(HttpProbeTest, EmptyAddressAnswersNotConnectedWithoutARequest) {
+  HttpProbe probe(Settings(""));
+  EXPECT_FALSE(probe.Check());
+  const auto [connected, onWorker] = CheckOnWorker(probe);
+  EXPECT_FALSE(connected);
+  EXPECT_TRUE(onWorker);
+  EXPECT_EQ(probe.RequestsStarted(), 0u);
+}
+
+TEST_F(HttpProbeTest, DestroyingTheProbeWaitsForRunningChecks) {
+  LoopbackServer server = LoopbackServer::Silent();
+  std::atomic<int> calls{0};
+  {
+    HttpProbe probe(Settings(server.Url()));
+    probe.CheckAsync([&calls](bool connected) {
+      EXPECT_FALSE(connected);
+      ++calls;
+    });
+    probe.CheckAsync([&calls](bool) { ++calls; });
+  }
+  EXPECT_EQ(calls.load(), 2);
+}
+
+TEST_F(HttpProbeTest, ACallbackThatThrowsIsLogged) {
+  Engine::LogCapture capture;
+  {
+    HttpProbe probe(Settings(""));
+    probe.CheckAsync([](bool) { throw std::runtime_error("boom"); });
+  }
+  EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "boom"));
+}
+
+}  // namespace
+}  // namespace Platform
