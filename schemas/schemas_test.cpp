@@ -722,9 +722,9 @@ struct ExpectedField {
     std::string type;
 };
 
-std::vector<ExpectedField> ParseFields(const std::string& spec) {
+std::vector<ExpectedField> ParseFields(const std::string& text) {
     std::vector<ExpectedField> fields;
-    for (const std::string& item : Split(spec, ';')) {
+    for (const std::string& item : Split(text, ';')) {
         const std::vector<std::string> words = Split(item, ' ');
         ExpectedField field;
         field.number = std::stoi(words.at(0));
