@@ -1,0 +1,67 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+namespace CupDuel {
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  if (text.empty()) return false;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: cupduel [options]\n"
+         "\n"
+         "Cup Duel: a cup-and-ball throwing duel against an AI opponent.\n"
+         "\n"
+         "Options:\n"
+         "  --help            show this text and exit\n"
+         "  --headless        run without a window\n"
+         "  --frames N        run N frames and quit (headless: simulated 1/60 s frames, as fast as possible)\n"
+         "  --data-dir DIR    folder for saved progress (default $CUPDUEL_DATA_DIR, $XDG_DATA_HOME/cupduel\n"
+         "                    or ~/.local/share/cupduel)\n"
+         "  --seed N          seed of the random source\n";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  ParseResult result;
+  auto fail = [&](std::string message) {
+    result.ok = false;
+    result.error = std::move(message);
+    return result;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      result.options.help = true;
+    } else if (a == "--headless") {
+      result.options.headless = true;
+    } else if (a == "--frames") {
+      long n = 0;
+      if (!value(v) || !ParseNumber(v, n) || n < 0) return fail("--frames needs a number of frames (0 or more)");
+      result.options.frames = n;
+    } else if (a == "--data-dir") {
+      if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
+      result.options.dataDir = v;
+    } else if (a == "--seed") {
+      unsigned n = 0;
+      if (!value(v) || !ParseNumber(v, n)) return fail("--seed needs a non-negative number");
+      result.options.seed = n;
+    } else {
+      return fail("unknown option: " + a);
+    }
+  }
+  return result;
+}
+
+}  // namespace CupDuel

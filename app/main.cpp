@@ -1,0 +1,84 @@
+// cupduel: the game's executable.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "app/command_line.h"
+#include "engine/core/runtime.h"
+#include "engine/prefs/preferences_store.h"
+#include "engine/resources/resources.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+int Run(const CupDuel::CommandLine& options) {
+  if (options.seed) Engine::Random::InitState(*options.seed);
+
+  std::string dataDir = Engine::ResolveDataDirectory(options.dataDir);
+  Engine::PlayerPrefs::SetStore(
+      Engine::PreferencesStore::Open((std::filesystem::path(dataDir) / "prefs.sqlite").string()));
+
+  bool simulated = options.headless && options.frames.has_value();
+  std::shared_ptr<Engine::FakeClock> fakeClock;
+  Engine::RuntimeOptions runtimeOptions;
+  if (simulated) {
+    fakeClock = std::make_shared<Engine::FakeClock>();
+    runtimeOptions.clock = fakeClock;
+  }
+  Engine::Runtime runtime(runtimeOptions);
+  runtime.App().persistentDataPath = dataDir;
+  if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
+
+  runtime.Scenes().RegisterScene("Empty", [](Engine::Scene&) {});
+  runtime.Scenes().LoadScene("Empty");
+
+  constexpr double kSimulatedFrame = 1.0 / 60.0;
+  long frame = 0;
+  while (!g_stop && !runtime.QuitRequested()) {
+    if (options.frames && frame >= *options.frames) break;
+    if (simulated) {
+      fakeClock->Advance(kSimulatedFrame);
+      runtime.Frame();
+    } else {
+      double start = runtime.Clock().Now();
+      runtime.Frame();
+      int fps = Engine::Application::targetFrameRate();
+      double interval = 1.0 / (fps > 0 ? fps : 60);
+      double left = interval - (runtime.Clock().Now() - start);
+      if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    }
+    ++frame;
+  }
+  runtime.RequestQuit();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = CupDuel::ParseCommandLine(args);
+  if (!parsed.ok) {
+    std::cerr << "cupduel: " << parsed.error << "\n\n" << CupDuel::UsageText();
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::cout << CupDuel::UsageText();
+    return 0;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  try {
+    return Run(parsed.options);
+  } catch (const Engine::DataError& e) {
+    std::cerr << "cupduel: " << e.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+
+using namespace Engine;
+
+namespace {
+
+// Records every callback into a shared journal as "<object>.<callback>".
+struct Journal {
+  std::vector<std::string> lines;
+  void Add(const std::string& s) { lines.push_back(s); }
+  bool Has(const std::string& s) const { return std::find(lines.begin(), lines.end(), s) != lines.end(); }
+  int IndexOf(const std::string& s) const {
+    auto it = std::find(lines.begin(), lines.end(), s);
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+  }
+  int Count(const std::string& s) const { return static_cast<int>(std::count(lines.begin(), lines.end(), s)); }
+};
+
+class Recorder : public Component {
+ public:
+  explicit Recorder(Journal* j) : _j(j) {}
+  void Awake() override { Log("Awake"); }
+  void OnEnable() override { Log("OnEnable"); }
+  void Start() override { Log("Start"); }
+  void Update() override { Log("Update"); }
+  void FixedUpdate() override { ++fixedSteps; }
+  void LateUpdate() override { Log("LateUpdate"); }
+  void OnDisable() override { Log("OnDisable"); }
+  void OnDestroy() override { Log("OnDestroy"); }
+  int fixedSteps = 0;
+
+ private:
+  void Log(const char* what) { _j->Add(name() + "." + what); }
+  Journal* _j;
+};
+
+class Thrower : public Component {
+ public:
+  void Update() override { throw std::runtime_error("boom"); }
+};
+
+struct IDamageable {
+  virtual ~IDamageable() = default;
+  virtual int Points() const = 0;
+};
+class Health : public Component, public IDamageable {
+ public:
+  int Points() const override { return 3; }
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  Journal j;  // outlives the runtime: teardown callbacks still write to it
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  Runtime rt{RuntimeOptions{clock}};
+  void Frames(int n, double dt = 1.0 / 60.0) {
+    for (int i = 0; i < n; ++i) {
+      clock->Advance(dt);
+      rt.Frame();
+    }
+  }
+};
+
+TEST_F(CoreTest, AwakeAndOnEnableRunAtOnceAndStartBeforeFirstUpdate) {
+  auto* go = GameObject::Create("A");
+  go->AddComponent<Recorder>(&j);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"A.Awake", "A.OnEnable"}));
+  Frames(1);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"A.Awake", "A.OnEnable", "A.Start", "A.Update", "A.LateUpdate"}));
+}
+
+TEST_F(CoreTest, InactiveObjectAwakesOnFirstActivation) {
+  auto* go = GameObject::Create("B");
+  go->SetActive(false);
+  go->AddComponent<Recorder>(&j);
+  Frames(2);
+  EXPECT_TRUE(j.lines.empty());
+  go->SetActive(true);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"B.Awake", "B.OnEnable"}));
+  go->SetActive(false);
+  go->SetActive(true);
+  EXPECT_EQ(j.Count("B.Awake"), 1);
+  EXPECT_EQ(j.Count("B.OnEnable"), 2);
+  EXPECT_EQ(j.Count("B.OnDisable"), 1);
+  Frames(1);
+  EXPECT_EQ(j.Count("B.Start"), 1);
+}
+
+TEST_F(CoreTest, ChildOfInactiveParentActivatesWithParent) {
+  auto* parent = GameObject::Create("P");
+  parent->SetActive(false);
+  auto* child = GameObject::Create("C", parent->transform());
+  child->AddComponent<Recorder>(&j);
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  parent->SetActive(true);
+  EXPECT_TRUE(child->activeInHierarchy());
+  EXPECT_TRUE(j.Has("C.Awake"));
+}
+
+TEST_F(CoreTest, DeferredDestroyKeepsObjectUntilEndOfFrame) {
+  auto* parent = GameObject::Create("P");
+  auto* child = GameObject::Create("C", parent->transform());
+  auto* rec = child->AddComponent<Recorder>(&j);
+  Handle<GameObject> hp(parent);
+  Handle<Recorder> hr(rec);
+  Frames(1);
+
+  struct Killer : Component {
+    GameObject* target = nullptr;
+    bool sawIntact = false;
+    void Update() override {
+      if (!target) return;
+      Destroy(target);
+      sawIntact = target->transform()->childCount() == 1 && target->name() == "P";
+      target = nullptr;
+    }
+  };
+  auto* killer = GameObject::Create("K")->AddComponent<Killer>();
+  Frames(1);  // the killer starts
+  killer->target = parent;
+  EXPECT_TRUE(hp);
+  Frames(1);
+  EXPECT_TRUE(killer->sawIntact);
+  EXPECT_FALSE(hp);
+  EXPECT_FALSE(hr);
+  EXPECT_TRUE(j.Has("C.OnDisable"));
+  EXPECT_TRUE(j.Has("C.OnDestroy"));
+  EXPECT_EQ(rt.Scenes().GetActiveScene()->GetRootGameObjects().size(), 1u);
+}
+
+TEST_F(CoreTest, DestroyImmediateAndComponentDestroy) {
+  auto* go = GameObject::Create("D");
+  auto* rec = go->AddComponent<Recorder>(&j);
+  Handle<Recorder> h(rec);
+  Destroy(rec);
+  EXPECT_TRUE(h);
+  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr) << "a component being destroyed is not found by queries";
+  Frames(1);
+  EXPECT_FALSE(h);
+  EXPECT_FALSE(j.Has("D.Update"));
+  Handle<GameObject> hg(go);
+  DestroyImmediate(go);
+  EXPECT_FALSE(hg);
+}
+
+TEST_F(CoreTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {
+  LogCapture log;
+  GameObject::Create("T")->AddComponent<Thrower>();
+  GameObject::Create("R")->AddComponent<Recorder>(&j);
+  Frames(1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Exception in T.Update: boom"));
+  EXPECT_TRUE(j.Has("R.Update"));
+}
+
+TEST_F(CoreTest, ComponentQueries) {
+  auto* root = GameObject::Create("root");
+  auto* a = GameObject::Create("a", root->transform());
+  auto* b = GameObject::Create("b", a->transform());
+  auto* hidden = GameObject::Create("hidden", root->transform());
+  b->AddComponent<Health>();
+  auto* hiddenHealth = hidden->AddComponent<Health>();
+  hidden->SetActive(false);
+
+  EXPECT_EQ(root->GetComponent<Health>(), nullptr);
+  EXPECT_NE(root->GetComponentInChildren<Health>(), nullptr);
+  EXPECT_EQ(root->GetComponentsInChildren<Health>().size(), 1u);
+  EXPECT_EQ(root->GetComponentsInChildren<Health>(true).size(), 2u);
+  EXPECT_EQ(b->GetComponentInParent<Health>(), b->GetComponent<Health>());
+  EXPECT_EQ(hidden->GetComponentInChildren<Health>(), nullptr);
+  EXPECT_EQ(hidden->GetComponentInChildren<Health>(true), hiddenHealth);
+  IDamageable* asInterface = b->GetComponent<IDamageable>();
+  ASSERT_NE(asInterface, nullptr);
+  EXPECT_EQ(asInterface->Points(), 3);
+  Handle<IDamageable> weak(asInterface);
+  EXPECT_TRUE(weak);
+  DestroyImmediate(b);
+  EXPECT_FALSE(weak);
+}
+
+TEST_F(CoreTest, FindFirstObjectOfTypeOrder) {
+  Scene* second = rt.Scenes().CreateScene("second");
+  auto* first = GameObject::Create("first");  // in the active (first) scene
+  rt.Scenes().SetActiveScene(second);
+  auto* later = GameObject::Create("later");
+  auto* inactive = GameObject::Create("inactive");
+  inactive->SetActive(false);
+  inactive->AddComponent<Health>();
+  later->AddComponent<Health>();
+  EXPECT_EQ(FindFirstObjectOfType<Health>()->gameObject(), later);
+  auto* deep = GameObject::Create("deep", first->transform());
+  deep->AddComponent<Health>();
+  EXPECT_EQ(FindFirstObjectOfType<Health>()->gameObject(), deep) << "earlier scene wins";
+  deep->SetActive(false);
+  EXPECT_EQ(FindFirstObjectOfType<Health>()->gameObject(), later);
+}
+
+TEST_F(CoreTest, TransformWorldPoseAndReparenting) {
+  auto* parent = GameObject::Create("parent");
+  parent->transform()->SetPosition({1, 2, 3});
+  parent->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+  parent->transform()->SetLocalScale({2, 2, 2});
+  auto* child = GameObject::Create("child", parent->transform());
+  child->transform()->SetLocalPosition({0, 0, 1});
+  Vector3 p = child->transform()->position();
+  EXPECT_NEAR(p.x, 3.0f, 1e-5f);  // forward of a parent turned 90 degrees is +x, scaled by 2
+  EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(p.z, 3.0f, 1e-5f);
+  Vector3 f = child->transform()->forward();
+  EXPECT_NEAR(f.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(f.z, 0.0f, 1e-5f);
+
+  child->transform()->SetParent(nullptr, true);
+  Vector3 kept = child->transform()->position();
+  EXPECT_NEAR(kept.x, 3.0f, 1e-5f);
+  EXPECT_NEAR(child->transform()->localScale().x, 2.0f, 1e-5f);
+  EXPECT_NEAR(child->transform()->eulerAngles().y, 90.0f, 1e-3f);
+
+  child->transform()->SetParent(parent->transform(), false);
+  EXPECT_NEAR(child->transform()->localPosition().x, 3.0f, 1e-5f) << "local pose kept";
+  EXPECT_EQ(parent->transform()->GetChild(0), child->transform());
+
+  LogCapture log;
+  parent->transform()->SetParent(child->transform());
+  EXPECT_EQ(parent->transform()->parent(), nullptr) << "a cycle is refused";
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
+TEST_F(CoreTest, EulerAnglesRoundTrip) {
+  struct Case {
+    Vector3 euler;
+  };
+  for (Case c : {Case{{10, 20, 30}}, Case{{0, 270, 0}}, Case{{45, 0, 0}}, Case{{350, 5, 180}}}) {
+    Quaternion q = Quaternion::Euler(c.euler);
+    Quaternion back = Quaternion::Euler(q.eulerAngles());
+    EXPECT_LT(Quaternion::Angle(q, back), 0.05f) << c.euler;
+  }
+}
+
+TEST_F(CoreTest, FixedStepsFollowScaledTime) {
+  auto* rec = GameObject::Create("F")->AddComponent<Recorder>(&j);
+  Frames(1);
+  int before = rec->fixedSteps;
+  rt.TimeData().timeScale = 1.75;
+  Frames(600);  // ten real seconds
+  EXPECT_NEAR((rec->fixedSteps - before) / 10.0, 87.5, 0.2);
+  EXPECT_NEAR(rt.TimeData().time, 1.0 / 60.0 + 17.5, 1e-6);
+
+  rt.TimeData().timeScale = 0;
+  before = rec->fixedSteps;
+  Frames(60);
+  EXPECT_EQ(rec->fixedSteps, before) << "no steps while time is stopped";
+  EXPECT_NEAR(rt.TimeData().realtimeSinceStartup, 11.0 + 1.0 / 60.0, 1e-6);
+}
+
+TEST_F(CoreTest, SceneLoadOrderIsObservable) {
+  class StartProbe : public Component {
+   public:
+    explicit StartProbe(Journal* jj) : _jj(jj) {}
+    void Awake() override { _jj->Add("object.Awake"); }
+    void Start() override { _jj->Add("object.Start"); }
+    Journal* _jj;
+  };
+  rt.Scenes().RegisterScene("Game", [&](Scene& s) {
+    j.Add("build " + s.name());
+    GameObject::Create("thing")->AddComponent<StartProbe>(&j);
+  });
+  rt.Scenes().AddSetupHook([&](Scene& s) { j.Add("installers " + s.name()); });
+  rt.Scenes().OnSceneLoaded([&](Scene& s) { j.Add("loaded " + s.name()); });
+  rt.Scenes().AddStartedHook([&](Scene& s) { j.Add("initialize " + s.name()); });
+  auto op = rt.Scenes().LoadSceneAsync("Game");
+  ASSERT_TRUE(op);
+  bool completedInCall = op->isDone();
+  op->OnCompleted([&](AsyncOperation&) { j.Add("completed"); });
+  EXPECT_FALSE(completedInCall);
+  Frames(1);
+  ASSERT_TRUE(op->isDone());
+  Frames(1);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"build Game", "object.Awake", "installers Game", "loaded Game",
+                                                "initialize Game", "completed", "object.Start"}));
+  Scene* game = rt.Scenes().GetSceneByName("Game");
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetRootGameObjects().front()->scene(), game);
+}
+
+TEST_F(CoreTest, SceneUnloadDestroysItsObjectsButNotPersistentOnes) {
+  rt.Scenes().RegisterScene("Level", [&](Scene&) {
+    GameObject::Create("level object")->AddComponent<Recorder>(&j);
+    auto* keeper = GameObject::Create("keeper");
+    DontDestroyOnLoad(keeper);
+  });
+  std::vector<std::string> unloaded;
+  rt.Scenes().OnSceneUnloaded([&](const std::string& n) { unloaded.push_back(n); });
+  rt.Scenes().LoadSceneAsync("Level");
+  Frames(2);
+  Scene* level = rt.Scenes().GetSceneByName("Level");
+  ASSERT_NE(level, nullptr);
+  auto op = rt.Scenes().UnloadSceneAsync(level);
+  ASSERT_TRUE(op);
+  Frames(1);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(unloaded, std::vector<std::string>{"Level"});
+  EXPECT_TRUE(j.Has("level object.OnDestroy"));
+  EXPECT_EQ(rt.Scenes().GetSceneByName("Level"), nullptr);
+  EXPECT_EQ(rt.Scenes().PersistentScene().GetRootGameObjects().size(), 1u);
+
+  LogCapture log;
+  EXPECT_EQ(rt.Scenes().LoadSceneAsync("Nope"), nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Nope"));
+}
+
+TEST_F(CoreTest, TagsAndLayers) {
+  rt.Tags().DefineTag("Ball");
+  rt.Tags().DefineLayer(8, "Table");
+  auto* go = GameObject::Create("x");
+  go->SetTag("Ball");
+  EXPECT_TRUE(go->CompareTag("Ball"));
+  {
+    LogCapture log;
+    go->SetTag("Unknown");
+    EXPECT_EQ(go->tag(), "Ball");
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  }
+  EXPECT_EQ(LayerMask::NameToLayer("Table"), 8);
+  EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
+  EXPECT_EQ(LayerMask::NameToLayer("missing"), -1);
+  EXPECT_EQ(LayerMask::GetMask({"Table", "UI", "missing"}), (1 << 8) | (1 << 5));
+  EXPECT_EQ(LayerMask::LayerToName(8), "Table");
+}
+
+TEST_F(CoreTest, TemplatesBuildFreshTrees) {
+  rt.Templates().Register("Prefabs/Cup", [](Transform* parent) {
+    auto* cup = GameObject::Create("Cup", parent);
+    GameObject::Create("Rim", cup->transform());
+    return cup;
+  });
+  auto* a = Instantiate("Prefabs/Cup");
+  auto* b = Instantiate("Prefabs/Cup");
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->transform()->childCount(), 1);
+  LogCapture log;
+  EXPECT_EQ(Instantiate("Prefabs/Missing"), nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Prefabs/Missing"));
+}
+
+TEST_F(CoreTest, ApplicationPauseAndQuitReachComponentsAndListeners) {
+  struct App : Component {
+    std::vector<std::string> seen;
+    void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+    void OnApplicationQuit() override { seen.push_back("quit"); }
+  };
+  auto* c = GameObject::Create("app")->AddComponent<App>();
+  int quits = 0;
+  Application::AddQuitListener([&] { ++quits; });
+  rt.SetApplicationPaused(true);
+  rt.SetApplicationPaused(true);
+  rt.SetApplicationPaused(false);
+  Application::Quit();
+  Application::Quit();
+  EXPECT_EQ(c->seen, (std::vector<std::string>{"pause", "resume", "quit"}));
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(rt.QuitRequested());
+}
+
+TEST(Culture, FromEnvironment) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    const char* expected;
+  };
+  for (Case c : {Case{"", "de_DE.UTF-8", "de-DE"}, Case{"en_US.UTF-8", "de_DE.UTF-8", "en-US"},
+                 Case{"C", "C.UTF-8", "en-US"}, Case{"", "", "en-US"}, Case{"", "fr_FR@euro", "fr-FR"}}) {
+    setenv("LC_ALL", c.lcAll, 1);
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(CultureFromEnvironment(), c.expected) << c.lcAll << "/" << c.lang;
+  }
+  unsetenv("LC_ALL");
+}
+
+TEST(RandomSource, SeededRangesStayInBounds) {
+  Random::InitState(42);
+  std::vector<int> first;
+  for (int i = 0; i < 20; ++i) first.push_back(Random::Range(0, 10));
+  Random::InitState(42);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 10), first[static_cast<size_t>(i)]);
+  bool sawNine = false;
+  for (int i = 0; i < 2000; ++i) {
+    int v = Random::Range(3, 10);
+    ASSERT_GE(v, 3);
+    ASSERT_LT(v, 10);
+    sawNine |= v == 9;
+    float f = Random::Range(-1.0f, 1.0f);
+    ASSERT_GE(f, -1.0f);
+    ASSERT_LE(f, 1.0f);
+    float u = Random::value();
+    ASSERT_GE(u, 0.0f);
+    ASSERT_LE(u, 1.0f);
+  }
+  EXPECT_TRUE(sawNine);
+  EXPECT_EQ(Random::Range(5, 5), 5);
+  EXPECT_EQ(Random::Range(5, 2), 5);
+}
+
+TEST(MainThreadDispatcherTest, WorkPostedFromAnotherThreadRunsInTheFrame) {
+  auto clock = std::make_shared<FakeClock>();
+  Runtime rt{RuntimeOptions{clock}};
+  bool onMain = false;
+  std::thread worker([&, d = rt.Dispatcher()] { d->Post([&] { onMain = rt.IsMainThread(); }); });
+  worker.join();
+  EXPECT_FALSE(onMain);
+  clock->Advance(0.016);
+  rt.Frame();
+  EXPECT_TRUE(onMain);
+}
+
+}  // namespace

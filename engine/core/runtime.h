@@ -1,0 +1,186 @@
+#pragma once
+// The engine runtime: owns scenes, time, application state, modules, and runs the frame.
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/tags_layers.h"
+#include "engine/core/templates.h"
+#include "engine/core/time.h"
+
+namespace Engine {
+
+// Steps of a frame that modules hook into, in frame order.
+enum class FramePhase {
+  FixedUpdate,       // fixed tickables, after components' FixedUpdate (per fixed step)
+  PhysicsStep,       // per fixed step
+  PhysicsCallbacks,  // per fixed step, after the physics step
+  Input,
+  Update,            // tickable services, after components' Update
+  Routines,
+  Tweens,
+  Animators,
+  LateUpdate,        // after components' LateUpdate
+  Render,
+  EndOfFrame,        // after deferred destruction
+  Completions,       // after scene operations and the dispatcher queue
+};
+
+// Work posted from any thread, run on the main thread in the completions step of a frame.
+class MainThreadDispatcher {
+ public:
+  void Post(std::function<void()> work);
+  // Runs what is queued now; work posted while draining waits for the next frame.
+  void Drain();
+  void Close();  // drops later posts (runtime shut down)
+  size_t PendingCount() const;
+
+ private:
+  mutable std::mutex _mutex;
+  std::vector<std::function<void()>> _queue;
+  bool _closed = false;
+};
+
+struct RuntimeOptions {
+  std::shared_ptr<IClock> clock;  // default: SteadyClock
+  uint32_t randomSeed = 0;        // 0: nondeterministic
+  bool seedRandom = false;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime of this process; exactly one lives at a time.
+  static Runtime& Current();
+  static Runtime* TryCurrent();
+
+  SceneManager& Scenes() { return *_scenes; }
+  TimeState& TimeData() { return _time; }
+  ApplicationState& App() { return _app; }
+  TagsAndLayers& Tags() { return _tags; }
+  TemplateRegistry& Templates() { return _templates; }
+  IClock& Clock() { return *_clock; }
+  std::shared_ptr<MainThreadDispatcher> Dispatcher() { return _dispatcher; }
+  bool IsMainThread() const { return std::this_thread::get_id() == _mainThread; }
+
+  // One frame in the engine's order.
+  void Frame();
+
+  int AddHook(FramePhase phase, std::function<void()> hook);
+  void RemoveHook(int id);
+
+  // Per-runtime module singletons (physics world, tween runner, ...), made on first use and
+  // destroyed in reverse order after the scenes at shutdown. T is constructible from Runtime&.
+  template <class T>
+  T& Service() {
+    auto it = _services.find(std::type_index(typeid(T)));
+    if (it != _services.end()) return *static_cast<T*>(it->second.get());
+    auto holder = std::shared_ptr<T>(new T(*this));
+    T& ref = *holder;
+    _services.emplace(std::type_index(typeid(T)), holder);
+    _serviceOrder.push_back(holder);
+    return ref;
+  }
+  template <class T>
+  T* TryService() {
+    auto it = _services.find(std::type_index(typeid(T)));
+    return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  // Notifications used by engine modules (routines stop with their host).
+  int OnComponentDestroyed(std::function<void(Component&)> listener);
+  int OnHierarchyDeactivated(std::function<void(GameObject&)> listener);
+  void RemoveNotification(int id);
+
+  // Application events raised by the front end.
+  void SetApplicationPaused(bool paused);
+  void RequestQuit();  // runs quit callbacks once; the front end ends its loop
+  bool QuitRequested() const { return _app.quitRequested; }
+
+  // Object bookkeeping used by GameObject and Component.
+  void QueueStart(Component* component);
+  void QueueDestroy(Object* object);
+  void NotifyComponentDestroyed(Component& component);
+  void NotifyHierarchyDeactivated(GameObject& object);
+  void RegisterComponent(const std::shared_ptr<Component>& component);
+  void DestroyObjectNow(GameObject* object);
+  void DestroyComponentNow(Component* component);
+
+  // Calls fn, catching and logging what it throws with the object and the callback's name.
+  static void Guard(const Component* where, const char* callback, const std::function<void()>& fn);
+
+  int AddApplicationListener(std::function<void(bool)> pause, std::function<void()> quit);
+  void RemoveApplicationListener(int id);
+
+  // Find-first-object-of-type: loaded scenes in load order, roots in creation order,
+  // depth first, active objects only.
+  template <class T>
+  T* FindFirstObjectOfType() {
+    for (Scene* scene : _scenes->LoadedScenes()) {
+      for (auto& root : scene->roots()) {
+        if (T* found = root->GetComponentInChildren<T>(false)) return found;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  void RunFixedStep();
+  void RunComponents(void (Component::*method)(), const char* name, bool requireStarted);
+  void RunHooks(FramePhase phase);
+  void RunStarts();
+  void RunDestroys();
+  void CompactRegistry();
+
+  std::shared_ptr<IClock> _clock;
+  TimeState _time;
+  ApplicationState _app;
+  TagsAndLayers _tags;
+  TemplateRegistry _templates;
+  std::unique_ptr<SceneManager> _scenes;
+  std::shared_ptr<MainThreadDispatcher> _dispatcher;
+  std::thread::id _mainThread;
+  int _nextId = 1;
+  struct Hook {
+    int id;
+    FramePhase phase;
+    std::function<void()> fn;
+  };
+  std::vector<Hook> _hooks;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
+  std::vector<std::shared_ptr<void>> _serviceOrder;
+  std::vector<std::weak_ptr<Component>> _registry;  // creation order
+  size_t _expiredInRegistry = 0;
+  std::vector<std::weak_ptr<Component>> _startQueue;
+  std::vector<std::weak_ptr<Object>> _destroyQueue;
+  std::vector<std::pair<int, std::function<void(Component&)>>> _destroyedListeners;
+  std::vector<std::pair<int, std::function<void(GameObject&)>>> _deactivatedListeners;
+  struct AppListener {
+    int id;
+    std::function<void(bool)> pause;
+    std::function<void()> quit;
+  };
+  std::vector<AppListener> _appListeners;
+};
+
+template <class T>
+T* FindFirstObjectOfType() {
+  return Runtime::Current().FindFirstObjectOfType<T>();
+}
+
+}  // namespace Engine

@@ -1,0 +1,66 @@
+#pragma once
+// Position, rotation and scale relative to the parent, and the world pose derived from them.
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace Engine {
+
+class Transform : public Component {
+ public:
+  Transform* parent() const;
+  // Keeps the world pose by default, like the platform.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  int childCount() const;
+  Transform* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  void SetAsFirstSibling();
+  Transform* root() const;
+  Transform* Find(const std::string& childName) const;  // direct child by name, or a/b path
+  bool IsChildOf(const Transform* other) const;
+
+  Vector3 localPosition() const { return _localPosition; }
+  void SetLocalPosition(Vector3 v);
+  Quaternion localRotation() const { return _localRotation; }
+  void SetLocalRotation(Quaternion q);
+  Vector3 localScale() const { return _localScale; }
+  void SetLocalScale(Vector3 v);
+  Vector3 localEulerAngles() const { return _localRotation.eulerAngles(); }
+  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
+
+  Vector3 position() const;
+  void SetPosition(Vector3 world);
+  Quaternion rotation() const;
+  void SetRotation(Quaternion world);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+  // Product of the scales up the chain (rotation skew ignored).
+  Vector3 lossyScale() const;
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+  Vector3 InverseTransformDirection(Vector3 world) const { return rotation().inverse() * world; }
+
+  void Translate(Vector3 delta) { SetPosition(position() + delta); }
+  void Rotate(Vector3 eulerDegrees) { SetLocalRotation(_localRotation * Quaternion::Euler(eulerDegrees)); }
+  void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
+
+  // Bumped on every change of this transform or an ancestor; lets physics and renderers sync lazily.
+  uint64_t version() const;
+
+ private:
+  Vector3 _localPosition;
+  Quaternion _localRotation;
+  Vector3 _localScale = Vector3::one();
+  uint64_t _version = 0;
+  void Touch() { ++_version; }
+};
+
+}  // namespace Engine
