@@ -38,6 +38,13 @@ std::string Secs(Duration d) {
   return out.str();
 }
 
+// Table cases print as their names in failure output.
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 Duration FromSecs(double seconds) {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
 }
@@ -63,8 +70,6 @@ struct BreakerCase {
   std::vector<BreakerStep> steps;
   std::vector<std::string> hooks;
 };
-
-void PrintTo(const BreakerCase& c, std::ostream* os) { *os << c.name; }
 
 class ResilienceBreakerTable : public testing::TestWithParam<BreakerCase> {};
 
@@ -280,8 +285,6 @@ struct RetryCase {
   std::vector<std::string> retries;  // "n wait: message"
   OutcomeType outcome;
 };
-
-void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
 class ResilienceRetryTable : public testing::TestWithParam<RetryCase> {};
 
@@ -555,8 +558,6 @@ struct CaptureCase {
   bool handled;
 };
 
-void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
-
 class ResilienceCaptureTable : public testing::TestWithParam<CaptureCase> {};
 
 TEST_P(ResilienceCaptureTable, NeverThrowsAndReportsTheOutcome) {
@@ -676,8 +677,6 @@ struct TimelineCase {
   int upAt;
   std::vector<std::string> events;
 };
-
-void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.name; }
 
 class ResilienceTimeline : public testing::TestWithParam<TimelineCase> {};
 
