@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "app/command_line.h"
+
+using CupDuel::ParseCommandLine;
+
+namespace {
+
+TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  std::vector<Case> cases = {
+      {{}, true},
+      {{"--headless", "--frames", "600", "--seed", "7", "--data-dir", "/tmp/x"}, true},
+      {{"--help"}, true},
+      {{"--bogus"}, false},
+      {{"--frames"}, false},
+      {{"--frames", "ten"}, false},
+      {{"--frames", "-1"}, false},
+      {{"--frames", "10x"}, false},
+      {{"--seed", "-3"}, false},
+      {{"--data-dir"}, false},
+  };
+  for (auto& c : cases) {
+    auto r = ParseCommandLine(c.args);
+    EXPECT_EQ(r.ok, c.ok) << (c.args.empty() ? "(none)" : c.args[0]) << " " << r.error;
+  }
+  auto r = ParseCommandLine({"--headless", "--frames", "600", "--seed", "7", "--data-dir", "/tmp/x"});
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_EQ(*r.options.frames, 600);
+  EXPECT_EQ(*r.options.seed, 7u);
+  EXPECT_EQ(r.options.dataDir, "/tmp/x");
+}
+
+int RunBinary(const std::string& args, std::string* output) {
+  std::string cmd = std::string(CUPDUEL_BINARY) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), p)) output->append(buf.data());
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Executable, ExitStatusesAndUsage) {
+  char tmpl[] = "/tmp/cupduel-app-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  EXPECT_EQ(RunBinary("--unknown", &out), 2);
+  EXPECT_NE(out.find("Usage: cupduel"), std::string::npos);
+  out.clear();
+  EXPECT_EQ(RunBinary("--help", &out), 0);
+  EXPECT_NE(out.find("--frames N"), std::string::npos);
+  out.clear();
+  EXPECT_EQ(RunBinary("--headless --frames 30 --data-dir " + dir, &out), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/prefs.sqlite"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
