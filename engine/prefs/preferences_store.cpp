@@ -23,6 +23,27 @@ struct Statement {
   }
 };
 
+// Resets a cached statement when the operation ends, keeping it for the next call.
+struct Use {
+  sqlite3_stmt* stmt;
+  ~Use() {
+    if (stmt) {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    }
+  }
+};
+
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key) DO UPDATE SET kind=excluded.kind, ivalue=excluded.ivalue, fvalue=excluded.fvalue, "
+    "svalue=excluded.svalue;";
+constexpr const char* kGetInt = "SELECT ivalue FROM prefs WHERE key=?1 AND kind=0;";
+constexpr const char* kGetFloat = "SELECT fvalue FROM prefs WHERE key=?1 AND kind=1;";
+constexpr const char* kGetString = "SELECT svalue FROM prefs WHERE key=?1 AND kind=2;";
+constexpr const char* kHas = "SELECT 1 FROM prefs WHERE key=?1;";
+constexpr const char* kDelete = "DELETE FROM prefs WHERE key=?1;";
+
 std::string Timestamp() {
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -38,6 +59,8 @@ std::string Timestamp() {
 PreferencesStore::~PreferencesStore() { Close(); }
 
 void PreferencesStore::Close() {
+  for (auto& [sql, stmt] : _statements) sqlite3_finalize(stmt);
+  _statements.clear();
   if (_db) sqlite3_close_v2(_db);
   _db = nullptr;
 }
@@ -109,6 +132,14 @@ std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path
   return store;
 }
 
+sqlite3_stmt* PreferencesStore::Cached(const char* sql) const {
+  auto it = _statements.find(sql);
+  if (it != _statements.end()) return it->second;
+  sqlite3_stmt* stmt = Prepare(sql);
+  if (stmt) _statements[sql] = stmt;
+  return stmt;
+}
+
 sqlite3_stmt* PreferencesStore::Prepare(const char* sql) const {
   if (!_db) return nullptr;
   sqlite3_stmt* stmt = nullptr;
@@ -120,10 +151,8 @@ sqlite3_stmt* PreferencesStore::Prepare(const char* sql) const {
 }
 
 void PreferencesStore::Write(const std::string& key, Kind kind, const void* value) {
-  Statement st{Prepare(
-      "INSERT INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5) "
-      "ON CONFLICT(key) DO UPDATE SET kind=excluded.kind, ivalue=excluded.ivalue, fvalue=excluded.fvalue, "
-      "svalue=excluded.svalue;")};
+  std::lock_guard lock(_mutex);
+  Use st{Cached(kUpsert)};
   if (!st.stmt) return;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(st.stmt, 2, static_cast<int>(kind));
@@ -150,7 +179,8 @@ void PreferencesStore::SetString(const std::string& key, const std::string& valu
 }
 
 int PreferencesStore::GetInt(const std::string& key, int defaultValue) const {
-  Statement st{Prepare("SELECT ivalue FROM prefs WHERE key=?1 AND kind=0;")};
+  std::lock_guard lock(_mutex);
+  Use st{Cached(kGetInt)};
   if (!st.stmt) return defaultValue;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   if (sqlite3_step(st.stmt) != SQLITE_ROW) return defaultValue;
@@ -158,7 +188,8 @@ int PreferencesStore::GetInt(const std::string& key, int defaultValue) const {
 }
 
 float PreferencesStore::GetFloat(const std::string& key, float defaultValue) const {
-  Statement st{Prepare("SELECT fvalue FROM prefs WHERE key=?1 AND kind=1;")};
+  std::lock_guard lock(_mutex);
+  Use st{Cached(kGetFloat)};
   if (!st.stmt) return defaultValue;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   if (sqlite3_step(st.stmt) != SQLITE_ROW) return defaultValue;
@@ -166,7 +197,8 @@ float PreferencesStore::GetFloat(const std::string& key, float defaultValue) con
 }
 
 std::string PreferencesStore::GetString(const std::string& key, const std::string& defaultValue) const {
-  Statement st{Prepare("SELECT svalue FROM prefs WHERE key=?1 AND kind=2;")};
+  std::lock_guard lock(_mutex);
+  Use st{Cached(kGetString)};
   if (!st.stmt) return defaultValue;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   if (sqlite3_step(st.stmt) != SQLITE_ROW) return defaultValue;
@@ -176,26 +208,30 @@ std::string PreferencesStore::GetString(const std::string& key, const std::strin
 }
 
 bool PreferencesStore::HasKey(const std::string& key) const {
-  Statement st{Prepare("SELECT 1 FROM prefs WHERE key=?1;")};
+  std::lock_guard lock(_mutex);
+  Use st{Cached(kHas)};
   if (!st.stmt) return false;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   return sqlite3_step(st.stmt) == SQLITE_ROW;
 }
 
 void PreferencesStore::DeleteKey(const std::string& key) {
-  Statement st{Prepare("DELETE FROM prefs WHERE key=?1;")};
+  std::lock_guard lock(_mutex);
+  Use st{Cached(kDelete)};
   if (!st.stmt) return;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   sqlite3_step(st.stmt);
 }
 
 void PreferencesStore::DeleteAll() {
+  std::lock_guard lock(_mutex);
   Statement st{Prepare("DELETE FROM prefs;")};
   if (st.stmt) sqlite3_step(st.stmt);
 }
 
 std::vector<std::string> PreferencesStore::Keys() const {
   std::vector<std::string> out;
+  std::lock_guard lock(_mutex);
   Statement st{Prepare("SELECT key FROM prefs ORDER BY key;")};
   if (!st.stmt) return out;
   while (sqlite3_step(st.stmt) == SQLITE_ROW)

@@ -3,7 +3,9 @@
 // Every write has reached the database's write-ahead log when the call returns, so it survives a
 // crash of the process. A file that cannot be opened or read is moved aside, never deleted.
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,10 +46,14 @@ class PreferencesStore {
   PreferencesStore() = default;
   bool OpenDatabase(const std::string& path);
   void Close();
+  // Prepared once per statement text and reused; the caller holds _mutex.
+  sqlite3_stmt* Cached(const char* sql) const;
   sqlite3_stmt* Prepare(const char* sql) const;
   void Write(const std::string& key, Kind kind, const void* value);
 
   sqlite3* _db = nullptr;
+  mutable std::mutex _mutex;
+  mutable std::map<const char*, sqlite3_stmt*> _statements;
   std::string _path;
   std::optional<std::string> _movedAside;
 };
