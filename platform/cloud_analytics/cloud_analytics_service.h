@@ -1,0 +1,49 @@
+#pragma once
+// Stand-in for the cloud analytics service: events with parameters, an instance id and a
+// messaging token. Events are appended as JSON lines to a file in the user's data folder and kept
+// in memory so tests can read them.
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Platform {
+
+using AnalyticsParameter = std::variant<std::string, long long, double>;
+
+struct CloudAnalyticsEvent {
+  std::string name;
+  std::map<std::string, AnalyticsParameter> parameters;
+};
+
+class CloudAnalyticsService {
+ public:
+  // An empty path keeps events in memory only.
+  explicit CloudAnalyticsService(std::string logFile = {});
+
+  void LogEvent(const std::string& name, const std::map<std::string, AnalyticsParameter>& parameters = {});
+  const std::string& InstanceId() const { return _instanceId; }
+  const std::string& MessagingToken() const { return _messagingToken; }
+  std::vector<CloudAnalyticsEvent> Events() const;
+  size_t Count(const std::string& name) const;
+
+  // Process-wide instance used by game and SDK code; the app gives it its file.
+  static CloudAnalyticsService& Instance();
+  static void SetInstanceLogFile(const std::string& logFile);
+
+ private:
+  std::string _logFile;
+  std::string _instanceId;
+  std::string _messagingToken;
+  mutable std::mutex _mutex;
+  std::vector<CloudAnalyticsEvent> _events;
+};
+
+// Event names are 1-40 letters, digits and underscores, starting with a letter.
+bool IsValidAnalyticsEventName(const std::string& name);
+
+}  // namespace Platform

@@ -1,0 +1,92 @@
+#pragma once
+// Stand-in for the remote-config service: defaults, fetch, activate, values by key, last fetch status.
+// Its source is a JSON object of key to value read from a URL setting (file:// or https://). An
+// empty URL means no service: every fetch fails at once and the defaults hold.
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Engine {
+class MainThreadDispatcher;
+}
+
+namespace Platform {
+
+enum class LastFetchStatus { Success, Failure, Pending };
+enum class FetchFailureReason { Unknown, Error, Throttled };
+
+// The value of one key as the service hands it out.
+class ConfigValue {
+ public:
+  ConfigValue() = default;
+  explicit ConfigValue(nlohmann::json value, bool fromDefault) : _value(std::move(value)), _default(fromDefault) {}
+  // Text of the value: strings as they are, numbers in the invariant form, arrays and objects as
+  // JSON text, booleans "true"/"false", a missing key as "".
+  std::string StringValue() const;
+  // true for a JSON true or the texts "true", "1", "yes", "on" (any case); false otherwise.
+  bool BooleanValue() const;
+  bool IsDefault() const { return _default; }
+  bool Exists() const { return !_value.is_null(); }
+
+ private:
+  nlohmann::json _value;
+  bool _default = false;
+};
+
+struct RemoteConfigSettings {
+  std::string url;  // empty: no service
+  std::chrono::milliseconds timeout{10000};
+};
+
+struct FetchOutcome {
+  bool completed = false;  // the task ended without being cancelled and without a fault
+  LastFetchStatus status = LastFetchStatus::Pending;
+  FetchFailureReason reason = FetchFailureReason::Unknown;
+};
+
+class RemoteConfigService {
+ public:
+  RemoteConfigService(RemoteConfigSettings settings, std::shared_ptr<Engine::MainThreadDispatcher> dispatcher);
+  ~RemoteConfigService();
+  RemoteConfigService(const RemoteConfigService&) = delete;
+  RemoteConfigService& operator=(const RemoteConfigService&) = delete;
+
+  void SetDefaults(const std::map<std::string, nlohmann::json>& defaults);
+  // Fetches on a worker thread. A fetch younger than cacheAge is reused without a request. The
+  // continuation runs on the main thread (through the dispatcher), once.
+  void FetchAsync(std::chrono::seconds cacheAge, std::function<void(const FetchOutcome&)> continuation);
+  // Makes the last fetched values the active ones; false when there was nothing new.
+  bool Activate();
+  ConfigValue GetValue(const std::string& key) const;
+  LastFetchStatus lastFetchStatus() const;
+  FetchFailureReason lastFailureReason() const;
+  std::vector<std::string> Keys() const;
+
+ private:
+  FetchOutcome RunFetch();
+
+  RemoteConfigSettings _settings;
+  std::shared_ptr<Engine::MainThreadDispatcher> _dispatcher;
+  mutable std::mutex _mutex;
+  std::map<std::string, nlohmann::json> _defaults;
+  std::map<std::string, nlohmann::json> _active;
+  std::optional<std::map<std::string, nlohmann::json>> _fetched;
+  std::optional<std::chrono::steady_clock::time_point> _lastFetchTime;
+  LastFetchStatus _status = LastFetchStatus::Pending;
+  FetchFailureReason _reason = FetchFailureReason::Unknown;
+  std::vector<std::thread> _workers;
+};
+
+// Reads a URL's body (file:// or https://; other schemes refused). Throws std::runtime_error.
+std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeout);
+
+}  // namespace Platform

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/runtime.h"
+#include "platform/remote_config/remote_config_service.h"
+
+using namespace Platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RemoteConfigTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
+  Engine::Runtime rt{Engine::RuntimeOptions{clock}};
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/cupduel-rc-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Source(const std::string& json) {
+    std::ofstream(dir / "remote.json") << json;
+    return "file://" + (dir / "remote.json").string();
+  }
+  // Pumps frames until the continuation ran (the fetch ends on a worker thread).
+  FetchOutcome FetchAndWait(RemoteConfigService& service, std::chrono::seconds cacheAge = std::chrono::seconds(0)) {
+    std::optional<FetchOutcome> got;
+    bool onMain = false;
+    service.FetchAsync(cacheAge, [&](const FetchOutcome& o) {
+      got = o;
+      onMain = rt.IsMainThread();
+    });
+    for (int i = 0; i < 2000 && !got; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      clock->Advance(1.0 / 60.0);
+      rt.Frame();
+    }
+    EXPECT_TRUE(got.has_value());
+    EXPECT_TRUE(onMain);
+    return got.value_or(FetchOutcome{});
+  }
+};
+
+TEST_F(RemoteConfigTest, DefaultsReadBackInTheirTextForms) {
+  RemoteConfigService service({}, rt.Dispatcher());
+  service.SetDefaults({{"is_safe_mode", true},
+                       {"world_change_interval", 3},
+                       {"gift_coin_percentage", 0.35},
+                       {"gift_formation_ids", nlohmann::json::array({4, 7})},
+                       {"house_info", nlohmann::json::array({{{"Id", 0}, {"Levels", {301}}}})}});
+  struct Case {
+    const char* key;
+    std::string text;
+    bool boolean;
+  };
+  for (const Case& c : {Case{"is_safe_mode", "true", true}, Case{"world_change_interval", "3", false},
+                        Case{"gift_coin_percentage", "0.35", false}, Case{"gift_formation_ids", "[4,7]", false},
+                        Case{"house_info", R"([{"Id":0,"Levels":[301]}])", false}, Case{"missing", "", false}}) {
+    EXPECT_EQ(service.GetValue(c.key).StringValue(), c.text) << c.key;
+    EXPECT_EQ(service.GetValue(c.key).BooleanValue(), c.boolean) << c.key;
+  }
+  EXPECT_TRUE(service.GetValue("is_safe_mode").IsDefault());
+}
+
+TEST_F(RemoteConfigTest, EmptyUrlFailsAndDefaultsHold) {
+  RemoteConfigService service({}, rt.Dispatcher());
+  service.SetDefaults({{"is_safe_mode", false}});
+  FetchOutcome o = FetchAndWait(service);
+  EXPECT_EQ(o.status, LastFetchStatus::Failure);
+  EXPECT_EQ(o.reason, FetchFailureReason::Error);
+  EXPECT_FALSE(service.Activate());
+  EXPECT_FALSE(service.GetValue("is_safe_mode").BooleanValue());
+}
+
+TEST_F(RemoteConfigTest, FetchedValuesApplyOnlyAfterActivate) {
+  RemoteConfigService service({Source(R"({"is_safe_mode": "true", "world_change_interval": "5"})")}, rt.Dispatcher());
+  service.SetDefaults({{"is_safe_mode", false}, {"world_change_interval", 3}});
+  FetchOutcome o = FetchAndWait(service);
+  EXPECT_TRUE(o.completed);
+  EXPECT_EQ(o.status, LastFetchStatus::Success);
+  EXPECT_EQ(service.lastFetchStatus(), LastFetchStatus::Success);
+  EXPECT_EQ(service.GetValue("world_change_interval").StringValue(), "3");
+  EXPECT_TRUE(service.Activate());
+  EXPECT_EQ(service.GetValue("world_change_interval").StringValue(), "5");
+  EXPECT_TRUE(service.GetValue("is_safe_mode").BooleanValue());
+  EXPECT_FALSE(service.GetValue("is_safe_mode").IsDefault());
+}
+
+TEST_F(RemoteConfigTest, BadSourcesFail) {
+  Engine::LogCapture log;
+  // Each case: file content to serve (empty: use the URL as it is).
+  std::vector<std::pair<std::string, std::string>> cases = {{"[1, 2]", ""},
+                                                            {"{not json", ""},
+                                                            {"", "file:///nonexistent/x.json"},
+                                                            {"", "http://127.0.0.1:9/x"},
+                                                            {"", "ftp://127.0.0.1/x"}};
+  for (auto& [content, given] : cases) {
+    std::string url = content.empty() ? given : Source(content);
+    RemoteConfigService service({url}, rt.Dispatcher());
+    EXPECT_EQ(FetchAndWait(service).status, LastFetchStatus::Failure) << url;
+  }
+}
+
+TEST_F(RemoteConfigTest, CacheAgeReusesAFreshFetch) {
+  std::string url = Source(R"({"k": 1})");
+  RemoteConfigService service({url}, rt.Dispatcher());
+  ASSERT_EQ(FetchAndWait(service).status, LastFetchStatus::Success);
+  service.Activate();
+  fs::remove(dir / "remote.json");
+  EXPECT_EQ(FetchAndWait(service, std::chrono::hours(1)).status, LastFetchStatus::Success) << "served from cache";
+  EXPECT_EQ(FetchAndWait(service, std::chrono::seconds(0)).status, LastFetchStatus::Failure) << "zero age fetches anew";
+}
+
+}  // namespace
