@@ -1,0 +1,48 @@
+#include "platform/device/vibrator.h"
+
+#include <mutex>
+
+namespace Platform {
+
+namespace {
+std::mutex g_mutex;
+std::vector<VibrationPulse> g_pulses;
+bool g_hasVibrator = false;
+
+void Record(VibrationPulse pulse) {
+  std::lock_guard lock(g_mutex);
+  g_pulses.push_back(std::move(pulse));
+}
+}  // namespace
+
+bool Vibrator::HasVibrator() {
+  std::lock_guard lock(g_mutex);
+  return g_hasVibrator;
+}
+
+void Vibrator::SetHasVibrator(bool value) {
+  std::lock_guard lock(g_mutex);
+  g_hasVibrator = value;
+}
+
+void Vibrator::DefaultVibration() { Record({VibrationPulse::Kind::Default, 0, {}, -1}); }
+
+void Vibrator::Vibrate(int64_t milliseconds) { Record({VibrationPulse::Kind::OneShot, milliseconds, {}, -1}); }
+
+void Vibrator::Vibrate(std::vector<int64_t> pattern, int repeat) {
+  Record({VibrationPulse::Kind::Pattern, 0, std::move(pattern), repeat});
+}
+
+void Vibrator::Cancel() { Record({VibrationPulse::Kind::Cancel, 0, {}, -1}); }
+
+std::vector<VibrationPulse> Vibrator::Pulses() {
+  std::lock_guard lock(g_mutex);
+  return g_pulses;
+}
+
+void Vibrator::ClearPulses() {
+  std::lock_guard lock(g_mutex);
+  g_pulses.clear();
+}
+
+}  // namespace Platform
