@@ -154,13 +154,14 @@ void TweenCore::Goto(double newPosition, bool callbacks) {
     if (killed) return;
     if (loops < 0 && duration <= 0) loops = 1;  // an endless loop of nothing would never end
   }
+  // A nested tween is asked for negative times before its place in the group: not reached yet.
+  double requested = std::isnan(newPosition) ? 0.0 : newPosition;
   double full = FullDuration();
-  if (!(newPosition > 0)) newPosition = 0;
-  if (newPosition > full) newPosition = full;
+  newPosition = std::clamp(requested, 0.0, full);
   double previous = position;
   position = newPosition;
 
-  if (newPosition < delay) {
+  if (requested < delay) {
     if (startedUp && previous >= delay) {  // moved back before the start (a group running backwards)
       Apply(0, false, callbacks);
       currentLoop = 0;
@@ -177,16 +178,19 @@ void TweenCore::Goto(double newPosition, bool callbacks) {
     if (killed) return;
   }
 
+  // Frame times summed in double rarely land exactly on a float duration: what is within a
+  // microsecond of a loop's end counts as there.
+  constexpr double kSlack = 1e-6;
   double p = newPosition - delay;
-  bool atEnd = loops >= 0 && p >= static_cast<double>(duration) * loops;
+  bool atEnd = loops >= 0 && p + kSlack >= static_cast<double>(duration) * loops;
   long long loop;
   double loopTime;
   if (atEnd) {
     loop = std::max(loops - 1, 0);
     loopTime = duration;
   } else {
-    loop = static_cast<long long>(std::floor(p / duration));
-    loopTime = p - static_cast<double>(loop) * duration;
+    loop = static_cast<long long>(std::floor((p + kSlack) / duration));
+    loopTime = std::max(0.0, p - static_cast<double>(loop) * duration);
   }
   if (loop > currentLoop) {
     bool wasReversed = loopType == LoopType::Yoyo && currentLoop % 2 == 1;
