@@ -1,0 +1,79 @@
+#pragma once
+// The SDK's logger: one level that filters four severities, and one line format,
+// "[{level}]Orv/{caller}: {message}", handed to the engine's log. Thread-safe.
+
+#include <atomic>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "sdk/core/auto_singleton.h"
+#include "sdk/core/invariant_text.h"
+
+namespace Orv::Components {
+
+enum class LogLevel : int {
+  Error = 0,
+  Warning = 1,
+  Info = 2,
+  Debug = 3,
+};
+
+const char* LogLevelName(LogLevel level);
+
+// A message of any printable type, turned into its text form: texts as they are, null as the
+// empty text, numbers in the invariant form, flags as "True" or "False".
+class LogMessage {
+ public:
+  LogMessage(std::string_view text) : _text(text) {}
+  LogMessage(const std::string& text) : _text(text) {}
+  LogMessage(const char* text) : _text(text ? text : "") {}
+  LogMessage(std::nullptr_t) {}
+  LogMessage(bool flag) : _text(flag ? "True" : "False") {}
+  template <class Number, std::enable_if_t<std::is_arithmetic_v<Number> && !std::is_same_v<Number, bool>, int> = 0>
+  LogMessage(Number number) {
+    if constexpr (std::is_floating_point_v<Number>) {
+      _text = Internal::Utils::InvariantText::Format(number);
+    } else {
+      _text = Internal::Utils::InvariantText::Format(static_cast<int64_t>(number));
+    }
+  }
+  const std::string& Text() const { return _text; }
+
+ private:
+  std::string _text;
+};
+
+class Log : public AutoSingleton<Log> {
+ public:
+  void Debug(const LogMessage& message, std::string_view tag);
+  void Info(const LogMessage& message, std::string_view tag);
+  void Warn(const LogMessage& message, std::string_view tag);
+  void Error(const LogMessage& message, std::string_view tag);
+  // An exception object goes to the engine's error channel with its type and text; any other
+  // message is written as an Error line.
+  void Exception(const std::exception& exception, std::string_view tag);
+  void Exception(const LogMessage& message, std::string_view tag);
+  // Written at every level.
+  void Editor(const LogMessage& message, std::string_view tag);
+
+  // `force` has no effect; kept for callers that pass it.
+  void SetLogLevel(LogLevel level, bool force = false);
+  LogLevel GetLogLevel() const { return static_cast<LogLevel>(_level.load()); }
+  // The level as a whole number, which may lie outside 0-3: above 3 writes every severity,
+  // below 0 only Editor lines.
+  void SetLevelValue(int level) { _level.store(level); }
+  int LevelValue() const { return _level.load(); }
+
+  static std::string Format(std::string_view tag, std::string_view level, std::string_view message);
+
+ private:
+  friend class AutoSingleton<Log>;
+  Log() = default;
+  bool Admits(LogLevel severity) const { return _level.load() >= static_cast<int>(severity); }
+
+  std::atomic<int> _level{static_cast<int>(LogLevel::Error)};
+};
+
+}  // namespace Orv::Components
