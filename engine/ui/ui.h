@@ -1,0 +1,23 @@
+#pragma once
+// Everything of the UI model.
+
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/content_size_fitter.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/layout_element.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/scrollbar.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
+#include "engine/ui/ui_event.h"
+#include "engine/ui/ui_line_renderer.h"
+#include "engine/ui/vertical_layout_group.h"
