@@ -375,6 +375,17 @@ class GroupCore final : public TweenCore {
     end += by;
     lastStart += by;
   }
+  // Length of the timeline from what it holds now (nested tweens' delays may have changed).
+  void Relayout() {
+    double length = end;
+    for (auto& it : items) {
+      FixEndless(*it.core);
+      length = std::max(length, it.start + it.core->FullDuration());
+    }
+    for (auto& c : callbackItems) length = std::max(length, c.time);
+    end = length;
+    duration = static_cast<float>(length);
+  }
   static void FixEndless(TweenCore& core) {
     if (core.loops < 0) {
       Debug::LogWarning("Tweens: endless loops inside a group play once");
@@ -383,15 +394,7 @@ class GroupCore final : public TweenCore {
   }
 
  protected:
-  void Prepare() override {
-    double length = end;
-    for (auto& it : items) {
-      FixEndless(*it.core);
-      length = std::max(length, it.start + it.core->FullDuration());
-    }
-    for (auto& c : callbackItems) length = std::max(length, c.time);
-    duration = static_cast<float>(length);
-  }
+  void Prepare() override { Relayout(); }
   void Apply(double loopTime, bool reversed, bool callbacks) override {
     double time = static_cast<double>(Progress(loopTime, reversed)) * duration;
     if (duration <= 0) time = 0;
@@ -710,6 +713,7 @@ bool TweenGroup::AddItem(const TweenHandle& tween, int where, float time) const 
     }
   }
   GroupCore::FixEndless(*item);
+  group->Relayout();
   double length = item->FullDuration();
   double start = 0;
   switch (where) {
@@ -722,6 +726,7 @@ bool TweenGroup::AddItem(const TweenHandle& tween, int where, float time) const 
   group->items.push_back({start, item});
   group->lastStart = start;
   group->end = std::max(group->end, start + length);
+  group->Relayout();
   return true;
 }
 
@@ -744,19 +749,24 @@ TweenGroup TweenGroup::Prepend(const TweenHandle& tween) const {
 TweenGroup TweenGroup::AppendInterval(float seconds) const {
   auto group = std::static_pointer_cast<GroupCore>(Live(_core));
   if (SettingRefused(group, "AppendInterval")) return *this;
+  group->Relayout();
   if (std::isfinite(seconds) && seconds > 0) group->end += seconds;
+  group->Relayout();
   return *this;
 }
 TweenGroup TweenGroup::PrependInterval(float seconds) const {
   auto group = std::static_pointer_cast<GroupCore>(Live(_core));
   if (SettingRefused(group, "PrependInterval")) return *this;
   if (std::isfinite(seconds) && seconds > 0) group->Shift(seconds);
+  group->Relayout();
   return *this;
 }
 TweenGroup TweenGroup::AppendCallback(std::function<void()> fn) const {
   auto group = std::static_pointer_cast<GroupCore>(Live(_core));
   if (SettingRefused(group, "AppendCallback")) return *this;
+  group->Relayout();
   group->callbackItems.push_back({group->end, std::make_shared<const std::function<void()>>(std::move(fn))});
+  group->Relayout();
   return *this;
 }
 TweenGroup TweenGroup::InsertCallback(float time, std::function<void()> fn) const {
@@ -765,6 +775,7 @@ TweenGroup TweenGroup::InsertCallback(float time, std::function<void()> fn) cons
   double at = std::isfinite(time) && time > 0 ? time : 0.0;
   group->callbackItems.push_back({at, std::make_shared<const std::function<void()>>(std::move(fn))});
   group->end = std::max(group->end, at);
+  group->Relayout();
   return *this;
 }
 

@@ -128,7 +128,7 @@ class TweenTest : public ::testing::Test {
     clock->Advance(seconds);
     runtime->Frame();
   }
-  void Steps(int count, double seconds) {
+  void Steps(int count, double seconds = 0.125) {
     for (int i = 0; i < count; ++i) Step(seconds);
   }
   // A linear float tween of `value` from its current value to `end`.
@@ -264,6 +264,30 @@ TEST_F(TweenTest, PrependShiftsWhatIsThere) {
   EXPECT_FLOAT_EQ(b, 1.0f);
   EXPECT_NEAR(a, 0.5f, 1e-4f);
   EXPECT_FLOAT_EQ(group.Duration(), 1.5f);
+}
+
+TEST_F(TweenTest, GroupsNestAndFollowDelaysChangedAfterInsertion) {
+  float a = 0, b = 0, c = 0;
+  auto inner = Tweens::Group();
+  inner.Append(Linear(a, 1, 0.25f)).Append(Linear(b, 1, 0.25f));
+  EXPECT_FLOAT_EQ(inner.Duration(), 0.5f);
+  auto late = Linear(c, 1, 0.25f);
+  auto outer = Tweens::Group();
+  outer.Append(inner);
+  auto delayed = Linear(a, 2, 0.25f);
+  outer.Append(delayed);
+  delayed.SetDelay(0.25f);  // still before the group began: the layout follows
+  outer.Append(late);
+  EXPECT_FLOAT_EQ(outer.Duration(), 1.25f);
+  Steps(4);  // 0.5: the inner group is done
+  EXPECT_FLOAT_EQ(a, 1.0f);
+  EXPECT_FLOAT_EQ(b, 1.0f);
+  Steps(4);  // 1.0: the delayed tween is done, the last one about to start
+  EXPECT_FLOAT_EQ(a, 2.0f);
+  EXPECT_NEAR(c, 0.0f, 1e-5f);
+  Steps(2);
+  EXPECT_FLOAT_EQ(c, 1.0f);
+  EXPECT_FALSE(outer.IsActive());
 }
 
 TEST_F(TweenTest, GroupRefusesStartedNestedOrKilledTweensAndLateAdditions) {
