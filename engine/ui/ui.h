@@ -20,4 +20,5 @@
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_event.h"
 #include "engine/ui/ui_line_renderer.h"
+#include "engine/ui/ui_tweens.h"
 #include "engine/ui/vertical_layout_group.h"
