@@ -1,5 +1,6 @@
 #include "engine/di/type_name.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cxxabi.h>
 
@@ -10,8 +11,15 @@ std::string TypeNameOf(const std::type_info& type) {
   char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   std::string name = (status == 0 && demangled) ? demangled : type.name();
   std::free(demangled);
-  const std::string prefix = "Engine::";
-  if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+  // Noise in messages: our own namespace and anonymous ones.
+  for (const std::string noise : {"(anonymous namespace)::", "Engine::"}) {
+    size_t pos = 0;
+    while ((pos = name.find(noise, pos)) != std::string::npos) {
+      bool wholeWord = pos == 0 || !(std::isalnum(static_cast<unsigned char>(name[pos - 1])) || name[pos - 1] == '_');
+      if (wholeWord) name.erase(pos, noise.size());
+      else pos += noise.size();
+    }
+  }
   return name;
 }
 

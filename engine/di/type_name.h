@@ -6,7 +6,8 @@
 
 namespace Engine::Di {
 
-// Demangled, namespace-qualified name ("Signals::LevelEndedSignal"), without the "Engine::" prefix.
+// Demangled, namespace-qualified name ("Signals::LevelEndedSignal"), without "Engine::" and
+// anonymous namespaces.
 std::string TypeNameOf(const std::type_info& type);
 
 template <class T>
