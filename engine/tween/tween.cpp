@@ -49,6 +49,19 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   double position = 0;  // delay included, 0 .. FullDuration()
   long long currentLoop = 0;
   long long completedLoops = 0;
+  // Bumped by every Goto: a callback that moved, completed or restarted the tween makes the
+  // interrupted Goto stop instead of writing stale state over the new one.
+  unsigned gotoSerial = 0;
+
+  // After user code ran: whether the caller must stop (killed, moved meanwhile, target destroyed).
+  bool Interrupted(unsigned serial) {
+    if (killed || serial != gotoSerial) return true;
+    if (TargetGone()) {
+      KillNow(true);
+      return true;
+    }
+    return false;
+  }
 
   virtual bool IsGroup() const { return false; }
 
@@ -64,7 +77,12 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   void Goto(double newPosition, bool callbacks);
   // Jumps to the end (of the current loop when endless) and completes.
   void CompleteNow(bool callbacks) {
-    if (killed || complete) return;
+    if (killed || complete || _completing) return;  // a callback of the jump asking again
+    struct Flag {
+      bool& f;
+      explicit Flag(bool& flag) : f(flag) { f = true; }
+      ~Flag() { f = false; }
+    } flag(_completing);
     if (TargetGone()) {
       KillNow(true);
       return;
@@ -133,6 +151,8 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   virtual void Rewind() {}
 
  private:
+  bool _completing = false;
+
   std::string Who() const {
     auto alive = target.lock();
     if (!alive) return {};
@@ -148,10 +168,10 @@ void TweenCore::Goto(double newPosition, bool callbacks) {
     KillNow(true);
     return;
   }
+  const unsigned serial = ++gotoSerial;
   if (!begun) {
     begun = true;
     Prepare();
-    if (killed) return;
     if (loops < 0 && duration <= 0) loops = 1;  // an endless loop of nothing would never end
   }
   // A nested tween is asked for negative times before its place in the group: not reached yet.
@@ -173,9 +193,9 @@ void TweenCore::Goto(double newPosition, bool callbacks) {
   if (!startedUp) {
     startedUp = true;
     Startup();
-    if (killed) return;
+    if (Interrupted(serial)) return;
     if (callbacks) Fire(onStart, "OnStart");
-    if (killed) return;
+    if (Interrupted(serial)) return;
   }
 
   // Frame times summed in double rarely land exactly on a float duration: what is within a
@@ -196,20 +216,22 @@ void TweenCore::Goto(double newPosition, bool callbacks) {
     bool wasReversed = loopType == LoopType::Yoyo && currentLoop % 2 == 1;
     bool nowReversed = loopType == LoopType::Yoyo && loop % 2 == 1;
     FinishLoop(wasReversed, nowReversed, callbacks);
-    if (killed) return;
+    if (Interrupted(serial)) return;
   }
   currentLoop = loop;
   bool reversed = loopType == LoopType::Yoyo && loop % 2 == 1;
   Apply(loopTime, reversed, callbacks);
-  if (killed) return;
+  if (Interrupted(serial)) return;
   if (callbacks) Fire(onUpdate, "OnUpdate");
-  if (killed) return;
+  if (Interrupted(serial)) return;
 
   long long done = atEnd ? std::max(loops, 1) : loop;
   long long newlyDone = done - completedLoops;
   completedLoops = done;
-  for (long long i = 0; callbacks && i < newlyDone && !killed; ++i) Fire(onStepComplete, "OnStepComplete");
-  if (killed) return;
+  for (long long i = 0; callbacks && i < newlyDone; ++i) {
+    Fire(onStepComplete, "OnStepComplete");
+    if (Interrupted(serial)) return;
+  }
   if (atEnd) {
     if (!complete) {
       complete = true;
@@ -399,27 +421,31 @@ class GroupCore final : public TweenCore {
     double time = static_cast<double>(Progress(loopTime, reversed)) * duration;
     if (duration <= 0) time = 0;
     bool forward = time >= _lastTime;
+    double last = _lastTime;
+    _lastTime = time;
+    const unsigned serial = gotoSerial;
     // Keep the nested tweens alive while they run, whatever the callbacks do to the group.
     std::vector<Item> snapshot = items;
     auto step = [&](Item& it) {
       if (!it.core->killed) it.core->Goto(time - it.start, callbacks);
+      return !Interrupted(serial);
     };
     if (forward) {
       for (auto& it : snapshot) {
-        if (killed) return;
-        step(it);
+        if (!step(it)) return;
       }
-      for (auto& c : callbackItems) {
-        if (killed) return;
-        if (callbacks && c.time > _lastTime && c.time <= time) Fire(c.fn, "callback");
+      for (size_t i = 0; i < callbackItems.size(); ++i) {
+        CallbackItem c = callbackItems[i];
+        if (callbacks && c.time > last && c.time <= time) {
+          Fire(c.fn, "callback");
+          if (Interrupted(serial)) return;
+        }
       }
     } else {
       for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-        if (killed) return;
-        step(*it);
+        if (!step(*it)) return;
       }
     }
-    _lastTime = time;
   }
   void FinishLoop(bool reversed, bool nextReversed, bool callbacks) override {
     Apply(duration, reversed, callbacks);

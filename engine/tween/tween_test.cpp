@@ -586,6 +586,45 @@ TEST_F(TweenTest, CallbacksMayKillTweensAndGroupsMidUpdate) {
   EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+TEST_F(TweenTest, CallbacksThatMoveOrDestroyTheirOwnTweenLeaveItConsistent) {
+  // Destroyed at once from its own OnStart: the value is never written to the dead transform.
+  GameObject* box = GameObject::Create("Box");
+  int kills = 0;
+  auto doomed = Tweens::Scale(box->transform(), 2.0f, 1.0f).OnStart([box] { DestroyImmediate(box); }).OnKill([&] {
+    ++kills;
+  });
+  Step(0.25);
+  EXPECT_FALSE(doomed.IsActive());
+  EXPECT_EQ(kills, 0);
+
+  // Completed from its own OnUpdate while kept alive: it stays complete.
+  float value = 0;
+  Tweener self;
+  self = Linear(value, 1.0f, 1.0f).SetAutoKill(false).OnUpdate([&] { self.Complete(); });
+  Step(0.25);
+  EXPECT_TRUE(self.IsComplete());
+  EXPECT_FLOAT_EQ(value, 1.0f);
+  EXPECT_EQ(self.CompletedLoops(), 1);
+
+  // A group restarted by a callback of one of its tweens starts over cleanly.
+  float a = 0, b = 0;
+  int restarts = 0;
+  auto group = Tweens::Group();
+  group.Append(Linear(a, 1.0f, 0.25f).OnComplete([&] {
+         if (restarts++ == 0) group.Restart();
+       }))
+      .Append(Linear(b, 1.0f, 0.25f));
+  Step(0.25);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_FLOAT_EQ(b, 0.0f);
+  EXPECT_TRUE(group.IsPlaying());
+  Step(0.25);
+  Step(0.25);
+  EXPECT_FLOAT_EQ(a, 1.0f);
+  EXPECT_FLOAT_EQ(b, 1.0f);
+  EXPECT_EQ(restarts, 2);
+}
+
 TEST_F(TweenTest, NestedTweensFollowTheirGroup) {
   float a = 0;
   auto nested = Linear(a, 1.0f, 1.0f);
