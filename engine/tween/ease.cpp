@@ -136,4 +136,14 @@ const char* EaseName(Ease ease) {
   return names[i];
 }
 
+bool TryParseEase(std::string_view name, Ease& ease) {
+  for (int i = 0; i <= static_cast<int>(Ease::Custom); ++i) {
+    if (name == EaseName(static_cast<Ease>(i))) {
+      ease = static_cast<Ease>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace Engine

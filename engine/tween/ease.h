@@ -2,6 +2,8 @@
 // Easing functions: map linear progress 0..1 to eased progress (Back and Elastic leave 0..1 on
 // the way, every ease starts at 0 and ends at 1).
 
+#include <string_view>
+
 namespace Engine {
 
 enum class Ease {
@@ -28,5 +30,7 @@ float Evaluate(Ease ease, float t);
 
 // "OutQuad" etc.; "Unknown" for values outside the enumeration.
 const char* EaseName(Ease ease);
+// The ease of that name (as EaseName spells it); false when there is none.
+bool TryParseEase(std::string_view name, Ease& ease);
 
 }  // namespace Engine

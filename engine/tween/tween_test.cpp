@@ -35,6 +35,9 @@ TEST_P(EaseTable, MatchesReferenceValues) {
     EXPECT_NEAR(Evaluate(c.ease, ts[i]), c.expected[i], 2e-5f) << c.name << " at t=" << ts[i];
   }
   EXPECT_STREQ(EaseName(c.ease), c.name);
+  Ease parsed = Ease::Custom;
+  EXPECT_TRUE(TryParseEase(c.name, parsed));
+  EXPECT_EQ(parsed, c.ease);
   // Progress outside 0..1 is clamped.
   EXPECT_NEAR(Evaluate(c.ease, -0.5f), c.expected[0], 2e-5f) << c.name;
   EXPECT_NEAR(Evaluate(c.ease, 1.5f), c.expected[4], 2e-5f) << c.name;
@@ -75,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{Ease::OutBounce, "OutBounce", {0.0000000f, 0.4726562f, 0.7656250f, 0.9726562f, 1.0000000f}},
         EaseCase{Ease::InOutBounce, "InOutBounce", {0.0000000f, 0.1171875f, 0.5000000f, 0.8828125f, 1.0000000f}}),
     [](const ::testing::TestParamInfo<EaseCase>& param) { return std::string(param.param.name); });
+
+TEST(EaseNames, UnknownNamesAreRefused) {
+  Ease e = Ease::Linear;
+  EXPECT_FALSE(TryParseEase("outquad", e));
+  EXPECT_FALSE(TryParseEase("", e));
+  EXPECT_EQ(e, Ease::Linear);
+  EXPECT_TRUE(TryParseEase("Custom", e));
+  EXPECT_STREQ(EaseName(static_cast<Ease>(99)), "Unknown");
+}
 
 TEST(AnimationCurveTest, EvaluatesHermiteSegmentsAndHoldsTheEnds) {
   AnimationCurve curve({{0.0f, 0.0f, 0.0f, 2.0f}, {2.0f, 0.0f, -1.0f, -1.0f}, {0.5f, 1.0f, 0.0f, 0.0f}});

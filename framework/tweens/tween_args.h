@@ -2,10 +2,15 @@
 // One designer-configured animation step of a UI object: what to animate, from where, to where,
 // how long, after which delay and with which ease.
 
+#include <vector>
+
 #include "engine/core/math.h"
 #include "engine/tween/animation_curve.h"
 #include "engine/tween/tween.h"
 
+namespace Engine {
+class DataNode;
+}
 namespace Engine::UI {
 class RectTransform;
 }
@@ -46,6 +51,14 @@ struct TweenArgs {
   // run) and returns it, or an empty handle for None, an unknown kind, or an object that lacks
   // what the kind animates (a rect, a UI graphic). The caller's group decides when it runs.
   Engine::Tweener Play(Engine::UI::RectTransform* target) const;
+
+  // A step from authored data: an object with any of the members above (missing ones keep their
+  // defaults). TweenType is the number, EaseType the ease's name ("OutBack"), vectors and colours
+  // are arrays of numbers ([x, y], [x, y, z], [r, g, b, a]) and AnimationCurve an array of
+  // {"time", "value", "inTangent", "outTangent"} keys. A malformed member raises Engine::DataError
+  // naming the file and the member.
+  static TweenArgs Read(const Engine::DataNode& node);
+  static std::vector<TweenArgs> ReadList(const Engine::DataNode& array);
 
   // Which fields the editor shows for this step.
   bool CheckFromVector3Visibility() const { return UseFrom && CheckToVector3Visibility(); }

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -105,6 +106,54 @@ TEST(TweenArgsTest, EditorVisibilityFollowsKindUseFromAndEase) {
   EXPECT_FALSE(a.CheckAnimationCurveVisibility());
   a.EaseType = Engine::Ease::Custom;
   EXPECT_TRUE(a.CheckAnimationCurveVisibility());
+}
+
+TEST(TweenArgsTest, ReadsStepsFromData) {
+  Engine::DataAsset asset(nlohmann::json::parse(R"([
+    {"TweenType": 2, "Delay": 0.1, "Duration": 0.4, "EaseType": "InOutSine", "UseFrom": true,
+     "FromVector2": [0, -300], "ToVector2": [0, 0]},
+    {"TweenType": 64, "EaseType": "Custom", "FromAlpha": 0.25, "ToAlpha": 1,
+     "AnimationCurve": [{"time": 0, "value": 0, "outTangent": 2}, {"time": 1, "value": 1}]},
+    {"TweenType": 32, "ToColor": [1, 0.5, 0, 1]},
+    {}
+  ])"), "Screen.json");
+  std::vector<TweenArgs> steps = TweenArgs::ReadList(asset.Root());
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[0].TweenType, TweenType::Move);
+  EXPECT_FLOAT_EQ(steps[0].Delay, 0.1f);
+  EXPECT_FLOAT_EQ(steps[0].Duration, 0.4f);
+  EXPECT_EQ(steps[0].EaseType, Engine::Ease::InOutSine);
+  EXPECT_TRUE(steps[0].UseFrom);
+  EXPECT_EQ(steps[0].FromVector2, (Vector2{0, -300}));
+  EXPECT_EQ(steps[1].TweenType, TweenType::Fade);
+  EXPECT_EQ(steps[1].EaseType, Engine::Ease::Custom);
+  EXPECT_NEAR(steps[1].AnimationCurve.Evaluate(0.25f), 0.4375f, 1e-5f);
+  EXPECT_FLOAT_EQ(steps[1].FromAlpha, 0.25f);
+  EXPECT_EQ(steps[2].ToColor, (Color{1, 0.5f, 0, 1}));
+  EXPECT_EQ(steps[3].TweenType, TweenType::None);  // defaults
+  EXPECT_EQ(steps[3].EaseType, Engine::Ease::OutBack);
+
+  struct Bad {
+    const char* json;
+    const char* fragment;
+  };
+  const Bad bad[] = {
+      {R"([{"EaseType": "Wobbly"}])", "[0].EaseType"},
+      {R"([{"ToVector3": [1, 2]}])", "[0].ToVector3"},
+      {R"([{"Delay": "soon"}])", "[0].Delay"},
+      {R"([{"AnimationCurve": [{"value": 1}]}])", "time"},
+      {R"([3])", "[0]"},
+  };
+  for (const Bad& b : bad) {
+    Engine::DataAsset broken(nlohmann::json::parse(b.json), "Broken.json");
+    try {
+      TweenArgs::ReadList(broken.Root());
+      ADD_FAILURE() << b.json;
+    } catch (const Engine::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find("Broken.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(b.fragment), std::string::npos) << e.what();
+    }
+  }
 }
 
 // ---- with a runtime ----------------------------------------------------------------------------------
