@@ -248,6 +248,7 @@ double Animator::EarliestExit(const AnimatorController::Transition& t, const Ani
 void Animator::FireEvent(const std::string& handler) {
   GameObject* go = gameObject();
   if (!go) return;
+  std::shared_ptr<Object> keepObject = go->shared_from_this();  // a handler may destroy it outright
   auto components = go->components();  // handlers may add or remove components
   bool handled = false;
   for (auto& c : components) {

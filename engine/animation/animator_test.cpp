@@ -303,6 +303,16 @@ TEST_F(AnimatorTest, HandlerThatPlaysAnotherStateEndsTheUpdate) {
   EXPECT_EQ(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.0f);
 }
 
+TEST_F(AnimatorTest, HandlerThatDestroysTheObjectAtOnceEndsTheUpdateSafely) {
+  Handle<Animator> watch(animator);
+  receiver->also = [this](const std::string&) { DestroyImmediate(figure); };
+  animator->SetTrigger("Throw");
+  animator->Advance(1.25f);
+  EXPECT_FALSE(watch);
+  EXPECT_EQ(events, std::vector<std::string>{"A:OnThrowTriggered"});
+  Run(0.25);  // the system drops the dead entry
+}
+
 TEST_F(AnimatorTest, FirstComponentThatHandlesAnEventWins) {
   auto* second = figure->AddComponent<Receiver>();
   second->label = "B";
