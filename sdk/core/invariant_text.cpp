@@ -87,7 +87,7 @@ std::string FormatFloating(Float value, int scientificFrom) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out = negative ? "-" : "";
-  if (exponent >= scientificFrom || exponent < -5) {
+  if (exponent >= scientificFrom || exponent < -4) {
     out += digits.substr(0, 1);
     if (digits.size() > 1) out += "." + digits.substr(1);
     out += exponent < 0 ? "E-" : "E+";

@@ -22,7 +22,7 @@ class InvariantText {
   static std::optional<float> ParseFloat(std::string_view text);
 
   // The general form: the shortest text that reads back as the same value; scientific
-  // ("1E+15", "1E-05") when the decimal exponent is at least 15 (7 for floats) or below -5.
+  // ("1E+15", "1E-05") when the decimal exponent is at least 15 (7 for floats) or below -4.
   // Non-finite values give "NaN", "Infinity", "-Infinity".
   static std::string Format(double value);
   static std::string Format(float value);
