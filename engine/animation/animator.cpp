@@ -83,7 +83,12 @@ int Animator::Lookup(int32_t id, std::string_view name, bool (*accepts)(Animator
     }
     return -1;
   }
-  std::string label = name.empty() ? "with id " + std::to_string(id) : "'" + std::string(name) + "'";
+  std::string label;
+  if (name.empty()) {
+    label.append("with id ").append(std::to_string(id));
+  } else {
+    label.append("'").append(name).append("'");
+  }
   int index = _controller->FindParameter(id);
   if (index < 0) {
     WarnOnce(id, Who() + ": parameter " + label + " does not exist (" + operation + ")");

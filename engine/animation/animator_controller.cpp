@@ -13,9 +13,9 @@ namespace {
 
 std::string Describe(const std::string& section, int index, const std::string& member, const std::string& what) {
   std::string where = section;
-  if (index >= 0) where += "[" + std::to_string(index) + "]";
-  if (!member.empty()) where += "." + member;
-  return where + " " + what;
+  if (index >= 0) where.append("[").append(std::to_string(index)).append("]");
+  if (!member.empty()) where.append(".").append(member);
+  return where.append(" ").append(what);
 }
 
 bool Finite(float v) { return std::isfinite(v); }
