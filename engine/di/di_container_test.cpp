@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -293,6 +294,7 @@ struct ErrorCase {
   std::function<void(DiContainer&)> resolve;
   const char* message;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class DiErrorTest : public ::testing::TestWithParam<ErrorCase> {
  protected:

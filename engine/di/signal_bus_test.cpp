@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,6 +105,7 @@ struct RemovalCase {
   std::vector<std::string> firstFiring;
   std::vector<std::string> secondFiring;
 };
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalBusRemovalTest : public SignalBusTest, public ::testing::WithParamInterface<RemovalCase> {};
 

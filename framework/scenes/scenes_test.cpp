@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,7 @@ struct UnloadAllCase {
   std::vector<std::string> listedAfter;
   std::vector<std::string> loadedAfter;
 };
+void PrintTo(const UnloadAllCase& c, std::ostream* os) { *os << c.name; }
 
 class UnloadAllTest : public StaticSceneManagerTest, public ::testing::WithParamInterface<UnloadAllCase> {};
 
