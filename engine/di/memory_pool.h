@@ -52,6 +52,7 @@ class MemoryPool : public IMemoryPool {
 
   // An idle object, or a new one when none is idle. Null (logged) only when none can be made.
   TValue* Spawn() {
+    std::erase_if(_active, [](const Handle<TValue>& h) { return h.Get() == nullptr; });
     TValue* item = nullptr;
     while (!_inactive.empty() && !item) {
       item = _inactive.back().Get();

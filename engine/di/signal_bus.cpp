@@ -98,7 +98,7 @@ bool SignalBus::RemoveMethod(const std::type_info& type, const void* owner, cons
   return false;
 }
 
-void SignalBus::UnsubscribeAll(const void* owner) {
+void SignalBus::RemoveOwner(const void* owner) {
   if (!owner) return;
   for (SignalBus* bus = this; bus; bus = bus->_parent) {
     for (auto& [type, declaration] : bus->_declarations) {

@@ -81,7 +81,7 @@ class SignalBus {
         (owner->*method)();
       }
     };
-    return Add(typeid(S), Wrap<S>(std::move(call)), static_cast<const void*>(owner), MethodKey(method));
+    return Add(typeid(S), Wrap<S>(std::move(call)), OwnerKey(owner), MethodKey(method));
   }
 
   void Unsubscribe(const SignalSubscription& token);
@@ -89,10 +89,13 @@ class SignalBus {
   template <class S, class T, class M>
     requires std::is_member_function_pointer_v<M>
   bool TryUnsubscribe(T* owner, M method) {
-    return RemoveMethod(typeid(S), static_cast<const void*>(owner), MethodKey(method));
+    return RemoveMethod(typeid(S), OwnerKey(owner), MethodKey(method));
   }
   // Every subscription that owner made with a member function, on every signal.
-  void UnsubscribeAll(const void* owner);
+  template <class T>
+  void UnsubscribeAll(T* owner) {
+    RemoveOwner(OwnerKey(owner));
+  }
 
   // Firing an undeclared signal is an error (logged); nothing runs.
   template <class S>
@@ -132,6 +135,12 @@ class SignalBus {
       return [fn = Fn(std::forward<F>(handler))](const void*) mutable { fn(); };
     }
   }
+  // One key per object, whichever base class pointer it is named by.
+  template <class T>
+  static const void* OwnerKey(T* owner) {
+    if constexpr (std::is_polymorphic_v<T>) return owner ? dynamic_cast<const void*>(owner) : nullptr;
+    else return static_cast<const void*>(owner);
+  }
   template <class M>
   static std::string MethodKey(M method) {
     std::string key(typeid(M).name());
@@ -146,6 +155,7 @@ class SignalBus {
   std::shared_ptr<Di::SignalDeclaration> Find(const std::type_info& type) const;
   SignalSubscription Add(const std::type_info& type, Handler handler, const void* owner, std::string method);
   bool RemoveMethod(const std::type_info& type, const void* owner, const std::string& method);
+  void RemoveOwner(const void* owner);
   bool Dispatch(const std::type_info& type, const void* signal, bool required);
   int CountOf(const std::type_info& type) const;
 

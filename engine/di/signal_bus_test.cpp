@@ -21,6 +21,7 @@ struct UndeclaredSignal {};
 class Listener {
  public:
   explicit Listener(std::vector<std::string>* journal, std::string name) : _journal(journal), _name(std::move(name)) {}
+  virtual ~Listener() = default;
   void OnScore(const ScoreSignal& s) { _journal->push_back(_name + ":" + std::to_string(s.points)); }
   void OnPing() { _journal->push_back(_name + ":ping"); }
 
@@ -185,6 +186,29 @@ TEST_F(SignalBusTest, MemberHandlersAreFoundAgainByOwnerAndMethod) {
   journal.clear();
   bus.UnsubscribeAll(&a);
   bus.Fire(ScoreSignal{2});
+  bus.Fire<PingSignal>();
+  EXPECT_TRUE(journal.empty());
+}
+
+class Tagged {
+ public:
+  virtual ~Tagged() = default;
+  std::string label = "named";
+};
+class TaggedListener : public Tagged, public Listener {
+ public:
+  explicit TaggedListener(std::vector<std::string>* journal) : Listener(journal, "both") {}
+};
+
+TEST_F(SignalBusTest, AnOwnerIsFoundThroughAnyOfItsBases) {
+  TaggedListener both(&journal);
+  Listener* asListener = &both;
+  ASSERT_NE(static_cast<void*>(asListener), static_cast<void*>(&both)) << "the test needs a base at an offset";
+  bus.Subscribe<ScoreSignal>(&both, &Listener::OnScore);
+  bus.Subscribe<PingSignal>(&both, &Listener::OnPing);
+  EXPECT_TRUE(bus.TryUnsubscribe<ScoreSignal>(asListener, &Listener::OnScore));
+  bus.UnsubscribeAll(static_cast<Tagged*>(&both));
+  bus.Fire(ScoreSignal{1});
   bus.Fire<PingSignal>();
   EXPECT_TRUE(journal.empty());
 }

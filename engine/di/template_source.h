@@ -2,6 +2,7 @@
 // Where an instantiated object tree comes from: a registered template path or a factory.
 
 #include <string>
+#include <type_traits>
 
 #include "engine/core/templates.h"
 
@@ -13,6 +14,10 @@ class TemplateSource {
   TemplateSource(std::string path) : _path(std::move(path)) {}
   TemplateSource(const char* path) : _path(path ? path : "") {}
   TemplateSource(TemplateFactory factory) : _factory(std::move(factory)) {}
+  template <class F>
+    requires(std::is_invocable_r_v<GameObject*, F&, Transform*> && !std::is_convertible_v<F, std::string> &&
+             !std::is_same_v<std::decay_t<F>, TemplateFactory>)
+  TemplateSource(F factory) : _factory(std::move(factory)) {}
 
   bool empty() const { return _path.empty() && !_factory; }
   // A fresh tree under parent; null (with an error line) when it cannot be built.
