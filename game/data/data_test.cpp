@@ -8,7 +8,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/rendering/mesh_renderer.h"
 #include "game/data/binding_ids.h"
 #include "game/data/competitor_data.h"
 #include "game/data/environment_container.h"
@@ -47,7 +49,9 @@ TEST_F(AuthoredData, EveryAssetLoadsAndPassesValidation) {
   EXPECT_FALSE(a.Ranks->TournamentRanks.empty());
   EXPECT_FALSE(a.Themes->Themes.empty());
   EXPECT_GE(a.Flags->IndexOf(a.Flags->LanguageFlags.at("English")), 0);
-  EXPECT_EQ(a.Materials->Floor->Name, "Floor");
+  EXPECT_EQ(a.Materials->Floor->name(), "Floor");
+  EXPECT_EQ(a.Materials->BallTrail->shader(), "Trail");
+  EXPECT_EQ(a.Materials->Table01->color(), a.Themes->Themes[0]->TableColor01) << "the first theme's look";
   EXPECT_FALSE(a.EnemyVisuals->EnemyDirs().empty());
   EXPECT_GT(ParseNicknames(a.NicknameJson, "Nicknames.json").size(), 20u);
 
@@ -174,6 +178,8 @@ TEST_F(BrokenData, EachFaultNamesTheFileAndTheMember) {
        [](json& j) { j["LanguageFlags"]["Germn"] = "Sprites/Flags/DE"; }, "'LanguageFlags.Germn' is not a system language"},
       {"missing material", "Catalogues/MaterialContainer.json", [](json& j) { j.erase("Floor"); },
        "missing member 'Floor'"},
+      {"material without shader", "Catalogues/MaterialContainer.json", [](json& j) { j["Ball"].erase("Shader"); },
+       "missing member 'Ball.Shader'"},
       {"no opponent models", "Catalogues/EnemyVisualContainer.json", [](json& j) { j["EnemyDirs"] = json::array(); },
        "'EnemyDirs' must not be empty"},
       {"no nicknames", "Catalogues/Nicknames.json", [](json& j) { j = json::array(); }, "'(root)' must not be empty"},
@@ -316,6 +322,35 @@ TEST(DataTypes, TemplatesResolveOnEveryUse) {
   EXPECT_EQ(built, 2);
   EXPECT_EQ(first->name(), "Rack601");
   EXPECT_EQ(ObjectTemplate().Instantiate(), nullptr);
+}
+
+TEST(DataTypes, MeshesComeFromTheRootOfTheirObjectAndLeaveNothingBehind) {
+  auto clock = std::make_shared<Engine::FakeClock>();
+  Engine::Runtime rt{Engine::RuntimeOptions{clock}};
+  Engine::GameObject* anchor = Engine::GameObject::Create("Anchor");
+  auto striped = std::make_shared<Engine::Mesh>("Striped");
+  rt.Templates().Register("Cups/Striped", [striped](Engine::Transform* parent) {
+    auto* go = Engine::GameObject::Create("Striped", parent);
+    go->AddComponent<Engine::MeshFilter>()->SetSharedMesh(striped);
+    return go;
+  });
+  rt.Templates().Register("Boards/Bare", [](Engine::Transform* parent) { return Engine::GameObject::Create("Bare", parent); });
+  size_t roots = anchor->scene()->roots().size();
+
+  CupData cup;
+  cup.MeshDir = "Cups/Striped";
+  EXPECT_EQ(cup.GetMesh(), striped);
+  EXPECT_EQ(anchor->scene()->roots().size(), roots) << "the object built to read the mesh is gone";
+
+  ThemeContainer themes;
+  themes.BoardMeshDirs = {"Cups/Striped", "Boards/Bare"};
+  EXPECT_EQ(themes.GetBoardMesh(0), striped);
+  EXPECT_EQ(themes.GetBoardMesh(2), nullptr);
+  EXPECT_EQ(themes.GetBoardMesh(-1), nullptr);
+  Engine::LogCapture log;
+  EXPECT_EQ(themes.GetBoardMesh(1), nullptr);
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "'Boards/Bare' has no mesh filter"));
+  EXPECT_EQ(anchor->scene()->roots().size(), roots);
 }
 
 TEST(DataTypes, FlagsFollowTheSystemLanguage) {

@@ -10,7 +10,7 @@ std::shared_ptr<MaterialContainer> LoadMaterialContainer(const std::string& path
   Engine::DataAsset asset = Engine::Resources::Load(path);
   AssetReader r(asset.Root());
   auto c = std::make_shared<MaterialContainer>();
-  const std::pair<const char*, std::shared_ptr<SharedMaterial> MaterialContainer::*> slots[] = {
+  const std::pair<const char*, std::shared_ptr<Engine::Material> MaterialContainer::*> slots[] = {
       {"AdditionalBall", &MaterialContainer::AdditionalBall},
       {"AdditionBallTrail", &MaterialContainer::AdditionBallTrail},
       {"Ball", &MaterialContainer::Ball},
@@ -33,9 +33,8 @@ std::shared_ptr<MaterialContainer> LoadMaterialContainer(const std::string& path
   };
   for (const auto& [name, slot] : slots) {
     AssetReader mr(r.Member(name));
-    auto material = std::make_shared<SharedMaterial>();
-    material->Name = name;
-    material->Color = mr.Rgba("Color");
+    auto material = std::make_shared<Engine::Material>(mr.NonEmptyText("Shader"), name);
+    material->SetColor(mr.Rgba("Color"));
     mr.Finish();
     (*c).*slot = std::move(material);
   }

@@ -5,36 +5,31 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/math.h"
+#include "engine/rendering/material.h"
 
 namespace Core::Data {
 
-struct SharedMaterial {
-  std::string Name;
-  Engine::Color Color;
-};
-
 class MaterialContainer {
  public:
-  std::shared_ptr<SharedMaterial> AdditionalBall;
-  std::shared_ptr<SharedMaterial> AdditionBallTrail;
-  std::shared_ptr<SharedMaterial> Ball;
-  std::shared_ptr<SharedMaterial> BallTrail;
-  std::shared_ptr<SharedMaterial> Table01;
-  std::shared_ptr<SharedMaterial> Table02;
-  std::shared_ptr<SharedMaterial> Player;
-  std::shared_ptr<SharedMaterial> Enemy;
-  std::shared_ptr<SharedMaterial> Supporter;
-  std::shared_ptr<SharedMaterial> WallPattern;
-  std::shared_ptr<SharedMaterial> WallMain;
-  std::shared_ptr<SharedMaterial> WallCorner;
-  std::shared_ptr<SharedMaterial> Floor;
-  std::shared_ptr<SharedMaterial> EnemyCup;
-  std::shared_ptr<SharedMaterial> EnemyCupCopy;
-  std::shared_ptr<SharedMaterial> Cup01;
-  std::shared_ptr<SharedMaterial> Cup01Copy;
-  std::shared_ptr<SharedMaterial> Cup02;
-  std::shared_ptr<SharedMaterial> Cup02Copy;
+  std::shared_ptr<Engine::Material> AdditionalBall;
+  std::shared_ptr<Engine::Material> AdditionBallTrail;
+  std::shared_ptr<Engine::Material> Ball;
+  std::shared_ptr<Engine::Material> BallTrail;
+  std::shared_ptr<Engine::Material> Table01;
+  std::shared_ptr<Engine::Material> Table02;
+  std::shared_ptr<Engine::Material> Player;
+  std::shared_ptr<Engine::Material> Enemy;
+  std::shared_ptr<Engine::Material> Supporter;
+  std::shared_ptr<Engine::Material> WallPattern;
+  std::shared_ptr<Engine::Material> WallMain;
+  std::shared_ptr<Engine::Material> WallCorner;
+  std::shared_ptr<Engine::Material> Floor;
+  std::shared_ptr<Engine::Material> EnemyCup;
+  std::shared_ptr<Engine::Material> EnemyCupCopy;
+  std::shared_ptr<Engine::Material> Cup01;
+  std::shared_ptr<Engine::Material> Cup01Copy;
+  std::shared_ptr<Engine::Material> Cup02;
+  std::shared_ptr<Engine::Material> Cup02Copy;
 };
 
 std::shared_ptr<MaterialContainer> LoadMaterialContainer(const std::string& path);

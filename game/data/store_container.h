@@ -20,6 +20,8 @@ struct CupData : ISellable {
   Sprite GetIcon() const override { return Icon; }
   // The object whose root carries the cup mesh.
   ObjectTemplate GetTemplate() const { return ObjectTemplate(MeshDir); }
+  // The cup design's mesh, for the cups of a rack.
+  std::shared_ptr<Engine::Mesh> GetMesh() const { return GetTemplate().GetRootMesh(); }
 };
 
 struct SkinData : ISellable {

@@ -29,7 +29,9 @@ std::vector<std::shared_ptr<ThemeData>> ReadThemes(AssetReader& r, const std::st
 
 }  // namespace
 
-ObjectTemplate ThemeContainer::GetBoardMeshObject(int index) const { return At(BoardMeshDirs, index); }
+std::shared_ptr<Engine::Mesh> ThemeContainer::GetBoardMesh(int index) const {
+  return At(BoardMeshDirs, index).GetRootMesh();
+}
 
 ObjectTemplate ThemeContainer::GetEnvironmentTemplate(int index) const { return At(EnvironmentDirs, index); }
 

@@ -29,8 +29,9 @@ class ThemeContainer {
   std::vector<std::string> EnvironmentDirs;
 
   ObjectTemplate GetBoardTemplate() const { return ObjectTemplate(BoardTemplateDir); }
-  // The object whose root carries the board mesh of that index; null outside the list.
-  ObjectTemplate GetBoardMeshObject(int index) const;
+  // The board mesh of that index (the mesh on the root of the object at BoardMeshDirs[index]);
+  // null outside the list.
+  std::shared_ptr<Engine::Mesh> GetBoardMesh(int index) const;
   // Null outside the list.
   ObjectTemplate GetEnvironmentTemplate(int index) const;
 };
