@@ -640,6 +640,11 @@ void SetInstance(Binding& b, C& instance, std::shared_ptr<void> keep) {
     b.instanceIsObject = true;
     b.instanceOwner = static_cast<const Object&>(instance).weak_from_this();
   }
+  // Bound under a type without Construct: an Injectable object is still injected as itself.
+  if constexpr (std::is_polymorphic_v<C> && !HasMembersToInject<C>) {
+    if (dynamic_cast<IInjectable*>(&instance))
+      b.inject = [](DiContainer& c, void* p) { dynamic_cast<IInjectable*>(static_cast<C*>(p))->InjectFrom(c); };
+  }
 }
 }  // namespace Di
 

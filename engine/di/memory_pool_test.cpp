@@ -234,6 +234,13 @@ TEST_F(PoolTest, InstantiatedTreesAreInjectedAndPlaced) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Templates/Missing"));
 }
 
+TEST_F(PoolTest, AnInjectableBoundUnderABaseTypeIsInjectedAsItself) {
+  Marble* loose = GameObject::Create("Loose")->AddComponent<Marble>();
+  c->Bind<Component>().FromInstance(static_cast<Component*>(loose));
+  c->Build();
+  EXPECT_EQ(loose->tuning, &c->Resolve<Tuning>());
+}
+
 TEST_F(PoolTest, WithAContextRootsAndGroupsGoToTheContextsScene) {
   Scene* active = rt.Scenes().CreateScene("Main");
   Scene* other = rt.Scenes().CreateScene("Game");

@@ -184,10 +184,12 @@ TEST_F(SceneContextTest, SceneComponentsAreInjectedOnceEvenWhenAlsoBound) {
     auto* context = go->AddComponent<SceneContext>();
     context->SetParentSceneName("Main");
     Hud* hud = GameObject::Create("BoundHud")->AddComponent<Hud>();
-    context->AddInstaller([hud](DiContainer& c) {
+    Hud* asComponent = GameObject::Create("ComponentHud")->AddComponent<Hud>();
+    context->AddInstaller([hud, asComponent](DiContainer& c) {
       c.DeclareSignal<LevelEndedSignal>();
       c.BindInterfacesAndSelfTo<GameService>().AsSingle();
       c.Bind<Hud>().FromInstance(hud);
+      c.Bind<Component>().WithId("hud").FromInstance(static_cast<Component*>(asComponent));
     });
   });
   rt->Scenes().LoadScene("Main");
@@ -197,6 +199,9 @@ TEST_F(SceneContextTest, SceneComponentsAreInjectedOnceEvenWhenAlsoBound) {
   Hud& hud = bound->Resolve<Hud>();
   EXPECT_EQ(hud.constructs, 1);
   EXPECT_EQ(hud.service, &bound->Resolve<GameService>());
+  auto* asComponent = dynamic_cast<Hud*>(&bound->ResolveId<Component>("hud"));
+  ASSERT_NE(asComponent, nullptr);
+  EXPECT_EQ(asComponent->constructs, 1) << "bound under a base type, injected as itself, once";
 }
 
 TEST_F(SceneContextTest, UnloadingDisposesInReverseOrderThenReleasesTheContainerAfterTheObjects) {
