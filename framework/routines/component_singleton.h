@@ -13,7 +13,9 @@ class ComponentSingleton : public Engine::Component {
     if (T* cached = _instance.Get(); cached && !cached->IsDestroyPending()) return cached;
     T* found = Engine::FindFirstObjectOfType<T>();
     if (!found) {
-      Engine::GameObject* go = Engine::GameObject::Create("~" + Engine::TypeName<T>());
+      std::string objectName = "~";
+      objectName += Engine::TypeName<T>();
+      Engine::GameObject* go = Engine::GameObject::Create(objectName);
       found = go->AddComponent<T>();
     }
     _instance = Engine::Handle<T>(found);
