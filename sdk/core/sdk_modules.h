@@ -50,10 +50,12 @@ class IOrvAds {
   virtual void DestroyBanner() = 0;
 };
 
-// The analytics facade, for the platform callbacks that the facade forwards.
+// The analytics facade, for what the facade and the configuration fetch hand to it.
 class IOrvAnalytics {
  public:
   virtual ~IOrvAnalytics() = default;
+  // The advertising id that the configuration fetch obtained.
+  virtual void SetAdvertisingIdentifier(const std::string& id) = 0;
   virtual bool DidInit() const = 0;
   virtual void HandleApplicationOnBackground(bool pause) = 0;
   virtual bool LineItemSamplingUser() const = 0;

@@ -113,6 +113,9 @@ class FakeAds : public Core::IOrvAds {
 class FakeAnalytics : public Core::IOrvAnalytics {
  public:
   explicit FakeAnalytics(Journal& journal) : _journal(journal) {}
+  void SetAdvertisingIdentifier(const std::string& id) override {
+    _journal.push_back("analytics.SetAdvertisingIdentifier(" + id + ")");
+  }
   bool DidInit() const override { return didInit; }
   void HandleApplicationOnBackground(bool pause) override {
     _journal.push_back(std::string("analytics.HandleApplicationOnBackground(") + (pause ? "true" : "false") + ")");
