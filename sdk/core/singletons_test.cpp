@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 #include "platform/social/social_sdk.h"
 #include "sdk/core/auto_singleton.h"
 #include "sdk/core/auto_singleton_component.h"
@@ -155,6 +156,26 @@ TEST_F(ComponentSingletonTest, AFailedSocialSdkStartIsNotRetriedOnResume) {
   Frame();
   EXPECT_EQ(sdk.CountOf("Init"), 1);
   EXPECT_EQ(sdk.CountOf("ActivateApp"), 0);
+}
+
+class Checked : public Orv::Components::OrvComponent {
+ public:
+  void Check(const void* field, bool ready) {
+    AssertNotNull(field, "_panel");
+    EditorAssert(ready, "not ready");
+  }
+};
+
+TEST_F(ComponentSingletonTest, AssertionsGoToTheDebugConsoleWhenItExists) {
+  auto* checked = Engine::GameObject::Create("Checked")->AddComponent<Checked>();
+  checked->Check(nullptr, false);  // no console yet: nothing to record, nothing thrown
+  auto& services = Platform::DebugServiceManager::Current();
+  services.RegisterServices();
+  auto* console = services.GetConsoleService();
+  int field = 0;
+  checked->Check(&field, true);
+  checked->Check(nullptr, false);
+  EXPECT_EQ(console->FailedAssertions(), (std::vector<std::string>{"Checked: _panel is null", "Checked: not ready"}));
 }
 
 }  // namespace
