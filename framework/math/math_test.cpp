@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/math.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "framework/math/intersection_convex_polygon_algorithm.h"
 #include "framework/math/physics_extension_methods.h"
 #include "framework/math/physics_helper.h"
@@ -536,6 +540,128 @@ TEST(GetBoundsContainedPercentage, FootprintIsTheBottomFaceAsXZ) {
   ASSERT_EQ(footprint.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) ExpectNear(footprint[i], expected[i], 1e-6f);
   EXPECT_FLOAT_EQ(IntersectionConvexPolygonAlgorithm::GetPolygonArea(footprint), -8.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overloads on engine colliders and the physics world's gravity
+
+class PhysicsWorldMathTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
+  Engine::Runtime rt{Engine::RuntimeOptions{clock}};
+
+  Engine::BoxCollider* MakeBox(Vector3 position, Vector3 size, Vector3 center = {}) {
+    Engine::GameObject* go = Engine::GameObject::Create("Box");
+    go->transform()->SetPosition(position);
+    auto* box = go->AddComponent<Engine::BoxCollider>();
+    box->SetSize(size);
+    box->SetCenter(center);
+    return box;
+  }
+};
+
+TEST_F(PhysicsWorldMathTest, BoxColliderCornersComeFromTheColliderAndItsTransform) {
+  Engine::GameObject* parent = Engine::GameObject::Create("Rack");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetRotation(Quaternion::AngleAxis(90.0f, Vector3::up()));
+  parent->transform()->SetLocalScale({2, 1, 1});
+  Engine::GameObject* child = Engine::GameObject::Create("Cup", parent->transform());
+  child->transform()->SetLocalPosition({0, 1, 0});
+  auto* box = child->AddComponent<Engine::BoxCollider>();
+  box->SetSize({1, 1, 1});
+  box->SetCenter({0, 0.5f, 0});
+
+  const auto corners = PhysicsHelper::GetBoxColliderVertexPoints(*box);
+  // Bottom face first, then the top, each as the transform maps the box's own corner.
+  const Vector3 local[8] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f},
+                            {-0.5f, 1, -0.5f}, {0.5f, 1, -0.5f}, {0.5f, 1, 0.5f}, {-0.5f, 1, 0.5f}};
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    ExpectNear(corners[i], child->transform()->TransformPoint(local[i]), 1e-5f);
+  }
+  const BoxColliderValues values = BoxColliderValues::From(*box);
+  EXPECT_EQ(values.center, (Vector3{0, 0.5f, 0}));
+  EXPECT_EQ(values.lossyScale, (Vector3{2, 1, 1}));
+  ExpectNear(corners[0], {9.5f, 1, 1}, 1e-5f);
+}
+
+TEST_F(PhysicsWorldMathTest, BoundsContainedPercentageOfTwoBoxColliders) {
+  Engine::BoxCollider* main = MakeBox({0, 0, 0}, {1, 1, 1});
+  Engine::BoxCollider* half = MakeBox({0.5f, 3, 0}, {1, 1, 1});     // shifted half a width, higher up
+  Engine::BoxCollider* big = MakeBox({0, 0, 0}, {1, 1, 1}, {0, 0, 0});
+  big->transform()->SetLocalScale({3, 1, 3});
+  Engine::BoxCollider* away = MakeBox({5, 0, 0}, {1, 1, 1});
+  EXPECT_NEAR(PhysicsExtensionMethods::GetBoundsContainedPercentage(*main, *half), 0.5f, 1e-4f);
+  EXPECT_NEAR(PhysicsExtensionMethods::GetBoundsContainedPercentage(*main, *big), 1.0f, 1e-4f);
+  EXPECT_NEAR(PhysicsExtensionMethods::GetBoundsContainedPercentage(*big, *main), 1.0f / 9.0f, 1e-4f);
+  EXPECT_NEAR(PhysicsExtensionMethods::GetBoundsContainedPercentage(*main, *away), 0.0f, 1e-6f);
+}
+
+TEST_F(PhysicsWorldMathTest, OverloadsWithoutGravityReadThePhysicsWorld) {
+  const Vector3 start{0, 1, 0}, end{1, 0, 5};
+  ExpectNear(PhysicsHelper::GetTravelVelocity(start, end, 45.0f),
+             PhysicsHelper::GetTravelVelocity(start, end, 45.0f, kGravity), 1e-6f);
+  const Vector3 moon{0, -1.62f, 0};
+  Engine::Physics::SetGravity(moon);
+  ExpectNear(PhysicsHelper::GetTravelVelocity(start, end, 45.0f),
+             PhysicsHelper::GetTravelVelocity(start, end, 45.0f, moon), 1e-6f);
+  std::vector<Vector3> points, expected;
+  PhysicsExtensionMethods::Get3DTrajectoryPoints(points, start, {0, 2, 3}, 10, 0.1f);
+  PhysicsExtensionMethods::Get3DTrajectoryPoints(expected, start, {0, 2, 3}, 10, 0.1f, moon);
+  ASSERT_EQ(points.size(), expected.size());
+  for (std::size_t i = 0; i < points.size(); ++i) ExpectNear(points[i], expected[i], 1e-6f);
+  const auto flat = PhysicsHelper::GetTrajectoryPoints({0, 1}, {3, 2}, 5, 0.2f);
+  const auto flatExpected = PhysicsHelper::GetTrajectoryPoints({0, 1}, {3, 2}, 5, 0.2f, moon);
+  for (std::size_t i = 0; i < flat.size(); ++i) ExpectNear(flat[i], flatExpected[i], 1e-6f);
+}
+
+TEST_F(PhysicsWorldMathTest, BallLaunchedWithTheTravelVelocityLandsOnTheTarget) {
+  struct Case {
+    Vector3 start, target;
+    float degree;
+  };
+  // Throws from the launch point at cups straight ahead on the table. (Off to the side the heading
+  // is measured from the unit point ahead of the launch, so such throws land wide by design.)
+  const Case cases[] = {
+      {{0, 1.2f, -2.0f}, {0, 0.8f, 1.0f}, 45.0f},
+      {{0, 1.2f, -2.0f}, {0, 0.8f, 2.0f}, 30.0f},
+      {{0.3f, 1.2f, -2.0f}, {0.3f, 0.8f, 0.5f}, 60.0f},
+      {{-0.5f, 1.0f, -1.0f}, {-0.5f, 0.8f, 1.5f}, 50.0f},
+      {{0, 1.2f, -2.0f}, {0, 0.8f, 3.0f}, 20.0f},
+  };
+  constexpr float kRadius = 0.05f;
+  Engine::GameObject* table = Engine::GameObject::Create("Table");
+  table->transform()->SetPosition({0, 0.8f - kRadius - 0.5f, 0});  // the ball's centre meets the target
+  table->AddComponent<Engine::BoxCollider>()->SetSize({6, 1, 8});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.start << " -> " << c.target << " at " << c.degree);
+    Engine::GameObject* ball = Engine::GameObject::Create("Ball");
+    ball->transform()->SetPosition(c.start);
+    ball->AddComponent<Engine::SphereCollider>()->SetRadius(kRadius);
+    auto* rb = ball->AddComponent<Engine::Rigidbody>();
+    const Vector3 v = PhysicsHelper::GetTravelVelocity(c.start, c.target, c.degree);
+    ASSERT_TRUE(PhysicsHelper::IsFinite(v));
+    rb->SetVelocity(v);
+    // Fly until the ball first touches the table.
+    struct Landing : Engine::Component {
+      bool landed = false;
+      Vector3 at;
+      void OnCollisionEnter(const Engine::Collision& c) override {
+        if (landed) return;
+        landed = true;
+        at = c.GetContact(0).point;
+      }
+    };
+    auto* landing = ball->AddComponent<Landing>();
+    for (int i = 0; i < 200 && !landing->landed; ++i) {
+      clock->Advance(0.02);
+      rt.Frame();
+    }
+    ASSERT_TRUE(landing->landed);
+    const Vector2 miss{landing->at.x - c.target.x, landing->at.z - c.target.z};
+    EXPECT_LT(miss.magnitude(), kRadius) << "landed at " << landing->at;
+    Engine::DestroyImmediate(ball);
+  }
 }
 
 }  // namespace

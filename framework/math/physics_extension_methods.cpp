@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/physics/collider.h"
 #include "framework/math/intersection_convex_polygon_algorithm.h"
 
 namespace Vennik::Extensions {
@@ -24,6 +25,18 @@ void PhysicsExtensionMethods::Get3DTrajectoryPoints(std::vector<Vector3>& trajec
         startPosition.z + velocity.z * t,
     };
   }
+}
+
+void PhysicsExtensionMethods::Get3DTrajectoryPoints(std::vector<Vector3>& trajectoryPoints, Vector3 startPosition,
+                                                    Vector3 velocity, int stepCount, float timeBetweenSteps) {
+  Get3DTrajectoryPoints(trajectoryPoints, startPosition, velocity, stepCount, timeBetweenSteps,
+                        Utilities::PhysicsHelper::SceneGravity());
+}
+
+float PhysicsExtensionMethods::GetBoundsContainedPercentage(const Engine::BoxCollider& mainObject,
+                                                            const Engine::BoxCollider& enteredObject) {
+  return GetBoundsContainedPercentage(Utilities::BoxColliderValues::From(mainObject),
+                                      Utilities::BoxColliderValues::From(enteredObject));
 }
 
 std::vector<Vector2> PhysicsExtensionMethods::GetFootprint(const Utilities::BoxColliderValues& box) {

@@ -4,6 +4,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "framework/math/varek_mathf.h"
 
 namespace Vennik::Utilities {
@@ -14,6 +17,33 @@ using Engine::Vector3;
 
 Vector3 BoxColliderValues::TransformPoint(Vector3 local) const {
   return position + rotation * Vector3::Scale(lossyScale, local);
+}
+
+BoxColliderValues BoxColliderValues::From(const Engine::BoxCollider& box) {
+  BoxColliderValues values;
+  values.center = box.center();
+  values.size = box.size();
+  if (const Engine::Transform* t = box.transform()) {
+    values.position = t->position();
+    values.rotation = t->rotation();
+    values.lossyScale = t->lossyScale();
+  }
+  return values;
+}
+
+Vector3 PhysicsHelper::SceneGravity() { return Engine::Physics::gravity(); }
+
+Vector3 PhysicsHelper::GetTravelVelocity(Vector3 startPoint, Vector3 endPoint, float degree) {
+  return GetTravelVelocity(startPoint, endPoint, degree, SceneGravity());
+}
+
+std::vector<Vector2> PhysicsHelper::GetTrajectoryPoints(Vector2 startPosition, Vector2 velocity, int stepCount,
+                                                        float timeBetweenSteps) {
+  return GetTrajectoryPoints(startPosition, velocity, stepCount, timeBetweenSteps, SceneGravity());
+}
+
+std::array<Vector3, 8> PhysicsHelper::GetBoxColliderVertexPoints(const Engine::BoxCollider& box) {
+  return GetBoxColliderVertexPoints(BoxColliderValues::From(box));
 }
 
 Vector3 PhysicsHelper::GetTravelVelocity(Vector3 startPoint, Vector3 endPoint, float degree, Vector3 gravity) {
