@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -83,7 +82,10 @@ std::string FormatFloating(Float value, int scientificFrom) {
   std::string digits;
   for (char c : sci.substr(0, ePos))
     if (c != '.') digits.push_back(c);
-  int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
+  std::string_view exponentText = sci.substr(ePos + 1);
+  if (!exponentText.empty() && exponentText.front() == '+') exponentText.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out = negative ? "-" : "";
@@ -93,7 +95,7 @@ std::string FormatFloating(Float value, int scientificFrom) {
     out += exponent < 0 ? "E-" : "E+";
     int magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude < 10) out += "0";
-    out += std::to_string(magnitude);
+    out += InvariantText::Format(static_cast<int64_t>(magnitude));
   } else if (exponent < 0) {
     out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
   } else if (static_cast<int>(digits.size()) <= exponent + 1) {
