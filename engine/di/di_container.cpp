@@ -74,6 +74,16 @@ std::string Di::Binding::Describe() const {
 
 // ---- container -------------------------------------------------------------------------------
 
+std::vector<std::string> DiContainer::DescribeBindings() const {
+  std::vector<std::string> out;
+  for (auto& b : _bindings) {
+    std::string line = b->Describe();
+    if (!b->id.empty()) line += " #" + b->id.ToString();
+    out.push_back(line);
+  }
+  return out;
+}
+
 DiContainer::DiContainer(std::shared_ptr<DiContainer> parent, std::string name)
     : _name(name.empty() ? std::string("container") : std::move(name)), _parent(std::move(parent)) {
   if (_parent && _parent->_signalBus) {

@@ -475,6 +475,9 @@ class DiContainer : public std::enable_shared_from_this<DiContainer> {
 
   // ---- lifecycle ---------------------------------------------------------------------------
   void Build();
+  // This container's own bindings in binding order, each as its contracts ("A, B"), with " #id"
+  // when it has an id. For checks of an installer's order.
+  std::vector<std::string> DescribeBindings() const;
   // Builds when not built, runs Initialize of the initialisables in binding order, then ticks
   // the tickables in the runtime's frame (update phase) and fixed tickables (fixed update).
   void Initialize();

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/runtime.h"
+#include "engine/di/scene_context.h"
+#include "engine/prefs/preferences_store.h"
+#include "engine/resources/resources.h"
+#include "engine/tween/tween.h"
+#include "framework/routines/routine_manager.h"
+#include "game/boot/game_boot.h"
+#include "game/boot/names.h"
+#include "game/boot/scene_loader.h"
+#include "game/presentation/pooled_views.h"
+#include "game/signals/signals.h"
+#include "meta/views/pooled_views.h"
+#include "platform/cloud_analytics/cloud_analytics_service.h"
+#include "platform/reachability/reachability.h"
+#include "sdk/core/sdk_modules.h"
+#include "sdk/core/settings.h"
+
+using namespace Core::Boot;
+using Core::SceneNames;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Holds the consent confirmation until the test gives it.
+class HeldConsent : public Orv::Core::IConsentFlow {
+ public:
+  void HandleGdpr(std::function<void()> onConfirmed) override { pending = std::move(onConfirmed); }
+  bool HasUserConsent() const override { return confirmed; }
+  void Confirm() {
+    confirmed = true;
+    auto done = std::move(pending);
+    pending = nullptr;
+    if (done) done();
+  }
+  std::function<void()> pending;
+  bool confirmed = false;
+};
+
+class BootTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
+  std::unique_ptr<Engine::Runtime> rt;
+  HeldConsent consent;
+  fs::path dir;
+  std::vector<std::string> sceneLog;
+  int gameStarted = 0;
+  std::optional<double> gameStartedAt;
+  std::optional<double> loaderGoneAt;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/cupduel-boot-XXXXXX";
+    dir = mkdtemp(tmpl);
+    Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
+    Engine::Resources::SetAssetDirectory(std::string(CUPDUEL_SOURCE_DIR) + "/data");
+    Orv::Core::SdkModules::Reset();
+    Orv::Data::Settings::ResetInstance();
+    Platform::Reachability::ForceOffline();
+    Orv::Core::SdkModules::SetConsentFlow([this] { return &consent; });
+    Platform::CloudAnalyticsService::SetInstanceLogFile("");
+    rt = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
+    rt->Scenes().OnSceneLoaded([this](Engine::Scene& s) {
+      sceneLog.push_back("loaded " + s.name());
+      if (s.name() == SceneNames::Main) {
+        auto* main = Engine::DiContexts::Current().ContainerOf(s);
+        main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>([this] {
+          ++gameStarted;
+          gameStartedAt = Engine::Time::realtimeSinceStartup();
+        });
+      }
+    });
+    rt->Scenes().OnSceneUnloaded([this](const std::string& n) {
+      sceneLog.push_back("unloaded " + n);
+      if (n == SceneNames::Loader) loaderGoneAt = Engine::Time::realtimeSinceStartup();
+    });
+  }
+  void TearDown() override {
+    rt.reset();
+    Orv::Core::SdkModules::Reset();
+    Orv::Data::Settings::ResetInstance();
+    Platform::Reachability::Force(std::nullopt);
+    Engine::PlayerPrefs::SetStore(nullptr);
+    Engine::Resources::SetAssetDirectory("");
+    fs::remove_all(dir);
+  }
+  std::string RemoteSource(const nlohmann::json& values) {
+    std::ofstream(dir / "remote.json") << values.dump();
+    return "file://" + (dir / "remote.json").string();
+  }
+  void Frames(int n, double dt = 1.0 / 60.0) {
+    for (int i = 0; i < n; ++i) {
+      clock->Advance(dt);
+      rt->Frame();
+    }
+  }
+  // Frames until the condition holds; the fetch answers from a worker thread.
+  bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 3000) {
+    for (int i = 0; i < maxFrames && !condition(); ++i) {
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return condition();
+  }
+  // Consent can only be given once the loader has started the SDK's consent flow.
+  void GiveConsent() {
+    ASSERT_TRUE(FramesUntil([&] { return static_cast<bool>(consent.pending); }, 600));
+    consent.Confirm();
+  }
+  SceneLoader* Loader() { return Engine::FindFirstObjectOfType<SceneLoader>(); }
+  Core::Data::GameAssets& Assets() { return *rt->Service<BootState>().assets; }
+  Engine::DiContainer* GameContainer() { return Engine::DiContexts::Current().ContainerOf(SceneNames::Game); }
+};
+
+TEST_F(BootTest, BootsThroughLoaderMainAndGameAfterConsent) {
+  GameBoot::Start(*rt, {});
+  ASSERT_NE(Loader(), nullptr);
+  EXPECT_TRUE(FramesUntil([&] { return Loader()->isFetched(); })) << "an empty source fails at once";
+  Frames(120);
+  EXPECT_EQ(rt->Scenes().GetSceneByName(SceneNames::Main), nullptr) << "no load before consent";
+  ASSERT_TRUE(consent.pending) << "Init started the consent flow";
+
+  consent.Confirm();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  EXPECT_EQ(sceneLog, (std::vector<std::string>{"loaded Loader", "loaded Main", "loaded Game"}));
+  EXPECT_EQ(rt->Scenes().GetActiveScene()->name(), SceneNames::Game);
+  EXPECT_FLOAT_EQ(Engine::Time::timeScale(), 1.75f);
+  EXPECT_NEAR(Engine::Tweens::TimeScale(), 1.0f / 1.75f, 1e-6f);
+  EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
+  EXPECT_FALSE(Engine::Application::multiTouchEnabled());
+  ASSERT_NE(rt->Scenes().GetSceneByName(SceneNames::Loader), nullptr) << "still loaded when the signal fires";
+
+  Frames(60);
+  EXPECT_EQ(gameStarted, 1);
+  ASSERT_TRUE(loaderGoneAt.has_value());
+  // The delay resumes in the first frame past 0.25 s; the unload completes in the frame after.
+  EXPECT_GE(*loaderGoneAt - *gameStartedAt, 0.25);
+  EXPECT_LE(*loaderGoneAt - *gameStartedAt, 0.25 + 2.0 / 60.0 + 1e-6);
+  EXPECT_EQ(rt->Scenes().GetSceneByName(SceneNames::Loader), nullptr);
+  ASSERT_NE(Loader(), nullptr) << "the loader outlives its scene";
+  EXPECT_TRUE(Loader()->gameObject()->scene()->isPersistent());
+  EXPECT_TRUE(Vennik::RoutineManager::Instance()->gameObject()->scene()->isPersistent());
+  EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), 1u);
+}
+
+TEST_F(BootTest, GameStartedFiresOneFixedStepOfRealTimeAfterGameIsActive) {
+  GameBoot::Start(*rt, {});
+  std::optional<double> activeAt;
+  rt->Scenes().OnActiveSceneChanged([&](Engine::Scene*, Engine::Scene* next) {
+    if (next && next->name() == SceneNames::Game) activeAt = Engine::Time::realtimeSinceStartup();
+  });
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }, 600));
+  ASSERT_TRUE(activeAt.has_value());
+  double gap = *gameStartedAt - *activeAt;
+  EXPECT_GE(gap, 0.02 - 1e-9);
+  EXPECT_LE(gap, 0.02 + 1.0 / 60.0 + 1e-9);
+}
+
+TEST_F(BootTest, PendingDelaysSurviveTheLoaderUnload) {
+  GameBoot::Start(*rt, {});
+  bool ran = false;
+  // Asked while "Loader" is the active scene: the manager must not live there.
+  Vennik::RoutineManager::DoAfterGivenTime(3.0f, [&] { ran = true; });
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return loaderGoneAt.has_value(); }, 600));
+  Frames(240);
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(BootTest, FetchedValuesAreCopiedBeforeMainLoads) {
+  BootOptions options;
+  options.remoteConfigUrl = RemoteSource({{"is_cola_theme_enabled", "true"},
+                                          {"world_change_interval", "4"},
+                                          {"gift_coin_percentage", "0.35"},
+                                          {"gift_formation_ids", "[2, 3]"},
+                                          {"min_aim_margin_of_error", "0.5"}});
+  GameBoot::Start(*rt, options);
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  EXPECT_TRUE(Loader()->isRemoteFetched());
+  EXPECT_TRUE(Assets().Settings->IsColaThemeEnabled);
+  EXPECT_EQ(Assets().Settings->WorldChangeInterval, 4);
+  EXPECT_FLOAT_EQ(Assets().Rewards->GiftCoinPercentage, 0.35f);
+  EXPECT_EQ(Assets().Rewards->GiftFormationIds, (std::vector<int>{2, 3}));
+  EXPECT_FLOAT_EQ(Assets().Ai->MinAimMarginOfError, 0.5f);
+  // The game's pools read the copied switch.
+  auto& splash = GameContainer()->Resolve<Core::View::SplashParticleView::Pool>();
+  ASSERT_NE(splash.Group(), nullptr);
+  ASSERT_GT(splash.Group()->childCount(), 0);
+  EXPECT_EQ(splash.Group()->GetChild(0)->gameObject()->name(), "SplashParticleView_Cola");
+}
+
+TEST_F(BootTest, ConsentAfterTheTimeLimitDoesNotWaitForTheFetch) {
+  GameBoot::Start(*rt, {});
+  Frames(60 * 10);  // ten seconds without consent
+  consent.Confirm();
+  Frames(3);  // the routine sees consent, skips the fetch wait, and the load completes
+  EXPECT_NE(rt->Scenes().GetSceneByName(SceneNames::Main), nullptr);
+}
+
+TEST_F(BootTest, GameInstallerBindsInItsOrder) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return GameContainer() != nullptr; }, 600));
+  auto bindings = GameContainer()->DescribeBindings();
+  auto indexOf = [&](const std::string& fragment) {
+    for (size_t i = 0; i < bindings.size(); ++i)
+      if (bindings[i].find(fragment) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  std::vector<std::string> order = {"Ball::Pool", "LineView::Pool", "MeshPathPointView::Pool", "SplashParticleView::Pool",
+                                    "RingWaveParticleView::Pool", "BounceMarkParticleView::Pool", "FireParticleView::Pool",
+                                    "CirclePointView::Pool", "FormationButtonView::Pool", "LeaderboardItemView::Pool",
+                                    "CoinItemView::Pool", "StoreButtonView::Pool", "FlagButtonItemView::Pool",
+                                    "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
+                                    "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
+                                    "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
+                                    "UserDataController", "Camera #", "Canvas #"};
+  int previous = -1;
+  for (auto& name : order) {
+    int at = indexOf(name);
+    ASSERT_GE(at, 0) << name << " is not bound";
+    EXPECT_GT(at, previous) << name << " out of order";
+    previous = at;
+  }
+  // Pools are filled up front under their groups.
+  struct PoolCase {
+    int total;
+    int size;
+    std::string group;
+  };
+  auto& c = *GameContainer();
+  using namespace Core::View;
+  using namespace Core::UI::View;
+  std::vector<PoolCase> pools = {
+      {c.Resolve<LineView::Pool>().NumTotal(), 3, c.Resolve<LineView::Pool>().Group()->gameObject()->name()},
+      {c.Resolve<FireParticleView::Pool>().NumTotal(), 3,
+       c.Resolve<FireParticleView::Pool>().Group()->gameObject()->name()},
+      {c.Resolve<StoreButtonView::Pool>().NumTotal(), 15, c.Resolve<StoreButtonView::Pool>().Group()->gameObject()->name()},
+  };
+  EXPECT_EQ(pools[0].total, pools[0].size);
+  EXPECT_EQ(pools[0].group, "Pool-Line");
+  EXPECT_EQ(pools[1].total, pools[1].size);
+  EXPECT_EQ(pools[1].group, "Pool-SplashParticle") << "fire shares the splash group";
+  EXPECT_EQ(pools[2].total, pools[2].size);
+  EXPECT_EQ(pools[2].group, "Pool-StoreButton");
+  EXPECT_EQ(c.Resolve<FireParticleView::Pool>().Group(), c.Resolve<SplashParticleView::Pool>().Group());
+  EXPECT_EQ(c.Resolve<SplashParticleView::Pool>().Group()->GetChild(0)->gameObject()->name(), "SplashParticleView");
+  EXPECT_NE(c.TryResolve<Engine::SignalBus>(), nullptr);
+}
+
+// ---- the remote copy -------------------------------------------------------------------------
+
+const nlohmann::json kHouses = nlohmann::json::parse(
+    R"([{"Id": 0, "TotalWinCount": 1, "TotalMatchCount": 2, "TotalThrowCount": 3, "Levels": [301, 302]},
+        {"Id": 1, "TotalWinCount": 2, "TotalMatchCount": 3, "TotalThrowCount": 4, "Levels": [601], "Extra": 9}])");
+
+std::vector<std::shared_ptr<Core::Data::HouseData>> ReadHousesForTest(const nlohmann::json& doc) {
+  std::vector<std::shared_ptr<Core::Data::HouseData>> out;
+  for (auto& item : doc) {
+    auto h = std::make_shared<Core::Data::HouseData>();
+    h->Id = item["Id"];
+    h->TotalWinCount = item["TotalWinCount"];
+    h->TotalMatchCount = item["TotalMatchCount"];
+    h->TotalThrowCount = item["TotalThrowCount"];
+    h->Levels = item["Levels"].get<std::vector<int>>();
+    out.push_back(h);
+  }
+  return out;
+}
+
+struct CopyCase {
+  const char* name;
+  nlohmann::json remote;
+  bool expectAnalyticsEvent;
+  int corruptLines;
+  int levelOrderLines;
+  int worldChangeInterval;  // expected after the copy
+  bool colaCopied;
+  bool housesReplaced;
+};
+
+class RemoteCopyTest : public BootTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(RemoteCopyTest, CopiesOrStopsAsTheValuesAllow) {
+  const CopyCase& c = GetParam();
+  BootOptions options;
+  options.remoteConfigUrl = RemoteSource(c.remote);
+  GameBoot::Start(*rt, options);
+  auto authoredHouses = Assets().Levels->Houses;
+  int authoredInterval = Assets().Settings->WorldChangeInterval;
+  ASSERT_TRUE(FramesUntil([&] { return Loader()->isFetched(); }));
+  Engine::LogCapture log;
+  consent.Confirm();
+  Frames(3);
+  ASSERT_TRUE(Loader()->isCompleted());
+  EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), c.expectAnalyticsEvent ? 1u : 0u);
+  auto errors = log.Lines(Engine::LogLevel::Error);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "ERROR - remote config data is corrupt"), c.corruptLines);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "ERROR - Level Order Data from Remote Config is corrupt"),
+            c.levelOrderLines);
+  if (c.levelOrderLines) {
+    EXPECT_LT(std::find(errors.begin(), errors.end(), "ERROR - Level Order Data from Remote Config is corrupt"),
+              std::find(errors.begin(), errors.end(), "ERROR - remote config data is corrupt"));
+  }
+  EXPECT_EQ(Assets().Settings->WorldChangeInterval, c.worldChangeInterval < -1000 ? authoredInterval : c.worldChangeInterval);
+  EXPECT_EQ(Assets().Settings->IsColaThemeEnabled, c.colaCopied);
+  auto ids = [](const std::vector<std::shared_ptr<Core::Data::HouseData>>& houses) {
+    std::vector<std::vector<int>> out;
+    for (auto& h : houses) {
+      out.push_back({h->Id, h->TotalWinCount, h->TotalMatchCount, h->TotalThrowCount});
+      out.back().insert(out.back().end(), h->Levels.begin(), h->Levels.end());
+    }
+    return out;
+  };
+  if (c.housesReplaced) {
+    EXPECT_EQ(ids(Assets().Levels->Houses), ids(ReadHousesForTest(kHouses)));
+  } else {
+    EXPECT_EQ(ids(Assets().Levels->Houses), ids(authoredHouses));
+  }
+  EXPECT_TRUE(log.Contains("Scene Changed"));
+  Frames(2);
+  EXPECT_NE(rt->Scenes().GetSceneByName(SceneNames::Main), nullptr) << "Main loads in every case";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteCopyTest,
+    ::testing::Values(
+        CopyCase{"AllGood", {{"is_cola_theme_enabled", true}, {"world_change_interval", "2"}, {"house_info", kHouses.dump()}},
+                 true, 0, 0, 2, true, true},
+        CopyCase{"BadIntegerStopsTheCopy", {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "abc"}},
+                 false, 1, 0, -10000, true, false},
+        CopyCase{"HouseInfoNotAnArray", {{"world_change_interval", "5"}, {"house_info", "{\"Id\": 1}"}}, false, 1, 1, 5,
+                 false, false},
+        CopyCase{"HouseInfoEmpty", {{"world_change_interval", "5"}, {"house_info", "[]"}}, false, 1, 1, 5, false, false},
+        CopyCase{"HouseWithoutLevels",
+                 {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[]}])"}},
+                 false, 1, 1, -10000, false, false},
+        CopyCase{"ZeroIntervalIsCopied", {{"world_change_interval", "0"}}, true, 0, 0, 0, false, false},
+        CopyCase{"BadFormationIds", {{"world_change_interval", "3"}, {"gift_formation_ids", "{}"}}, false, 1, 0, 3, false,
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InvariantParsing, IgnoresTheDeviceCulture) {
+  const char* previous = setlocale(LC_NUMERIC, nullptr);
+  std::string saved = previous ? previous : "C";
+  setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may be missing; the parse must not care either way
+  struct Case {
+    const char* text;
+    bool ok;
+    float value;
+  };
+  for (Case c : {Case{"0.35", true, 0.35f}, Case{" 1.5 ", true, 1.5f}, Case{"0,35", false, 0}, Case{"abc", false, 0},
+                 Case{"", false, 0}, Case{"nan", false, 0}, Case{"+2", true, 2.0f}}) {
+    float v = -1;
+    EXPECT_EQ(ParseInvariantFloat(c.text, v), c.ok) << c.text;
+    if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
+  }
+  int i = 0;
+  EXPECT_TRUE(ParseInvariantInt("42", i));
+  EXPECT_EQ(i, 42);
+  EXPECT_FALSE(ParseInvariantInt("4.2", i));
+  EXPECT_FALSE(ParseInvariantInt("99999999999", i));
+  setlocale(LC_NUMERIC, saved.c_str());
+}
+
+}  // namespace

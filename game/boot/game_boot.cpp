@@ -1,0 +1,141 @@
+#include "game/boot/game_boot.h"
+
+#include "engine/core/runtime.h"
+#include "engine/di/scene_context.h"
+#include "engine/rendering/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "framework/routines/routine_manager.h"
+#include "game/ball/ball.h"
+#include "game/boot/game_controller.h"
+#include "game/boot/installers.h"
+#include "game/boot/names.h"
+#include "game/boot/scene_loader.h"
+#include "game/presentation/pooled_views.h"
+#include "meta/views/pooled_views.h"
+#include "platform/cloud_analytics/cloud_analytics_service.h"
+#include "platform/remote_config/remote_config_service.h"
+#include "sdk/core/auto_initialize.h"
+#include "sdk/core/orv.h"
+
+namespace Core::Boot {
+
+BootState::~BootState() = default;
+
+namespace {
+
+LoaderSdk MakeLoaderSdk() {
+  LoaderSdk sdk;
+  sdk.AddConsentHandler = [](std::function<void()> handler) {
+    return ::Orv::Core::Orv::Instance()->UserConcentAccepted.Add(std::move(handler));
+  };
+  sdk.RemoveConsentHandler = [](int token) {
+    if (auto* orv = ::Orv::Core::Orv::Instance()) orv->UserConcentAccepted.Remove(token);
+  };
+  sdk.Init = [] { ::Orv::Core::Orv::Instance()->Init(); };
+  return sdk;
+}
+
+void BuildLoader(Engine::Scene&) {
+  auto& state = Engine::Runtime::Current().Service<BootState>();
+  SceneLoader::Config config;
+  config.shouldFetchRemote = state.options.shouldFetchRemote;
+  config.gameSettings = state.assets->Settings;
+  config.rewardSettings = state.assets->Rewards;
+  config.aiSettings = state.assets->Ai;
+  config.levelContainer = state.assets->Levels;
+  config.remoteConfig = state.remoteConfig.get();
+  config.cloudAnalytics = state.cloudAnalytics;
+  config.sdk = MakeLoaderSdk();
+  Engine::GameObject::Create("SceneLoader")->AddComponent<SceneLoader>(std::move(config));
+}
+
+void BuildMain(Engine::Scene&) {
+  auto* context = Engine::GameObject::Create("SceneContext")->AddComponent<Engine::SceneContext>();
+  auto* installer = context->gameObject()->AddComponent<MainInstaller>();
+  context->AddInstaller(installer);
+}
+
+void BuildGame(Engine::Scene&) {
+  auto& rt = Engine::Runtime::Current();
+  auto& state = rt.Service<BootState>();
+  int tableLayer = rt.Tags().NameToLayer(Layers::Table);
+  int wallLayer = rt.Tags().NameToLayer(Layers::Wall);
+
+  GameInstaller::References refs;
+  refs.assets = state.assets;
+  refs.defaultUserData = state.defaultUserData;
+
+  auto* table = Engine::GameObject::Create("Table");
+  table->SetTag(Tags::Table);
+  table->SetLayer(tableLayer);
+  auto* walls = Engine::GameObject::Create("Walls");
+  walls->SetLayer(wallLayer);
+  refs.wallsTransform = Engine::Handle<Engine::Transform>(walls->transform());
+  auto* launcher = Engine::GameObject::Create("BallLauncher");
+  launcher->SetTag(Tags::LaunchPoint);
+  launcher->transform()->SetPosition(state.assets->Settings->LauncherPosition);
+  refs.ballLauncherTransform = Engine::Handle<Engine::Transform>(launcher->transform());
+  Engine::GameObject::Create("PlayerRackContainer");
+  Engine::GameObject::Create("EnemyRackContainer");
+
+  auto* cameraObject = Engine::GameObject::Create("Main Camera");
+  cameraObject->SetTag("MainCamera");
+  refs.gameCamera = Engine::Handle<Engine::Component>(cameraObject->AddComponent<Engine::Camera>());
+
+  auto* canvasObject = Engine::GameObject::Create("GameCanvas");
+  canvasObject->SetLayer(rt.Tags().NameToLayer("UI"));
+  refs.gameCanvas = Engine::Handle<Engine::Component>(canvasObject->AddComponent<Engine::UI::Canvas>());
+  auto* common = Engine::GameObject::Create("CommonUi", canvasObject->transform());
+  refs.commonUiContainer = Engine::Handle<Engine::Transform>(common->transform());
+  auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
+  refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
+
+  auto* contextObject = Engine::GameObject::Create("SceneContext");
+  auto* context = contextObject->AddComponent<Engine::SceneContext>();
+  context->SetParentSceneName(SceneNames::Main);
+  auto* installer = contextObject->AddComponent<GameInstaller>(std::move(refs));
+  context->AddInstaller(installer);
+}
+
+}  // namespace
+
+void GameBoot::Register(Engine::Runtime& runtime) {
+  auto& tags = runtime.Tags();
+  for (const char* tag : {Tags::Ball, Tags::Cup, Tags::Table, Tags::Environment, Tags::LaunchPoint, Tags::DizzyEffect})
+    tags.DefineTag(tag);
+  tags.DefineLayer(8, Layers::Table);
+  tags.DefineLayer(9, Layers::Wall);
+
+  auto& templates = runtime.Templates();
+  Ball::RegisterTemplate(templates);
+  Core::View::RegisterPooledViewTemplates(templates);
+  Core::UI::View::RegisterPooledViewTemplates(templates);
+
+  auto& scenes = runtime.Scenes();
+  scenes.RegisterScene(SceneNames::Loader, BuildLoader);
+  scenes.RegisterScene(SceneNames::Main, BuildMain);
+  scenes.RegisterScene(SceneNames::Game, BuildGame);
+}
+
+void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
+  auto& state = runtime.Service<BootState>();
+  state.options = options;
+  state.assets = std::make_shared<Data::GameAssets>(Data::GameAssets::Load());
+  state.defaultUserData = Data::User::LoadDefaultUserData(Data::User::DefaultUserDataPath, state.assets.get());
+  state.remoteConfig = std::make_unique<Platform::RemoteConfigService>(
+      Platform::RemoteConfigSettings{options.remoteConfigUrl}, runtime.Dispatcher());
+  if (!options.cloudAnalyticsLog.empty()) Platform::CloudAnalyticsService::SetInstanceLogFile(options.cloudAnalyticsLog);
+  state.cloudAnalytics = &Platform::CloudAnalyticsService::Instance();
+
+  Register(runtime);
+
+  // The delay service must outlive "Loader", whose unload would drop every pending delay: make it
+  // now and keep it across scene loads.
+  Engine::DontDestroyOnLoad(Vennik::RoutineManager::Instance()->gameObject());
+
+  ::Orv::Components::AutoInitialize::OnLoadBeforeScene();
+  runtime.Scenes().LoadScene(SceneNames::Loader);
+}
+
+}  // namespace Core::Boot

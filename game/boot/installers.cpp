@@ -1,0 +1,182 @@
+#include "game/boot/installers.h"
+
+#include "engine/rendering/camera.h"
+#include "engine/ui/canvas.h"
+#include "meta/user/user_data.h"
+#include "framework/scenes/container_scene_manager.h"
+#include "game/ball/ball.h"
+#include "game/boot/game_controller.h"
+#include "game/data/binding_ids.h"
+#include "game/presentation/pooled_views.h"
+#include "game/signals/signals.h"
+#include "meta/user/user_data_controller.h"
+#include "meta/views/pooled_views.h"
+
+namespace Core::Boot {
+
+using namespace Signals::Common;
+using namespace Signals::Level;
+using namespace Signals::Logic;
+using namespace Signals::Tournament;
+using Data::BindingIds;
+
+void MainInstaller::InstallBindings() {
+  Engine::DiContainer& c = Container();
+  c.InstallSignalBus();
+  c.BindInterfacesAndSelfTo<GameController>().AsSingle().NonLazy();
+  c.Bind<Vennik::SceneManager::ContainerSceneManager>().AsSingle().NonLazy();
+  c.DeclareSignal<Signals::GameStartedSignal>();
+}
+
+void GameInstaller::InstallBindings() {
+  InstallSignals();
+  InstallPools();
+  InstallSettings();
+  InstallContainers();
+  InstallTutorial();
+  InstallServices();
+  InstallSceneInstances();
+}
+
+void GameInstaller::InstallSignals() {
+  Engine::DiContainer& c = Container();
+  c.DeclareSignal<EnvironmentCreatedSignal>();
+  c.DeclareSignal<CoinAmountChangedSignal>();
+  c.DeclareSignal<FormationViewedSignal>();
+  c.DeclareSignal<FormationSelectedSignal>();
+  c.DeclareSignal<CupViewedSignal>();
+  c.DeclareSignal<CupSelectedSignal>();
+  c.DeclareSignal<SkinViewedSignal>();
+  c.DeclareSignal<SkinSelectedSignal>();
+  c.DeclareSignal<BonusLevelStartedSignal>();
+  c.DeclareSignal<BonusLevelEndedSignal>();
+  c.DeclareSignal<BonusLevelPassedSignal>();
+  c.DeclareSignal<HouseLoadedSignal>();
+  c.DeclareSignal<HouseEndedSignal>();
+  c.DeclareSignal<HouseRestartedSignal>();
+  c.DeclareSignal<LevelLoadedSignal>();
+  c.DeclareSignal<LevelStartedSignal>();
+  c.DeclareSignal<LevelQuitSignal>();
+  c.DeclareSignal<LevelEndedSignal>();
+  c.DeclareSignal<LevelSpawnedSignal>();
+  c.DeclareSignal<TournamentLoadedSignal>();
+  c.DeclareSignal<TournamentStartedSignal>();
+  c.DeclareSignal<TournamentEndedSignal>();
+  c.DeclareSignal<TournamentMatchLoadedSignal>();
+  c.DeclareSignal<TournamentMatchStartedSignal>();
+  c.DeclareSignal<TournamentMatchEndedSignal>();
+  c.DeclareSignal<MatchUpSearchStartedSignal>();
+  c.DeclareSignal<MatchUpFoundSignal>();
+  c.DeclareSignal<MatchUpSearchEndedSignal>();
+  c.DeclareSignal<BallCollidedWithGroundSignal>();
+  c.DeclareSignal<BallEnteredToCupSignal>();
+  c.DeclareSignal<BallMissedSignal>();
+  c.DeclareSignal<BallThrewSignal>();
+  c.DeclareSignal<BallDestroyedSignal>();
+  c.DeclareSignal<BallsFinishedSignal>();
+  c.DeclareSignal<BallPerfectCollectSignal>();
+  c.DeclareSignal<BounceShotOccuredSignal>();
+  c.DeclareSignal<ComboOccuredSignal>();
+  c.DeclareSignal<ComboEndedSignal>();
+  c.DeclareSignal<EnemyDefeatedSignal>();
+  c.DeclareSignal<PlayerDefeatedSignal>();
+  c.DeclareSignal<PlayerRevivedSignal>();
+  c.DeclareSignal<PlayerGaveUpSignal>();
+  c.DeclareSignal<UserRankIncreaseSignal>();
+  c.DeclareSignal<NicknameChangedSignal>();
+  c.DeclareSignal<StatsChangedSignal>();
+  c.DeclareSignal<ThrowTurnChangedSignal>();
+  c.DeclareSignal<ThrowTurnUsedSignal>();
+}
+
+namespace {
+template <class TValue>
+void BindPool(Engine::DiContainer& c, const std::string& templatePath) {
+  using Pool = typename TValue::Pool;
+  c.BindMemoryPool<TValue, Pool>().WithInitialSize(Pool::Size).FromTemplate(templatePath).UnderGroup(Pool::GroupName);
+}
+}  // namespace
+
+void GameInstaller::InstallPools() {
+  Engine::DiContainer& c = Container();
+  using namespace Core::View;
+  using namespace Core::UI::View;
+  // The cola choice reads the settings as remote configuration left them.
+  bool cola = _refs.assets->Settings->IsColaThemeEnabled;
+  BindPool<Ball>(c, Ball::TemplatePath);
+  BindPool<LineView>(c, LineView::TemplatePath);
+  BindPool<MeshPathPointView>(c, MeshPathPointView::TemplatePath);
+  BindPool<SplashParticleView>(c, std::string(SplashParticleView::TemplatePath) + (cola ? "_Cola" : ""));
+  BindPool<RingWaveParticleView>(c, std::string(RingWaveParticleView::TemplatePath) + (cola ? "_Cola" : ""));
+  BindPool<BounceMarkParticleView>(c, BounceMarkParticleView::TemplatePath);
+  BindPool<FireParticleView>(c, FireParticleView::TemplatePath);
+  BindPool<CirclePointView>(c, CirclePointView::TemplatePath);
+  BindPool<FormationButtonView>(c, FormationButtonView::TemplatePath);
+  BindPool<LeaderboardItemView>(c, LeaderboardItemView::TemplatePath);
+  BindPool<CoinItemView>(c, CoinItemView::TemplatePath);
+  BindPool<StoreButtonView>(c, StoreButtonView::TemplatePath);
+  BindPool<FlagButtonItemView>(c, FlagButtonItemView::TemplatePath);
+}
+
+void GameInstaller::InstallSettings() {
+  Engine::DiContainer& c = Container();
+  auto& a = *_refs.assets;
+  c.Bind<Data::GameSettings>().FromInstance(a.Settings).AsSingle().NonLazy();
+  c.Bind<Data::ForceCalculationSettings>().FromInstance(a.Force).AsSingle().NonLazy();
+  c.Bind<Data::RewardSettings>().FromInstance(a.Rewards).AsSingle().NonLazy();
+  c.Bind<Data::AiSettings>().FromInstance(a.Ai).AsSingle().NonLazy();
+}
+
+void GameInstaller::InstallContainers() {
+  Engine::DiContainer& c = Container();
+  auto& a = *_refs.assets;
+  c.Bind<Data::LevelContainer>().FromInstance(a.Levels).AsSingle().NonLazy();
+  c.Bind<Data::RankContainer>().FromInstance(a.Ranks).AsSingle().NonLazy();
+  c.Bind<Data::MaterialContainer>().FromInstance(a.Materials).AsSingle().NonLazy();
+  c.Bind<Data::FlagContainer>().FromInstance(a.Flags).AsSingle().NonLazy();
+  c.Bind<Data::ThemeContainer>().FromInstance(a.Themes).AsSingle().NonLazy();
+  c.Bind<Data::FormationContainer>().FromInstance(a.Formations).AsSingle().NonLazy();
+  c.Bind<Data::StoreContainer>().FromInstance(a.Store).AsSingle().NonLazy();
+  c.Bind<Data::EnemyVisualContainer>().FromInstance(a.EnemyVisuals).AsSingle().NonLazy();
+}
+
+void GameInstaller::InstallTutorial() {
+  // The tutorial controller and its hand view join here once they exist.
+}
+
+void GameInstaller::InstallServices() {
+  Engine::DiContainer& c = Container();
+  // Services in their fixed order; those not written yet take their places when they are.
+  c.Bind<Data::User::UserDataController>()
+      .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
+        return std::make_shared<Data::User::UserDataController>(
+            container.ResolveId<Data::User::UserData>(BindingIds::DefaultUserData),
+            container.Resolve<Data::FlagContainer>());
+      })
+      .AsSingle()
+      .NonLazy();
+}
+
+void GameInstaller::InstallSceneInstances() {
+  Engine::DiContainer& c = Container();
+  if (auto* camera = dynamic_cast<Engine::Camera*>(_refs.gameCamera.Get()))
+    c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
+  if (auto* canvas = dynamic_cast<Engine::UI::Canvas*>(_refs.gameCanvas.Get()))
+    c.Bind<Engine::UI::Canvas>().FromInstance(*canvas).WithId(BindingIds::GameCanvas).AsSingle().NonLazy();
+  if (Engine::Component* popups = _refs.gamePopupManager.Get())
+    c.Bind<Engine::Component>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle().NonLazy();
+  c.Bind<std::string>()
+      .FromInstance(std::make_shared<std::string>(_refs.assets->NicknameJson))
+      .WithId(BindingIds::NicknameJsonFile)
+      .AsSingle()
+      .NonLazy();
+  c.Bind<Data::User::UserData>().FromInstance(_refs.defaultUserData).WithId(BindingIds::DefaultUserData).AsSingle().NonLazy();
+  if (auto* t = _refs.ballLauncherTransform.Get())
+    c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::BallLauncherTransform);
+  if (auto* t = _refs.commonUiContainer.Get()) c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::CommonUi);
+  if (auto* t = _refs.wallsTransform.Get()) c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::WallsTransform);
+  if (auto* t = _refs.lastInHierarchyUiContainer.Get())
+    c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::LastInHierarchyUi);
+}
+
+}  // namespace Core::Boot

@@ -1,0 +1,65 @@
+#pragma once
+// The installers of the application, "Main" and "Game".
+
+#include <memory>
+#include <string>
+
+#include "engine/di/di_container.h"
+#include "engine/di/mono_installer.h"
+#include "game/data/game_assets.h"
+#include "meta/user/user_data.h"
+
+namespace Engine {
+class Camera;
+class RectTransform;
+namespace UI {
+class Canvas;
+class RectTransform;
+}  // namespace UI
+}  // namespace Engine
+
+namespace Core::Boot {
+
+// Binds nothing.
+class AppInstaller : public Engine::Installer {
+ public:
+  void InstallBindings() override {}
+};
+
+// The signal bus, GameController, ContainerSceneManager and the game-started signal.
+class MainInstaller : public Engine::MonoInstaller {
+ public:
+  void InstallBindings() override;
+};
+
+class GameInstaller : public Engine::MonoInstaller {
+ public:
+  // The installer's references: the shared assets and the scene objects it binds.
+  struct References {
+    std::shared_ptr<Data::GameAssets> assets;
+    std::shared_ptr<Data::User::UserData> defaultUserData;
+    Engine::Handle<Engine::Component> gameCamera;
+    Engine::Handle<Engine::Component> gameCanvas;
+    Engine::Handle<Engine::Component> gamePopupManager;
+    Engine::Handle<Engine::Transform> commonUiContainer;
+    Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
+    Engine::Handle<Engine::Transform> ballLauncherTransform;
+    Engine::Handle<Engine::Transform> wallsTransform;
+  };
+
+  explicit GameInstaller(References references) : _refs(std::move(references)) {}
+  void InstallBindings() override;
+
+ private:
+  void InstallSignals();
+  void InstallPools();
+  void InstallSettings();
+  void InstallContainers();
+  void InstallTutorial();
+  void InstallServices();
+  void InstallSceneInstances();
+
+  References _refs;
+};
+
+}  // namespace Core::Boot
