@@ -27,6 +27,9 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
       {{"--frames", "10x"}, false},
       {{"--seed", "-3"}, false},
       {{"--data-dir"}, false},
+      {{"--accept-consent", "--remote-config", "file:///tmp/remote.json"}, true},
+      {{"--remote-config"}, false},
+      {{"--remote-config", "ftp://host/x"}, false},
   };
   for (auto& c : cases) {
     auto r = ParseCommandLine(c.args);
@@ -59,8 +62,12 @@ TEST(Executable, ExitStatusesAndUsage) {
   EXPECT_EQ(RunBinary("--help", &out), 0);
   EXPECT_NE(out.find("--frames N"), std::string::npos);
   out.clear();
-  EXPECT_EQ(RunBinary("--headless --frames 30 --data-dir " + dir, &out), 0) << out;
+  EXPECT_EQ(RunBinary("--headless --frames 600 --data-dir " + dir, &out), 0) << out;
   EXPECT_TRUE(std::filesystem::exists(dir + "/prefs.sqlite"));
+  EXPECT_NE(out.find("Scene Changed"), std::string::npos) << out;
+  EXPECT_NE(out.find("Game started"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(RunBinary("--remote-config http://example.invalid/x", &out), 2) << "only file:// and https:// sources";
   std::filesystem::remove_all(dir);
 }
 

@@ -24,7 +24,11 @@ std::string UsageText() {
          "  --frames N        run N frames and quit (headless: simulated 1/60 s frames, as fast as possible)\n"
          "  --data-dir DIR    folder for saved progress (default $CUPDUEL_DATA_DIR, $XDG_DATA_HOME/cupduel\n"
          "                    or ~/.local/share/cupduel)\n"
-         "  --seed N          seed of the random source\n";
+         "  --seed N          seed of the random source\n"
+         "  --accept-consent  accept the consent popup as soon as it shows (for headless runs)\n"
+         "  --remote-config URL\n"
+         "                    remote configuration source (file:// or https://; default\n"
+         "                    $CUPDUEL_REMOTE_CONFIG_URL, else none)\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -57,6 +61,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       unsigned n = 0;
       if (!value(v) || !ParseNumber(v, n)) return fail("--seed needs a non-negative number");
       result.options.seed = n;
+    } else if (a == "--accept-consent") {
+      result.options.acceptConsent = true;
+    } else if (a == "--remote-config") {
+      if (!value(v) || v.empty()) return fail("--remote-config needs a URL");
+      if (v.rfind("file://", 0) != 0 && v.rfind("https://", 0) != 0)
+        return fail("--remote-config takes a file:// or https:// URL");
+      result.options.remoteConfigUrl = v;
     } else {
       return fail("unknown option: " + a);
     }

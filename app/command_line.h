@@ -13,6 +13,8 @@ struct CommandLine {
   std::optional<long> frames;
   std::string dataDir;
   std::optional<unsigned> seed;
+  bool acceptConsent = false;
+  std::string remoteConfigUrl;
 };
 
 struct ParseResult {

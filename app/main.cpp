@@ -1,6 +1,7 @@
 // cupduel: the game's executable.
 
 #include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,11 @@
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/di/scene_context.h"
+#include "game/boot/game_boot.h"
+#include "game/boot/names.h"
+#include "game/signals/signals.h"
+#include "sdk/config/orv_game_config.h"
 
 namespace {
 
@@ -36,8 +42,20 @@ int Run(const CupDuel::CommandLine& options) {
   runtime.App().persistentDataPath = dataDir;
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
-  runtime.Scenes().RegisterScene("Empty", [](Engine::Scene&) {});
-  runtime.Scenes().LoadScene("Empty");
+  // Tell whoever runs us when the game is up.
+  runtime.Scenes().OnSceneLoaded([](Engine::Scene& scene) {
+    if (scene.name() != Core::SceneNames::Main) return;
+    if (auto* main = Engine::DiContexts::Current().ContainerOf(scene))
+      main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>([] { Engine::Debug::Log("Game started"); });
+  });
+
+  Orv::Internal::GameConfig::OrvGameConfig::RegisterWithSdk();
+  Core::Boot::BootOptions boot;
+  boot.remoteConfigUrl = options.remoteConfigUrl;
+  if (boot.remoteConfigUrl.empty())
+    if (const char* env = std::getenv("CUPDUEL_REMOTE_CONFIG_URL"); env && *env) boot.remoteConfigUrl = env;
+  boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
+  Core::Boot::GameBoot::Start(runtime, boot);
 
   constexpr double kSimulatedFrame = 1.0 / 60.0;
   long frame = 0;
