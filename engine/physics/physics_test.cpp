@@ -529,6 +529,36 @@ TEST_F(PhysicsTest, TweenedCupCarriesTheBallInsideIt) {
   EXPECT_EQ(cup->transform()->position(), (Vector3{1.0f, 0, 0}));  // the kinematic cup went where it was put
 }
 
+TEST_F(PhysicsTest, RestingKinematicTriggerAndStaticCollidersMeetWhenEitherMoves) {
+  GameObject* cup = Cup("Cup", {0, 0, 0});
+  auto* cupLog = cup->AddComponent<ContactLog>();
+  GameObject* box = GameObject::Create("Box");  // static, no body
+  box->transform()->SetPosition({3, 0.15f, 0});
+  box->AddComponent<BoxCollider>()->SetSize({0.1f, 0.1f, 0.1f});
+  Steps(20);
+  EXPECT_TRUE(cupLog->entries.empty());
+  // The static box is put into the resting cup.
+  box->transform()->SetPosition({0, 0.15f, 0});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerEnter", "Box"), 1);
+  Steps(50);  // both at rest: the overlap stands
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Box"), 0);
+  // The cup moves away and comes back over the resting box.
+  cup->transform()->SetPosition({2, 0, 0});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Box"), 1);
+  Steps(20);
+  cup->transform()->SetPosition({0, 0, 0});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerEnter", "Box"), 2);
+  Steps(20);
+  box->transform()->SetPosition({-3, 0.15f, 0});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Box"), 2);
+  // Kinematic against static solid colliders makes no contact at all.
+  EXPECT_EQ(cupLog->Count("CollisionEnter"), 0);
+}
+
 TEST_F(PhysicsTest, RotatedKinematicBlockerTurnsItsCollider) {
   GameObject* blocker = GameObject::Create("Blocker");
   blocker->AddComponent<Rigidbody>()->SetIsKinematic(true);

@@ -36,6 +36,7 @@ struct ObjectTag {
   Motion motion = Motion::Static;
   bool trigger = false;
   uint32_t layerBits = 0;  // layers of the colliders it carries
+  uint64_t movedAt = 0;    // the last step in which it was moved or reshaped
 };
 
 // Shape parameters after scaling: what decides whether the Bullet shape must be rebuilt.
@@ -274,6 +275,30 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   }
 };
 
+// Pairs in which neither side moves by itself (a trigger riding on a kinematic body against a static
+// collider, say) cannot change while neither has been moved: their last contacts stand, and the
+// narrow phase is skipped for them.
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  explicit Dispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+    setNearCallback(&NearCallback);
+  }
+  uint64_t currentStep = 0;
+
+ private:
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto& self = static_cast<Dispatcher&>(dispatcher);
+    if (pair.m_algorithm) {
+      const ObjectTag* a = TagOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+      const ObjectTag* b = TagOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+      if (a && b && a->motion != Motion::Dynamic && b->motion != Motion::Dynamic && a->movedAt != self.currentStep &&
+          b->movedAt != self.currentStep)
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+};
+
 // ---- touching pairs and events -------------------------------------------------------------
 
 struct PairKey {
@@ -466,7 +491,7 @@ struct PhysicsWorld::Impl {
   std::array<uint32_t, 32> matrix;
   PairFilter filter;
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
+  Dispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   Solver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
@@ -549,6 +574,13 @@ struct PhysicsWorld::Impl {
                    const Handle<Rigidbody>& otherRb, float sign);
 
   bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask);
+
+  // Moves made now count for the step being simulated, or else for the next one.
+  void MarkMoved(ObjectTag& tag) const { tag.movedAt = dispatcher.currentStep + (stepping ? 0 : 1); }
+  void MarkMoved(BodyRecord& b) const {
+    MarkMoved(b.tag);
+    for (ColliderRecord* t : b.triggers) MarkMoved(t->tag);
+  }
 };
 
 PhysicsWorld::Impl::Impl(Runtime& rt, PhysicsWorld& world_) : runtime(rt), owner(world_) {
@@ -804,6 +836,7 @@ void PhysicsWorld::Impl::SyncBodies() {
       if (b.motion == Motion::Kinematic) {
         b.kinTo.setOrigin(ToBt(r._moveTarget));
         b.body->setWorldTransform(b.kinTo);
+        MarkMoved(b);
         if (b.inWorld) world.updateSingleAabb(b.body.get());
         b.moveTargetPending = true;
       }
@@ -879,6 +912,7 @@ void PhysicsWorld::Impl::MoveBody(BodyRecord& b, Vector3 p, Quaternion q, bool t
     b.body->setWorldTransform(target);
     b.body->setInterpolationWorldTransform(target);
   }
+  MarkMoved(b);
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }
 
@@ -994,6 +1028,7 @@ void PhysicsWorld::Impl::UpdateGeometry(ColliderRecord& rec) {
     }
     rec.object->setWorldTransform(b ? b->body->getWorldTransform() * rec.pose : rec.pose);
     rec.object->setInterpolationWorldTransform(rec.object->getWorldTransform());
+    MarkMoved(rec.tag);
     if (rec.objectInWorld != valid) SetObjectInWorld(rec, valid);
     else if (rec.objectInWorld) world.updateSingleAabb(rec.object.get());
   }
@@ -1070,6 +1105,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyRecord& b) {
     b.compoundShape = false;
   }
   b.body->setCollisionShape(shape);
+  MarkMoved(b);
   b.minExtent = std::isfinite(minExtent) ? minExtent : 0.0f;
   SetMassProps(b);
   // Bullet's own sweep only works on single convex shapes; sub-steps cover the rest.
@@ -1197,16 +1233,37 @@ void PhysicsWorld::Impl::Step(float dt) {
   if (!(dt > 0.0f) || !std::isfinite(dt)) return;
   Sync();
   stepping = true;
+  ++dispatcher.currentStep;
   GatherPushes();
   int n = ComputeSubsteps(dt);
   lastSubsteps = n;
   float h = dt / static_cast<float>(n);
+  // What neither moves by itself nor was moved this step sleeps through it: Bullet then neither
+  // refreshes its bounds nor tests it against other resting things.
+  const uint64_t now = dispatcher.currentStep;
+  for (auto& bp : bodies) {
+    BodyRecord& b = *bp;
+    if (!b.rb || !b.inWorld || b.motion != Motion::Kinematic) continue;
+    bool moving = b.tag.movedAt == now;
+    b.body->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    if (!moving) {
+      b.body->setLinearVelocity({0, 0, 0});
+      b.body->setAngularVelocity({0, 0, 0});
+    }
+  }
+  for (auto& rp : colliders) {
+    ColliderRecord& rec = *rp;
+    if (!rec.objectInWorld) continue;
+    bool awake = rec.tag.motion == Motion::Dynamic || rec.tag.movedAt == now;
+    rec.object->forceActivationState(awake ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  }
   for (int i = 0; i < n; ++i) {
     float along = static_cast<float>(i + 1) / static_cast<float>(n);
     for (auto& bp : bodies) {
       BodyRecord& b = *bp;
       if (!b.rb || !b.inWorld) continue;
       if (b.motion == Motion::Kinematic) {
+        if (b.tag.movedAt != now) continue;  // at rest: nothing to carry along
         // Travel to the target in even parts so the body pushes what it meets with its real speed.
         if (i == 0) {
           b.body->setInterpolationWorldTransform(b.kinFrom);
