@@ -20,6 +20,7 @@
 
 namespace Core::Boot {
 
+BootState::BootState(Engine::Runtime&) {}
 BootState::~BootState() = default;
 
 namespace {

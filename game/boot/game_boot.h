@@ -30,7 +30,7 @@ struct BootOptions {
 // What the scenes share for the whole run (a runtime service).
 class BootState {
  public:
-  explicit BootState(Engine::Runtime&) {}
+  explicit BootState(Engine::Runtime&);
   std::shared_ptr<Data::GameAssets> assets;
   std::shared_ptr<Data::User::UserData> defaultUserData;
   std::unique_ptr<Platform::RemoteConfigService> remoteConfig;
