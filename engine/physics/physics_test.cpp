@@ -903,6 +903,26 @@ TEST_F(PhysicsTest, ExceptionsInCallbacksAreLoggedAndTheOtherSideStillHears) {
   EXPECT_EQ(log->Count("CollisionEnter", "Table"), 1);
 }
 
+TEST_F(PhysicsTest, HandlerMayDestroyItsOwnObjectAtOnce) {
+  Table(0.0f);
+  GameObject* ball = Ball("Ball", {0, 0.3f, 0});
+  struct SelfDestruct : Component {
+    int calls = 0;
+    void OnCollisionEnter(const Collision&) override {
+      ++calls;
+      DestroyImmediate(gameObject());
+    }
+  };
+  auto* first = ball->AddComponent<SelfDestruct>();
+  auto* later = ball->AddComponent<ContactLog>();  // after the one that destroys the object
+  Handle<SelfDestruct> handle(first);
+  (void)later;
+  Steps(30);
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(world.stats().touchingPairs, 0);
+  Steps(5);
+}
+
 TEST_F(PhysicsTest, DestroyedColliderNeverHearsAgain) {
   GameObject* zone = GameObject::Create("Zone");
   auto* box = zone->AddComponent<BoxCollider>();

@@ -1440,6 +1440,8 @@ bool PhysicsWorld::Impl::DeliverSide(const PendingEvent& ev, ColliderRecord& sel
   }
   for (GameObject* target : targets) {
     if (!target) continue;
+    // A handler may destroy the object outright; keep it and its components until we are done.
+    std::shared_ptr<Object> keep = target->shared_from_this();
     std::vector<std::shared_ptr<Component>> components = target->components();
     for (auto& comp : components) {
       if (!Live(self) || !Live(other)) return false;
