@@ -8,6 +8,7 @@
 //   };
 
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 
 namespace Vennik::Extensions {
@@ -17,6 +18,7 @@ struct EnumInfo;
 
 // Qualified (demangled) name of a type, e.g. "Vennik::PriorityLevel".
 std::string FullTypeName(const std::type_info& type);
+std::string FullTypeName(std::type_index type);
 template <class T>
 std::string FullTypeName() {
   return FullTypeName(typeid(T));
