@@ -265,6 +265,8 @@ struct StackCase {
   std::vector<std::string> events;  // manager events and open/close hooks, in order
 };
 
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
+
 class PopupStackTest : public PopupTest, public ::testing::WithParamInterface<StackCase> {};
 
 TEST_P(PopupStackTest, OperationsAndTheResultingStack) {
