@@ -244,6 +244,74 @@ TEST_F(PhysicsTest, EachBounceIsOneEnterAndOneExit) {
     EXPECT_EQ(log->entries[i].what, i % 2 == 0 ? "CollisionEnter" : "CollisionExit") << i;
 }
 
+TEST_F(PhysicsTest, EveryShapeRestsOnTheTableAtItsScaledHalfHeight) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject*)> add;
+    Vector3 scale;
+    float restHeight;  // of the object's origin above the table
+  };
+  const Case cases[] = {
+      {"sphere", [](GameObject* g) { g->AddComponent<SphereCollider>()->SetRadius(0.2f); }, {1, 1, 1}, 0.2f},
+      {"sphere scaled", [](GameObject* g) { g->AddComponent<SphereCollider>()->SetRadius(0.2f); }, {0.5f, 2, 1}, 0.4f},
+      {"box", [](GameObject* g) { g->AddComponent<BoxCollider>()->SetSize({0.4f, 0.3f, 0.2f}); }, {1, 1, 1}, 0.15f},
+      {"box scaled", [](GameObject* g) { g->AddComponent<BoxCollider>()->SetSize({0.4f, 0.3f, 0.2f}); }, {1, 2, 1},
+       0.3f},
+      {"box off centre",
+       [](GameObject* g) {
+         auto* b = g->AddComponent<BoxCollider>();
+         b->SetSize({0.4f, 0.2f, 0.4f});
+         b->SetCenter({0, 0.5f, 0});
+       },
+       {1, 1, 1}, -0.4f},
+      {"capsule upright",
+       [](GameObject* g) {
+         auto* c = g->AddComponent<CapsuleCollider>();
+         c->SetRadius(0.1f);
+         c->SetHeight(0.6f);
+       },
+       {1, 1, 1}, 0.3f},
+      {"capsule along x",
+       [](GameObject* g) {
+         auto* c = g->AddComponent<CapsuleCollider>();
+         c->SetRadius(0.1f);
+         c->SetHeight(0.6f);
+         c->SetDirection(0);
+       },
+       {1, 1, 1}, 0.1f},
+      {"cylinder upright",
+       [](GameObject* g) {
+         auto* c = g->AddComponent<CylinderCollider>();
+         c->SetRadius(0.2f);
+         c->SetHeight(0.1f);
+       },
+       {1, 1, 1}, 0.05f},
+      {"cylinder along z, scaled",
+       [](GameObject* g) {
+         auto* c = g->AddComponent<CylinderCollider>();
+         c->SetRadius(0.1f);
+         c->SetHeight(0.3f);
+         c->SetDirection(2);
+       },
+       {1, 3, 1}, 0.3f},
+  };
+  GameObject* table = Table(0.0f);
+  (void)table;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* go = GameObject::Create(c.name);
+    go->transform()->SetPosition({0, 1.0f, 0});
+    go->transform()->SetLocalScale(c.scale);
+    c.add(go);
+    Rigidbody* rb = go->AddComponent<Rigidbody>();
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    Steps(80);
+    EXPECT_NEAR(go->transform()->position().y, c.restHeight, 0.01f);
+    EXPECT_LT(rb->velocity().magnitude(), 0.05f);
+    DestroyImmediate(go);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fast bodies
 
@@ -455,6 +523,27 @@ TEST_F(PhysicsTest, KinematicBoxMovedLikeATweenPushesARestingBall) {
   EXPECT_NEAR(pusher->transform()->position().x, 0.7f, 1e-4f);  // kinematic: only its transform moves it
   EXPECT_GE(ball->transform()->position().x - 0.1f, boxFront - 0.02f);  // pushed ahead, not passed through
   EXPECT_GT(ball->transform()->position().x, 0.85f);
+
+  // MovePosition travels too: 0.43 m into the ball within one step flings it.
+  Rigidbody* rb = pusher->GetComponent<Rigidbody>();
+  auto placeBall = [&] {
+    Body(ball)->SetPosition({1.3f, 0.1f, 0});
+    Body(ball)->SetVelocity(Vector3::zero());
+    Steps(5);
+  };
+  placeBall();
+  rb->MovePosition({1.13f, 0.15f, 0});  // its front ends 0.03 inside the ball
+  Steps(1);
+  EXPECT_NEAR(pusher->transform()->position().x, 1.13f, 1e-4f);
+  EXPECT_GT(Body(ball)->velocity().x, 5.0f);
+  // Teleported by the same distance it only pushes the ball out of the overlap.
+  rb->SetPosition({0.6f, 0.15f, 0});
+  placeBall();
+  rb->SetPosition({1.13f, 0.15f, 0});
+  Steps(1);
+  EXPECT_LT(Body(ball)->velocity().x, 1.0f);
+  Steps(10);  // and the overlap is worked out over a few steps
+  EXPECT_GT(ball->transform()->position().x - 0.1f, 1.23f - 0.01f);
 }
 
 TEST_F(PhysicsTest, MovedCollidersAreFoundAtTheirNewPlace) {

@@ -824,13 +824,14 @@ void PhysicsWorld::Impl::SyncBodies() {
         ReportBadPose(r, b.badPoseVersion, v, p, q);
       } else {
         b.scale = t->lossyScale();
-        if (!b.poseKnown || p != b.position || q != b.rotation) MoveBody(b, p, q, !b.poseKnown);
+        if (!b.poseKnown || p != b.position || q != b.rotation) MoveBody(b, p, q, !b.poseKnown || r._teleport);
         b.position = p;
         b.rotation = q;
         b.poseKnown = true;
       }
       b.version = v;
     }
+    r._teleport = false;
     if (r._hasMoveTarget) {
       r._hasMoveTarget = false;
       if (b.motion == Motion::Kinematic) {

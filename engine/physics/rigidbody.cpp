@@ -53,7 +53,7 @@ void Rigidbody::OnDisable() {
   _velocityDirty = _angularVelocityDirty = false;
   _force = _torque = _velocityChange = _angularImpulse = _angularVelocityChange = Vector3::zero();
   _acceleration = _angularAcceleration = Vector3::zero();
-  _hasMoveTarget = false;
+  _hasMoveTarget = _teleport = false;
   if (_world) _world->Unregister(*this);
 }
 
@@ -137,6 +137,7 @@ Quaternion Rigidbody::rotation() const { return transform() ? transform()->rotat
 void Rigidbody::SetPosition(Vector3 value) {
   if (!CheckVector(*this, "position", value) || !transform()) return;
   _hasMoveTarget = false;
+  _teleport = true;
   transform()->SetPosition(value);
 }
 
@@ -147,7 +148,9 @@ void Rigidbody::SetRotation(Quaternion value) {
     Debug::LogError(s.str());
     return;
   }
-  if (transform()) transform()->SetRotation(value);
+  if (!transform()) return;
+  _teleport = true;
+  transform()->SetRotation(value);
 }
 
 void Rigidbody::MovePosition(Vector3 value) {
@@ -156,6 +159,7 @@ void Rigidbody::MovePosition(Vector3 value) {
     SetPosition(value);
     return;
   }
+  _teleport = false;
   _hasMoveTarget = true;
   _moveTarget = value;
 }

@@ -78,9 +78,11 @@ class Rigidbody final : public Component {
   void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
   void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
 
-  // The body's pose is its transform's pose.
+  // The body's pose is its transform's pose. Moving the transform of a kinematic body makes it
+  // travel there over the next step, pushing what is in the way; these two teleport it instead.
+  // Refused with an error line when not finite.
   Vector3 position() const;
-  void SetPosition(Vector3 value);  // teleport; refused when not finite
+  void SetPosition(Vector3 value);
   Quaternion rotation() const;
   void SetRotation(Quaternion value);
   // Kinematic bodies travel to the position over the next step, pushing what is in the way;
@@ -108,6 +110,7 @@ class Rigidbody final : public Component {
   Vector3 _angularAcceleration;
   bool _hasMoveTarget = false;
   Vector3 _moveTarget;
+  bool _teleport = false;
 
   float _mass = 1.0f;
   float _drag = 0.0f;
