@@ -5,6 +5,7 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "framework/popups/popup_manager.h"
 #include "framework/routines/routine_manager.h"
 #include "game/ball/ball.h"
 #include "game/boot/game_controller.h"
@@ -89,6 +90,9 @@ void BuildGame(Engine::Scene&) {
   refs.gameCanvas = Engine::Handle<Engine::Component>(canvasObject->AddComponent<Engine::UI::Canvas>());
   auto* common = Engine::GameObject::Create("CommonUi", canvasObject->transform());
   refs.commonUiContainer = Engine::Handle<Engine::Transform>(common->transform());
+  auto* popups = Engine::GameObject::Create("GamePopupManager", canvasObject->transform());
+  refs.gamePopupManager =
+      Engine::Handle<Engine::Component>(popups->AddComponent<Vennik::PopupSystem::Scripts::PopupManager>());
   auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
   refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
 

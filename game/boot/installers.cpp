@@ -3,6 +3,7 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "meta/user/user_data.h"
+#include "framework/popups/popup_manager.h"
 #include "framework/scenes/container_scene_manager.h"
 #include "game/ball/ball.h"
 #include "game/boot/game_controller.h"
@@ -163,8 +164,9 @@ void GameInstaller::InstallSceneInstances() {
     c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
   if (auto* canvas = dynamic_cast<Engine::UI::Canvas*>(_refs.gameCanvas.Get()))
     c.Bind<Engine::UI::Canvas>().FromInstance(*canvas).WithId(BindingIds::GameCanvas).AsSingle().NonLazy();
-  if (Engine::Component* popups = _refs.gamePopupManager.Get())
-    c.Bind<Engine::Component>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle().NonLazy();
+  using Vennik::PopupSystem::Scripts::PopupManager;
+  if (auto* popups = dynamic_cast<PopupManager*>(_refs.gamePopupManager.Get()))
+    c.Bind<PopupManager>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle().NonLazy();
   c.Bind<std::string>()
       .FromInstance(std::make_shared<std::string>(_refs.assets->NicknameJson))
       .WithId(BindingIds::NicknameJsonFile)
