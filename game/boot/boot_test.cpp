@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"ZeroIntervalIsCopied", {{"world_change_interval", "0"}}, true, 0, 0, 0, false, false},
         CopyCase{"BadFormationIds", {{"world_change_interval", "3"}, {"gift_formation_ids", "{}"}}, false, 1, 0, 3, false,
                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
 
 TEST(InvariantParsing, IgnoresTheDeviceCulture) {
   const char* previous = setlocale(LC_NUMERIC, nullptr);
@@ -358,7 +358,9 @@ TEST(InvariantParsing, IgnoresTheDeviceCulture) {
                  Case{"", false, 0}, Case{"nan", false, 0}, Case{"+2", true, 2.0f}}) {
     float v = -1;
     EXPECT_EQ(ParseInvariantFloat(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    }
   }
   int i = 0;
   EXPECT_TRUE(ParseInvariantInt("42", i));
