@@ -12,7 +12,9 @@
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "framework/vibration/vibration.h"
 #include "game/presentation/pooled_views.h"
+#include "platform/device/vibrator.h"
 #include "game/signals/signals.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
@@ -251,6 +253,24 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
   EXPECT_EQ(c.Resolve<FireParticleView::Pool>().Group(), c.Resolve<SplashParticleView::Pool>().Group());
   EXPECT_EQ(c.Resolve<SplashParticleView::Pool>().Group()->GetChild(0)->gameObject()->name(), "SplashParticleView");
   EXPECT_NE(c.TryResolve<Engine::SignalBus>(), nullptr);
+}
+
+TEST_F(BootTest, VibrationReachesTheDeviceBridgeWhileSwitchedOn) {
+  GameBoot::Start(*rt, {});
+  Platform::Vibrator::ClearPulses();
+  Platform::Vibrator::SetHasVibrator(true);
+  Vennik::Vibration::Enable(true);
+  Vennik::Vibration::VibrateShort(40);
+  EXPECT_EQ(Engine::PlayerPrefs::GetInt("VibrationStatusKey", -1), 1);
+  Vennik::Vibration::Enable(false);
+  Vennik::Vibration::VibrateShort(40);
+  EXPECT_EQ(Engine::PlayerPrefs::GetInt("VibrationStatusKey", -1), 0);
+  std::vector<int64_t> oneShots;
+  for (auto& p : Platform::Vibrator::Pulses())
+    if (p.kind == Platform::VibrationPulse::Kind::OneShot) oneShots.push_back(p.milliseconds);
+  EXPECT_EQ(oneShots, std::vector<int64_t>{40}) << "only the pulse asked while switched on";
+  Platform::Vibrator::SetHasVibrator(false);
+  Vennik::Vibration::SetVibrator(nullptr);
 }
 
 // ---- the remote copy -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "framework/popups/popup_manager.h"
 #include "framework/routines/routine_manager.h"
 #include "game/ball/ball.h"
+#include "game/boot/device_vibrator.h"
 #include "game/boot/game_controller.h"
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
@@ -134,6 +135,7 @@ void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
   state.cloudAnalytics = &Platform::CloudAnalyticsService::Instance();
 
   Register(runtime);
+  Vennik::Vibration::SetVibrator(std::make_shared<DeviceVibrator>());
 
   // The delay service must outlive "Loader", whose unload would drop every pending delay: make it
   // now and keep it across scene loads.
