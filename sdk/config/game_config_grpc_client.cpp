@@ -1,28 +1,378 @@
 #include "sdk/config/game_config_grpc_client.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "engine/core/runtime.h"
 #include "sdk/core/log.h"
 #include "sdk/core/settings.h"
 
 namespace Orv::Internal::GameConfig {
 
+using Components::Log;
+
+namespace cfg = gameconfig::v6::config;
+namespace postinit = gameconfig::v2::postinit::services;
+namespace gdpr = gameconfig::v1::gdpr::services;
+namespace exchange = gameconfig::v1::exchange::services;
+namespace country = gameconfig::v1::country::services;
+namespace promo = gameconfig::v1::crosspromo::services;
+
+namespace {
+
+constexpr const char* kNoHost = "no game-configuration host is set";
+constexpr const char* kClosed = "the game-configuration client is shut down";
+
+std::mutex g_connectionMutex;
+GameConfigConnection g_connection;
+
+bool IsLoopback(const std::string& host) {
+  if (host == "localhost") return true;
+  if (host.rfind("127.", 0) != 0) return false;
+  for (char c : host)
+    if (!((c >= '0' && c <= '9') || c == '.')) return false;
+  return true;
+}
+
+// The system's trusted roots, so that added roots extend them instead of replacing them.
+std::string SystemRootCertificates() {
+  std::vector<std::string> candidates;
+  if (const char* file = std::getenv("SSL_CERT_FILE")) candidates.emplace_back(file);
+  candidates.emplace_back("/etc/ssl/certs/ca-certificates.crt");
+  candidates.emplace_back("/etc/pki/tls/certs/ca-bundle.crt");
+  candidates.emplace_back("/etc/ssl/cert.pem");
+  for (const auto& path : candidates) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!text.str().empty()) return text.str();
+  }
+  return {};
+}
+
+std::shared_ptr<grpc::ChannelCredentials> MakeCredentials(const std::string& additionalRoots) {
+  grpc::SslCredentialsOptions tls;  // no client certificate
+  if (!additionalRoots.empty()) {
+    std::string roots = SystemRootCertificates();
+    if (!roots.empty() && roots.back() != '\n') roots += '\n';
+    tls.pem_root_certs = roots + additionalRoots;
+  }
+  return grpc::SslCredentials(tls);
+}
+
+}  // namespace
+
+// ---- status ----------------------------------------------------------------------------------
+
+const char* StatusCodeName(grpc::StatusCode code) {
+  switch (code) {
+    case grpc::StatusCode::OK: return "OK";
+    case grpc::StatusCode::CANCELLED: return "CANCELLED";
+    case grpc::StatusCode::UNKNOWN: return "UNKNOWN";
+    case grpc::StatusCode::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
+    case grpc::StatusCode::DEADLINE_EXCEEDED: return "DEADLINE_EXCEEDED";
+    case grpc::StatusCode::NOT_FOUND: return "NOT_FOUND";
+    case grpc::StatusCode::ALREADY_EXISTS: return "ALREADY_EXISTS";
+    case grpc::StatusCode::PERMISSION_DENIED: return "PERMISSION_DENIED";
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: return "RESOURCE_EXHAUSTED";
+    case grpc::StatusCode::FAILED_PRECONDITION: return "FAILED_PRECONDITION";
+    case grpc::StatusCode::ABORTED: return "ABORTED";
+    case grpc::StatusCode::OUT_OF_RANGE: return "OUT_OF_RANGE";
+    case grpc::StatusCode::UNIMPLEMENTED: return "UNIMPLEMENTED";
+    case grpc::StatusCode::INTERNAL: return "INTERNAL";
+    case grpc::StatusCode::UNAVAILABLE: return "UNAVAILABLE";
+    case grpc::StatusCode::DATA_LOSS: return "DATA_LOSS";
+    case grpc::StatusCode::UNAUTHENTICATED: return "UNAUTHENTICATED";
+    default: return "UNKNOWN";
+  }
+}
+
+std::string RpcException::Describe(grpc::StatusCode code, const std::string& detail) {
+  return std::string("Status(StatusCode=\"") + StatusCodeName(code) + "\", Detail=\"" + detail + "\")";
+}
+
+RpcException::RpcException(const grpc::Status& status)
+    : std::runtime_error(Describe(status.error_code(), status.error_message())),
+      _code(status.error_code()),
+      _detail(status.error_message()) {}
+
+// ---- channel and clients ---------------------------------------------------------------------
+
+struct GameConfigGRPCClient::Stubs {
+  std::string endpoint;
+  std::shared_ptr<grpc::ChannelCredentials> credentials;
+  std::shared_ptr<grpc::Channel> connection;
+  std::unique_ptr<cfg::services::ConfigService::Stub> client;
+  std::unique_ptr<promo::CrossPromoService::Stub> crossClient;  // made, never called
+  std::unique_ptr<exchange::ExchangeService::Stub> exchangeClient;
+  std::unique_ptr<country::CountryService::Stub> countryClient;
+  std::unique_ptr<postinit::PostInitService::Stub> postInitClient;
+  std::unique_ptr<gdpr::GDPRService::Stub> gdprClient;
+};
+
+// The calls in flight, so that the client's end can cancel them; a closed registry refuses new
+// calls. Each call is kept alive while it is being cancelled.
+class GameConfigGRPCClient::InFlight {
+ public:
+  bool Add(grpc::ClientContext* context, std::weak_ptr<void> owner) {
+    std::lock_guard lock(_mutex);
+    if (_closed) return false;
+    _calls[context] = std::move(owner);
+    return true;
+  }
+  void Remove(grpc::ClientContext* context) {
+    std::lock_guard lock(_mutex);
+    _calls.erase(context);
+  }
+  bool Closed() const {
+    std::lock_guard lock(_mutex);
+    return _closed;
+  }
+  void CancelAll() {
+    std::lock_guard lock(_mutex);
+    _closed = true;
+    auto calls = _calls;
+    for (auto& [context, owner] : calls) {
+      if (auto alive = owner.lock()) context->TryCancel();
+    }
+  }
+
+ private:
+  mutable std::recursive_mutex _mutex;
+  std::map<grpc::ClientContext*, std::weak_ptr<void>> _calls;
+  bool _closed = false;
+};
+
+void GameConfigGRPCClient::SetConnection(GameConfigConnection connection) {
+  std::lock_guard lock(g_connectionMutex);
+  g_connection = std::move(connection);
+}
+
+GameConfigConnection GameConfigGRPCClient::Connection() {
+  std::lock_guard lock(g_connectionMutex);
+  return g_connection;
+}
+
+void GameConfigGRPCClient::ResetConnection() { SetConnection(GameConfigConnection{}); }
+
+GameConfigGRPCClient::GameConfigGRPCClient() : _inFlight(std::make_shared<InFlight>()) {}
+
+GameConfigGRPCClient::~GameConfigGRPCClient() { CancelCalls(); }
+
+void GameConfigGRPCClient::CancelCalls() { _inFlight->CancelAll(); }
+
 void GameConfigGRPCClient::Init() {
+  const GameConfigConnection connection = Connection();
   const std::string& host = Data::Settings::Instance().GameConfigHost;
-  _endpoint = host.empty() ? std::string() : host + ":443";
+  std::shared_ptr<Stubs> stubs;
+  if (!host.empty()) {
+    stubs = std::make_shared<Stubs>();
+    stubs->endpoint = host + ":" + std::to_string(connection.port);
+    stubs->credentials = MakeCredentials(connection.additionalRootCertificates);
+    grpc::ChannelArguments args;
+    // One channel per client: no subchannels shared with other channels of the process.
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    if (IsLoopback(host)) args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+    stubs->connection = grpc::CreateCustomChannel(stubs->endpoint, stubs->credentials, args);
+    stubs->client = cfg::services::ConfigService::NewStub(stubs->connection);
+    stubs->crossClient = promo::CrossPromoService::NewStub(stubs->connection);
+    stubs->exchangeClient = exchange::ExchangeService::NewStub(stubs->connection);
+    stubs->countryClient = country::CountryService::NewStub(stubs->connection);
+    stubs->postInitClient = postinit::PostInitService::NewStub(stubs->connection);
+    stubs->gdprClient = gdpr::GDPRService::NewStub(stubs->connection);
+  }
+  std::lock_guard lock(_mutex);
+  _stubs = std::move(stubs);
+  _deadlines = connection.deadlines;
 }
 
-std::string GameConfigGRPCClient::FailureReason() const {
-  if (_endpoint.empty()) return "no game-configuration host is set";
-  return "no channel to " + _endpoint;
+std::shared_ptr<GameConfigGRPCClient::Stubs> GameConfigGRPCClient::CurrentStubs() const {
+  std::lock_guard lock(_mutex);
+  return _stubs;
 }
 
-void GameConfigGRPCClient::RequestGameConfigAsync(const std::function<void()>& onFailure) {
-  Components::Log::Instance().Debug("GameConfig request failed with " + FailureReason(), "RequestGameConfigAsync");
-  if (onFailure) onFailure();
+std::string GameConfigGRPCClient::Endpoint() const {
+  auto stubs = CurrentStubs();
+  return stubs ? stubs->endpoint : std::string();
 }
 
-void GameConfigGRPCClient::FindMe(const std::function<void(const std::string&)>&,
-                                  const std::function<void(const std::string&)>& onFailure) {
-  if (onFailure) onFailure(FailureReason());
+bool GameConfigGRPCClient::HasChannel() const { return CurrentStubs() != nullptr; }
+
+grpc_connectivity_state GameConfigGRPCClient::ChannelState(bool tryToConnect) const {
+  auto stubs = CurrentStubs();
+  return stubs ? stubs->connection->GetState(tryToConnect) : GRPC_CHANNEL_SHUTDOWN;
+}
+
+CallDeadlines GameConfigGRPCClient::Deadlines() const {
+  std::lock_guard lock(_mutex);
+  return _deadlines;
+}
+
+// ---- calls -----------------------------------------------------------------------------------
+
+namespace {
+
+template <class Request, class Reply>
+struct UnaryCall {
+  grpc::ClientContext context;
+  Request request;
+  Reply reply;
+};
+
+}  // namespace
+
+template <class Reply, class Start>
+void GameConfigGRPCClient::StartCall(std::chrono::milliseconds deadline, Start start, ReplyHandler<Reply> onReply,
+                                     FailureHandler onFailure) {
+  auto* runtime = Engine::Runtime::TryCurrent();
+  if (!runtime) {
+    if (onFailure) onFailure(std::runtime_error("no engine runtime to hand the reply to"));
+    return;
+  }
+  auto dispatcher = runtime->Dispatcher();
+  auto fail = [dispatcher, onFailure](std::string reason) {
+    dispatcher->Post([onFailure, reason] {
+      if (onFailure) onFailure(std::runtime_error(reason));
+    });
+  };
+  auto stubs = CurrentStubs();
+  if (!stubs) return fail(kNoHost);
+
+  auto call = start.MakeCall();
+  call->context.set_deadline(std::chrono::system_clock::now() + deadline);
+  auto inFlight = _inFlight;
+  if (!inFlight->Add(&call->context, call)) return fail(kClosed);
+  start.Begin(*stubs, call, [call, inFlight, dispatcher, onReply, onFailure](grpc::Status status) {
+    inFlight->Remove(&call->context);
+    if (inFlight->Closed()) return;  // the client has ended: nobody waits for the answer
+    dispatcher->Post([call, status = std::move(status), onReply, onFailure] {
+      if (status.ok()) {
+        if (onReply) onReply(call->reply);
+      } else if (onFailure) {
+        onFailure(RpcException(status));
+      }
+    });
+  });
+}
+
+namespace {
+
+// How one rpc is started on the service clients, for StartCall.
+template <class Request, class Reply, class BeginCall>
+struct Starter {
+  Request request;
+  BeginCall begin;
+  std::shared_ptr<UnaryCall<Request, Reply>> MakeCall() {
+    auto call = std::make_shared<UnaryCall<Request, Reply>>();
+    call->request = std::move(request);
+    return call;
+  }
+  template <class StubsT, class Done>
+  void Begin(StubsT& stubs, const std::shared_ptr<UnaryCall<Request, Reply>>& call, Done done) {
+    begin(stubs, &call->context, &call->request, &call->reply, std::function<void(grpc::Status)>(std::move(done)));
+  }
+};
+
+template <class Reply, class Request, class BeginCall>
+Starter<Request, Reply, BeginCall> Starting(Request request, BeginCall begin) {
+  return {std::move(request), std::move(begin)};
+}
+
+}  // namespace
+
+void GameConfigGRPCClient::RequestGameConfigAsync(cfg::services::GetConfigRequest request,
+                                                  std::function<void(const cfg::resources::Config&)> onSuccess,
+                                                  std::function<void()> onFailure) {
+  auto succeeded = [onSuccess](const cfg::resources::Config& reply) {
+    if (!onSuccess) return;
+    try {
+      onSuccess(reply);
+    } catch (const std::exception& e) {
+      // The reply has been taken: the fetch does not also fail.
+      Log::Instance().Exception("GameConfig reply handler failed: " + std::string(e.what()), "RequestGameConfigAsync");
+    }
+  };
+  auto failed = [onFailure](const std::exception& e) {
+    Log::Instance().Debug("GameConfig request failed with " + std::string(e.what()), "RequestGameConfigAsync");
+    if (onFailure) onFailure();
+  };
+  StartCall<cfg::resources::Config>(
+      Deadlines().config,
+      Starting<cfg::resources::Config>(std::move(request),
+                                       [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
+                                          std::function<void(grpc::Status)> done) {
+                                         stubs.client->async()->Get(context, req, reply, std::move(done));
+                                       }),
+      succeeded, failed);
+}
+
+void GameConfigGRPCClient::PostInit(const postinit::PostInitRequest& request, const std::optional<Headers>& headers,
+                                    std::optional<std::chrono::milliseconds> deadline) {
+  auto stubs = CurrentStubs();
+  if (!stubs) throw std::runtime_error(kNoHost);
+  auto context = std::make_shared<grpc::ClientContext>();
+  if (headers) {
+    for (const auto& [key, value] : *headers) context->AddMetadata(key, value);
+  }
+  if (deadline) context->set_deadline(std::chrono::system_clock::now() + *deadline);
+  if (!_inFlight->Add(context.get(), context)) throw std::runtime_error(kClosed);
+  postinit::Nothing reply;
+  grpc::Status status = stubs->postInitClient->PostInit(context.get(), request, &reply);
+  _inFlight->Remove(context.get());
+  if (!status.ok()) throw RpcException(status);
+}
+
+void GameConfigGRPCClient::GiveConsent(gdpr::GiveConsentRequest request) {
+  StartCall<gdpr::Nothing>(
+      Deadlines().consent,
+      Starting<gdpr::Nothing>(std::move(request),
+                              [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
+                                 std::function<void(grpc::Status)> done) {
+                                stubs.gdprClient->async()->GiveConsent(context, req, reply, std::move(done));
+                              }),
+      {}, [](const std::exception& e) { Log::Instance().Debug(e.what(), "GiveConsent"); });
+}
+
+void GameConfigGRPCClient::ConvertCurrency(exchange::ConvertRequest request,
+                                           ReplyHandler<exchange::ConvertResponse> onReply, FailureHandler onFailure) {
+  StartCall<exchange::ConvertResponse>(
+      Deadlines().exchange,
+      Starting<exchange::ConvertResponse>(std::move(request),
+                                          [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
+                                             std::function<void(grpc::Status)> done) {
+                                            stubs.exchangeClient->async()->Convert(context, req, reply,
+                                                                                   std::move(done));
+                                          }),
+      std::move(onReply), std::move(onFailure));
+}
+
+void GameConfigGRPCClient::FindMe(ReplyHandler<country::FindMeResponse> onReply, FailureHandler onFailure) {
+  StartCall<country::FindMeResponse>(
+      Deadlines().country,
+      Starting<country::FindMeResponse>(country::FindMeRequest(),
+                                        [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
+                                           std::function<void(grpc::Status)> done) {
+                                          stubs.countryClient->async()->FindMe(context, req, reply, std::move(done));
+                                        }),
+      std::move(onReply), std::move(onFailure));
+}
+
+void GameConfigGRPCClient::GetConversionValue(postinit::GetConversionValueRequest request,
+                                              ReplyHandler<postinit::ConversionValue> onReply,
+                                              FailureHandler onFailure) {
+  StartCall<postinit::ConversionValue>(
+      Deadlines().conversionValue,
+      Starting<postinit::ConversionValue>(std::move(request),
+                                          [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
+                                             std::function<void(grpc::Status)> done) {
+                                            stubs.postInitClient->async()->GetConversionValue(context, req, reply,
+                                                                                              std::move(done));
+                                          }),
+      std::move(onReply), std::move(onFailure));
 }
 
 }  // namespace Orv::Internal::GameConfig

@@ -1,7 +1,14 @@
 #include "sdk/config/orv_game_config.h"
 
-#include <chrono>
+#include <google/protobuf/util/json_util.h>
 
+#include <chrono>
+#include <stdexcept>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "platform/debug_console/debug_console.h"
+#include "sdk/config/conversion_value_tracker.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/invariant_text.h"
 #include "sdk/core/orv.h"
@@ -12,6 +19,13 @@ namespace Orv::Internal::GameConfig {
 using Components::Log;
 using Utils::InvariantText;
 using Keys = OrvGameConfig::GlobalConfigKeys;
+
+OrvGameConfig::~OrvGameConfig() {
+  // The retries end before the client they call goes: cancel them and their call, then join.
+  if (_cancellation) _cancellation->Cancel();
+  _grpcClient.CancelCalls();
+  _executor.reset();
+}
 
 void OrvGameConfig::RegisterWithSdk() {
   Core::SdkModules::SetGameConfig([]() -> Core::IOrvGameConfig* { return &OrvGameConfig::Instance(); });
@@ -95,20 +109,181 @@ void OrvGameConfig::AddDefaults() {
 // ---- fetch -----------------------------------------------------------------------------------
 
 void OrvGameConfig::Fetch() {
+  auto& log = Log::Instance();
+  auto& prefs = Storage::PrefsStorage::Instance();
+  const std::optional<AnalyticsUserFacts> user = UserData();
+
+  int64_t stepbackConfigId = 0;
+  if (HasStepbackRemoteConfigOverride()) {
+    stepbackConfigId = GetIntValueWithOverride(Keys::StepbackConfigId, RemoteConfigGlobalConfigKeys::StepbackConfigId);
+  }
+  const bool wasSamplingUser = prefs.HasKey(Utils::Constants::WasStepbackSamplingUser);
+  if (wasSamplingUser && !HasStepbackRemoteConfigOverride()) {
+    stepbackConfigId = kSamplingUserStepbackConfigId;
+    log.Debug("Setting stepback config (because user was stepback sampling user before and session num is " +
+                  InvariantText::Format(user ? user->AmountSession : 0) + ")) ID from OrvGameConfig to " +
+                  InvariantText::Format(stepbackConfigId),
+              "Fetch");
+  }
+  IConfigAnalytics* analytics = Analytics();
+  const bool eligible =
+      analytics && analytics->IsFirstSession() && !wasSamplingUser && !HasStepbackRemoteConfigOverride();
+
+  auto request = GameConfigRequests::Config(Facts(), user, stepbackConfigId, eligible);
+
   auto* orv = Core::Orv::Registered();
   if (!orv) {
     Log::Instance().Warn("No SDK facade to ask for the advertising id", "Fetch");
-    OnAdvertisingId(Core::Orv::kEmptyGuid);
+    OnAdvertisingId(std::move(request), Core::Orv::kEmptyGuid);
     return;
   }
-  orv->RequestAdvertisingIdentifier([](const std::string& id) {
-    if (OrvGameConfig::HasInstance()) OrvGameConfig::Instance().OnAdvertisingId(id);
+  std::weak_ptr<int> life = _life;
+  orv->RequestAdvertisingIdentifier([this, life, request = std::move(request)](const std::string& id) mutable {
+    if (life.lock()) OnAdvertisingId(std::move(request), id);
   });
 }
 
-void OrvGameConfig::OnAdvertisingId(const std::string& id) {
+void OrvGameConfig::OnAdvertisingId(gameconfig::v6::config::services::GetConfigRequest request, const std::string& id) {
+  request.set_advertising_id(id);
   if (auto* analytics = Core::SdkModules::Analytics()) analytics->SetAdvertisingIdentifier(id);
-  _grpcClient.RequestGameConfigAsync([this] { OnGetGameConfigError(); });
+  std::weak_ptr<int> life = _life;
+  _grpcClient.RequestGameConfigAsync(
+      std::move(request),
+      [this, life](const Config& reply) {
+        if (life.lock()) OnGetGameConfigSuccess(reply);
+      },
+      [this, life] {
+        if (life.lock()) OnGetGameConfigError();
+      });
+}
+
+void OrvGameConfig::OnGetGameConfigSuccess(const Config& reply) {
+  if (!reply.has_game()) {
+    Log::Instance().Warn("GameConfig reply carries no game record", "OnGetGameConfigSuccess");
+    OnGetGameConfigError();
+    return;
+  }
+  try {
+    ApplyReply(reply);
+  } catch (const std::exception& e) {
+    // What was applied stays; the fetch still ends, once.
+    Log::Instance().Exception("Applying the game configuration stopped: " + std::string(e.what()),
+                              "OnGetGameConfigSuccess");
+  }
+  EndFetch();
+}
+
+void OrvGameConfig::ApplyReply(const Config& reply) {
+  auto& log = Log::Instance();
+  ApplyRemoteValues(reply.game().values());
+
+  if (log.LevelValue() >= static_cast<int>(Components::LogLevel::Debug)) {
+    nlohmann::ordered_json remote = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : *_remoteData) remote[key] = value;
+    log.Debug(remote.dump(), "OnGetGameConfigSuccess");
+    std::string replyJson;
+    (void)google::protobuf::util::MessageToJsonString(reply, &replyJson);
+    log.Debug(replyJson, "OnGetGameConfigSuccess");
+  }
+
+  CachedBraloThresholds = std::vector<Threshold>(reply.thresholds().begin(), reply.thresholds().end());
+
+  const bool forced = ApplyLogLevelSwitch();
+  ApplyDebugConsole(forced);
+  ApplyStepback(reply, forced);
+
+  const std::string& checkKey = Keys::RemoteConfigCheck;
+  if (GetIntValueWithOverride(checkKey, RemoteConfigGlobalConfigKeys::RemoteConfigCheck) != 0) {
+    log.Warn("Remote config check " + checkKey + ": " +
+                 InvariantText::Format(GetIntValueWithOverride(checkKey, RemoteConfigGlobalConfigKeys::RemoteConfigCheck)),
+             "OnGetGameConfigSuccess");
+  }
+
+  if (reply.has_gdpr()) CachedGDPRConsentResponse = reply.gdpr();
+}
+
+void OrvGameConfig::ApplyDebugConsole(bool forced) {
+  if (!forced || !GetBoolValue(Keys::EnableDebugConsole)) return;
+  if (Engine::Application::platform() == Engine::RuntimePlatform::LinuxEditor) return;
+  try {
+    Engine::Debug::Log("Orv: the game configuration enables the debug console");
+    if (auto* console = Platform::DebugConsole::Instance()) {
+      console->Initialize();
+      console->SetTriggerEnabled(true);
+    }
+  } catch (...) {
+    // The console is a convenience; the configuration goes on without it.
+  }
+}
+
+namespace {
+
+std::vector<std::string> TextList(const std::string& json) {
+  return nlohmann::json::parse(json).get<std::vector<std::string>>();
+}
+
+std::vector<Data::Responses::Stepback::StepbackConfigThreshold> Steps(
+    const google::protobuf::RepeatedPtrField<gameconfig::v2::stepback::resources::CPMThreshold>& thresholds) {
+  std::vector<Data::Responses::Stepback::StepbackConfigThreshold> steps;
+  for (const auto& threshold : thresholds) {
+    Data::Responses::Stepback::StepbackConfigThreshold step;
+    if (!threshold.cpm().empty()) {
+      auto cpm = InvariantText::ParseDouble(threshold.cpm());
+      if (!cpm) throw std::invalid_argument("CPM \"" + threshold.cpm() + "\" is no number");
+      step.Cpm = *cpm;
+    }
+    step.Stepback = threshold.stepback();
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+}  // namespace
+
+void OrvGameConfig::ApplyStepback(const Config& reply, bool forced) {
+  if (!reply.has_stepback()) {
+    CachedStepbackConfig = GetDefaultStepbackConfig();
+    return;
+  }
+  const std::optional<AnalyticsUserFacts> user = UserData();
+  const bool lat = user && user->AdvertisingIdentifier == std::string(Core::Orv::kEmptyGuid);
+  try {
+    StepbackConfig config;
+    config.AdTimeout = GetIntValueWithOverride(StepbackAdTimeoutKey, StepbackAdTimeoutKey);
+    config.EnableLogging = forced;
+    config.ExcludeNetworks = TextList(GetStringValueWithOverride(StepbackExcludeNetworksKey, StepbackExcludeNetworksKey));
+    config.IsUserLat = lat;
+    if (lat) {
+      config.BannerLatRestrictedNetworks = TextList(
+          GetStringValueWithOverride(StepbackBannerLatRestrictedNetworksKey, StepbackBannerLatRestrictedNetworksKey));
+      config.InterstitialLatRestrictedNetworks = TextList(GetStringValueWithOverride(
+          StepbackInterstitialLatRestrictedNetworksKey, StepbackInterstitialLatRestrictedNetworksKey));
+      config.RewardedLatRestrictedNetworks = TextList(
+          GetStringValueWithOverride(StepbackRewardedLatRestrictedNetworksKey, StepbackRewardedLatRestrictedNetworksKey));
+    }
+    const auto& stepback = reply.stepback();
+    config.BannerCPMThresholds = Steps(stepback.banner_cpm_thresholds());
+    config.InterstitialCPMThresholds = Steps(stepback.interstitial_cpm_thresholds());
+    config.RewardedCPMThresholds = Steps(stepback.rewarded_cpm_thresholds());
+    CachedStepbackConfig = std::move(config);
+    if (stepback.sampled()) Storage::PrefsStorage::Instance().SetInt(Utils::Constants::WasStepbackSamplingUser, 1);
+  } catch (const std::exception& e) {
+    Log::Instance().Debug("Stepback configuration falls back to the default: " + std::string(e.what()),
+                          "OnGetGameConfigSuccess");
+    CachedStepbackConfig = GetDefaultStepbackConfig();
+  }
+}
+
+OrvGameConfig::StepbackConfig OrvGameConfig::GetDefaultStepbackConfig() {
+  StepbackConfig config;
+  config.AdTimeout = 30;
+  config.EnableLogging = false;
+  config.IsUserLat = false;
+  const std::vector<Data::Responses::Stepback::StepbackConfigThreshold> one = {{0.0, 3000}};
+  config.BannerCPMThresholds = one;
+  config.InterstitialCPMThresholds = one;
+  config.RewardedCPMThresholds = one;
+  return config;
 }
 
 void OrvGameConfig::OnGetGameConfigError() {
@@ -117,14 +292,89 @@ void OrvGameConfig::OnGetGameConfigError() {
   optin.add_configs();
   optin.add_texts();
   CachedOptinConfig = std::move(optin);
+  EndFetch();
+}
+
+void OrvGameConfig::EndFetch() {
   GameConfigInitialized = true;
-  _gameConfigFetched.Invoke();
+  // Every subscriber hears the end once; one that throws stops neither the others nor the fetch.
+  _gameConfigFetched.InvokeEach([](const std::exception_ptr& error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      Log::Instance().Exception("A GameConfigFetched handler failed: " + std::string(e.what()), "GameConfigFetched");
+    } catch (...) {
+      Log::Instance().Exception("A GameConfigFetched handler failed", "GameConfigFetched");
+    }
+  });
+}
+
+// ---- post-init, consent, exchange, country ---------------------------------------------------
+
+void OrvGameConfig::PostInit() {
+  Log::Instance().Debug("<--", "PostInit");
+  PostInitWithRetry(GameConfigRequests::PostInit(Facts(), UserData()));
+}
+
+void OrvGameConfig::PostInitWithRetry(gameconfig::v2::postinit::services::PostInitRequest request) {
+  using namespace Platform::Resilience;
+  if (!_circuitBreaker || !_cancellation) {
+    Log::Instance().Warn("PostInit before Init; nothing is sent", "PostInitWithRetry");
+    return;
+  }
+  auto onRetry = [](const Fault& fault, Duration, int retryNumber, Context&) {
+    const std::string thread = "[" + InvariantText::Format(CurrentThreadNumber()) + "] RPC: Exception: ";
+    bool rpc = fault.Visit<RpcException>([&](const RpcException& e) {
+      Log::Instance().Warn(thread + StatusCodeName(e.StatusCode()) + " - " + e.Detail() + " - " + e.what() +
+                               " - Retrying " + InvariantText::Format(retryNumber),
+                           "PostInitWithRetry");
+    });
+    if (!rpc) Log::Instance().Warn(thread + fault.Message(), "PostInitWithRetry");
+  };
+  auto retry = WaitAndRetryForever(std::chrono::seconds(3), onRetry, {}, _policyClock);
+  auto policy = Wrap(retry, _circuitBreaker);
+  auto context = std::make_shared<Context>("RetryContext");
+  context->Set("CancellationTokenSource", *_cancellation);
+  const auto deadline = _grpcClient.Deadlines().postInit;
+  GameConfigGRPCClient* client = &_grpcClient;
+  _postInitTask = policy->ExecuteAndCaptureAsync(
+      *_executor, [client, request = std::move(request), deadline] { client->PostInit(request, std::nullopt, deadline); },
+      context, _cancellation->Token());
+}
+
+void OrvGameConfig::GDPRSetConsent(bool decision) {
+  _grpcClient.GiveConsent(GameConfigRequests::GiveConsent(Facts(), UserData(), decision));
+}
+
+void OrvGameConfig::ConvertCurrency(const std::string& currency, double revenue, std::function<void(double)> callback) {
+  gameconfig::v1::exchange::services::ConvertRequest request;
+  request.set_currency(currency);
+  request.set_revenue(InvariantText::Format(revenue));
+  Log::Instance().Debug("Converting currency from " + currency + " to USD rev: $" + request.revenue(), "ConvertCurrency");
+  std::weak_ptr<int> life = _life;
+  _grpcClient.ConvertCurrency(
+      std::move(request),
+      [life, callback = std::move(callback)](const gameconfig::v1::exchange::services::ConvertResponse& reply) {
+        if (!life.lock()) return;
+        try {
+          auto amount = InvariantText::ParseDouble(reply.converted_revenue());
+          if (!amount) return;
+          Log::Instance().Debug("Converted: " + reply.converted_revenue(), "ConvertCurrency");
+          if (callback) callback(*amount);
+        } catch (const std::exception& e) {
+          Log::Instance().Exception(e, "ConvertCurrency");
+        }
+      },
+      [](const std::exception& e) { Log::Instance().Exception(e, "ConvertCurrency"); });
 }
 
 void OrvGameConfig::FindMe() {
-  _grpcClient.FindMe([](const std::string& country) {
-    if (OrvGameConfig::HasInstance()) OrvGameConfig::Instance().OnFindMe(country);
-  }, [](const std::string&) {});  // the country stays as it was
+  std::weak_ptr<int> life = _life;
+  _grpcClient.FindMe(
+      [this, life](const gameconfig::v1::country::services::FindMeResponse& reply) {
+        if (life.lock()) OnFindMe(reply.country());
+      },
+      [](const std::exception&) {});  // the country stays as it was
 }
 
 void OrvGameConfig::OnFindMe(const std::string& country) {
@@ -132,10 +382,40 @@ void OrvGameConfig::OnFindMe(const std::string& country) {
   Log::Instance().Debug("Set user country to " + country, "FindMe");
 }
 
+void OrvGameConfig::GetAndSetConversionValue() {
+  if (GetIntValueWithOverride(Keys::EnableCVT, RemoteConfigGlobalConfigKeys::EnableCVT) != 1) return;
+  Log::Instance().Debug("<--", "GetAndSetConversionValue");
+  auto request =
+      GameConfigRequests::ConversionValue(Facts(), UserData(), ConversionValueTracker::Instance().Sums());
+  _grpcClient.GetConversionValue(
+      std::move(request),
+      [](const gameconfig::v2::postinit::services::ConversionValue& reply) {
+        if (reply.value() < 0) {
+          Log::Instance().Debug("Conversion Value requested returned below 0 which means no-op",
+                                "GetAndSetConversionValue");
+        } else {
+          Log::Instance().Debug("Updating Conversion Value to " + InvariantText::Format(static_cast<int32_t>(reply.value())),
+                                "GetAndSetConversionValue");
+        }
+      },
+      [](const std::exception& e) { Log::Instance().Debug(e.what(), "GetAndSetConversionValue"); });
+}
+
 void OrvGameConfig::OnQuit() {
   _grpcClient.Quit();
   if (_cancellation) _cancellation->Cancel();
 }
+
+// ---- facts -----------------------------------------------------------------------------------
+
+IConfigAnalytics* OrvGameConfig::Analytics() const { return _analytics ? _analytics() : nullptr; }
+
+std::optional<AnalyticsUserFacts> OrvGameConfig::UserData() const {
+  IConfigAnalytics* analytics = Analytics();
+  return analytics ? analytics->UserData() : std::nullopt;
+}
+
+DeviceFacts OrvGameConfig::Facts() const { return _deviceFacts ? _deviceFacts() : DeviceFacts::FromPlatform(); }
 
 bool OrvGameConfig::ApplyLogLevelSwitch() {
   auto& log = Log::Instance();

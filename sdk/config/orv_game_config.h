@@ -8,15 +8,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gameconfig/config/v3/resources/gdpr.pb.h"
 #include "gameconfig/config/v3/resources/optin.pb.h"
-#include "platform/resilience/cancellation.h"
-#include "platform/resilience/circuit_breaker_policy.h"
+#include "gameconfig/config/v6/resources/config.pb.h"
+#include "platform/resilience/resilience.h"
 #include "sdk/config/cloud_remote_config.h"
+#include "sdk/config/config_analytics.h"
 #include "sdk/config/game_config_grpc_client.h"
+#include "sdk/config/game_config_requests.h"
 #include "sdk/config/ordered_text_map.h"
+#include "sdk/config/stepback_config.h"
 #include "sdk/core/auto_singleton.h"
 #include "sdk/core/event.h"
 #include "sdk/core/log.h"
@@ -97,29 +102,80 @@ class OrvGameConfig : public Components::AutoSingleton<OrvGameConfig>, public Co
   };
 
   using CloudProvider = std::function<ICloudRemoteConfig*()>;
+  using AnalyticsProvider = std::function<IConfigAnalytics*()>;
+  using DeviceFactsProvider = std::function<DeviceFacts()>;
+  using Config = gameconfig::v6::config::resources::Config;
+  using Threshold = gameconfig::v6::config::resources::Threshold;
+  using StepbackConfig = Data::Responses::Stepback::StepbackConfig;
+
+  // The stepback keys, passed as SDK key and override key alike.
+  static inline const std::string StepbackAdTimeoutKey = "stepback_ad_timeout";
+  static inline const std::string StepbackExcludeNetworksKey = "stepback_exclude_networks";
+  static inline const std::string StepbackBannerLatRestrictedNetworksKey = "stepback_banner_lat_restricted_networks";
+  static inline const std::string StepbackInterstitialLatRestrictedNetworksKey =
+      "stepback_interstitial_lat_restricted_networks";
+  static inline const std::string StepbackRewardedLatRestrictedNetworksKey = "stepback_rewarded_lat_restricted_networks";
+  // The stepback configuration id sent for a user who was drawn into stepback sampling before.
+  static constexpr int64_t kSamplingUserStepbackConfigId = 99;
+
+  ~OrvGameConfig() override;
 
   // Makes this singleton the facade's game configuration (call before the SDK starts).
   static void RegisterWithSdk();
   // The game's cloud remote-config service; without one there are no overrides.
   void SetCloudRemoteConfig(CloudProvider provider) { _cloud = std::move(provider); }
+  // The analytics facade's user record and events; without one there is no user record, no first
+  // session and no CPA event.
+  void SetAnalytics(AnalyticsProvider provider) { _analytics = std::move(provider); }
+  IConfigAnalytics* Analytics() const;
+  // The app and device facts of the requests; DeviceFacts::FromPlatform() unless set.
+  void SetDeviceFacts(DeviceFactsProvider provider) { _deviceFacts = std::move(provider); }
+  DeviceFacts Facts() const;
+  // The clock of the post-init retries and their circuit breaker (the system's unless set); set
+  // it before Init.
+  void SetPolicyClock(std::shared_ptr<Platform::Resilience::IPolicyClock> clock) { _policyClock = std::move(clock); }
 
   // ---- start-up and fetch (IOrvGameConfig) ----
   // Fresh dictionaries with the built-in defaults, the backend client, the cancellation source
   // and the post-init circuit breaker.
   void Init() override;
   Components::Event<>& GameConfigFetched() override { return _gameConfigFetched; }
-  // Asks the facade for the advertising id, then the service for the configuration; the end,
-  // successful or not, sets GameConfigInitialized and raises GameConfigFetched.
+  // Builds the request, asks the facade for the advertising id, then the service for the
+  // configuration; the end, successful or not, sets GameConfigInitialized and raises
+  // GameConfigFetched once.
   void Fetch() override;
-  // Asks the country service; a reply sets the facade's UserCountryCode.
+  // Asks the country service; a reply sets the facade's UserCountryCode, a failure changes nothing.
   void FindMe() override;
   int GetIntValueWithOverride(const std::string& key, const std::string& overrideKey) override;
+  // Cancels the post-init retries; the channel stays open.
   void OnQuit() override;
 
+  // The fetch's success path: applies the reply (remote values, thresholds, log level, debug
+  // console, stepback, consent record) and ends the fetch. A reply without its game record takes
+  // the failure path instead. A step that throws is logged and ends the apply; the fetch still
+  // ends once.
+  void OnGetGameConfigSuccess(const Config& reply);
   // The fetch's failure path: a warning, an empty opt-in set, the end of the fetch.
   void OnGetGameConfigError();
   // The country lookup's reply.
   void OnFindMe(const std::string& country);
+  // AdTimeout 30, no logging, not LAT, empty network lists, one step {0, 3000} per format.
+  static StepbackConfig GetDefaultStepbackConfig();
+
+  // ---- the other calls ----
+  // Reports the device, app and user to the service; retried every 3 s behind the circuit
+  // breaker until it succeeds or OnQuit. Returns at once.
+  void PostInit();
+  void PostInitWithRetry(gameconfig::v2::postinit::services::PostInitRequest request);
+  // The running (or last) post-init execution; invalid before the first PostInit.
+  const Platform::Resilience::PolicyTask<void>& PostInitTask() const { return _postInitTask; }
+  // Reports the user's consent decision; a failure is logged, never retried.
+  void GDPRSetConsent(bool decision);
+  // Converts a revenue to US dollars; the callback gets the amount on the main thread, and is not
+  // called when the call fails or the reply is no number.
+  void ConvertCurrency(const std::string& currency, double revenue, std::function<void(double)> callback);
+  // Sends the conversion-value tracker's sums when enable_cvt is 1. Returns at once.
+  void GetAndSetConversionValue();
   // The fetched key/value map of a successful fetch: each entry replaces one of the same key.
   template <class Map>
   void ApplyRemoteValues(const Map& values) {
@@ -156,10 +212,17 @@ class OrvGameConfig : public Components::AutoSingleton<OrvGameConfig>, public Co
 
   // The fetch has ended (successfully or not); false until then.
   bool GameConfigInitialized = false;
+  // Set by a successful fetch: the stepback configuration built from the reply, or the default.
+  std::optional<StepbackConfig> CachedStepbackConfig;
+  // Set by a successful fetch: the reply's revenue thresholds in order (maybe none).
+  std::optional<std::vector<Threshold>> CachedBraloThresholds;
   // Set by a failed fetch: one opt-in config and one opt-in text, every field at its default.
   std::optional<gameconfig::v3::config::resources::Optin> CachedOptinConfig;
+  // Set by a successful fetch whose reply carries a consent record.
+  std::optional<gameconfig::v3::config::resources::ConsentResponse> CachedGDPRConsentResponse;
 
   const GameConfigGRPCClient& Client() const { return _grpcClient; }
+  GameConfigGRPCClient& Client() { return _grpcClient; }
   const std::shared_ptr<Platform::Resilience::CircuitBreakerPolicy>& CircuitBreaker() const { return _circuitBreaker; }
   const std::optional<Platform::Resilience::CancellationSource>& Cancellation() const { return _cancellation; }
 
@@ -169,7 +232,12 @@ class OrvGameConfig : public Components::AutoSingleton<OrvGameConfig>, public Co
 
   void AddDefaults();
   std::optional<std::string> CloudValue(const std::string& key);
-  void OnAdvertisingId(const std::string& id);
+  std::optional<AnalyticsUserFacts> UserData() const;
+  void OnAdvertisingId(gameconfig::v6::config::services::GetConfigRequest request, const std::string& id);
+  void ApplyReply(const Config& reply);
+  void ApplyDebugConsole(bool forced);
+  void ApplyStepback(const Config& reply, bool forced);
+  void EndFetch();
 
   Components::Event<> _gameConfigFetched;
   std::unique_ptr<OrderedTextMap> _defaults;
@@ -178,6 +246,14 @@ class OrvGameConfig : public Components::AutoSingleton<OrvGameConfig>, public Co
   std::shared_ptr<Platform::Resilience::CircuitBreakerPolicy> _circuitBreaker;
   std::optional<Platform::Resilience::CancellationSource> _cancellation;
   CloudProvider _cloud;
+  AnalyticsProvider _analytics;
+  DeviceFactsProvider _deviceFacts;
+  std::shared_ptr<Platform::Resilience::IPolicyClock> _policyClock;
+  // The post-init retries run here; ended (cancelled, then joined) before the client goes.
+  std::unique_ptr<Platform::Resilience::ThreadExecutor> _executor = std::make_unique<Platform::Resilience::ThreadExecutor>();
+  Platform::Resilience::PolicyTask<void> _postInitTask;
+  // Replies that arrive after this instance is gone find the token expired and are dropped.
+  std::shared_ptr<int> _life = std::make_shared<int>(0);
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 // leaves the raise at that handler and reaches the raiser.
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -41,6 +42,21 @@ class Event {
     for (auto& entry : snapshot) {
       if (!Contains(entry.token)) continue;
       (*entry.handler)(args...);
+    }
+  }
+
+  // Like Invoke, but a handler that throws does not end the raise: onError receives what it threw
+  // and the next handler runs.
+  template <class OnError>
+  void InvokeEach(OnError&& onError, Args... args) {
+    auto snapshot = _handlers;
+    for (auto& entry : snapshot) {
+      if (!Contains(entry.token)) continue;
+      try {
+        (*entry.handler)(args...);
+      } catch (...) {
+        onError(std::current_exception());
+      }
     }
   }
 
