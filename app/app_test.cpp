@@ -62,9 +62,18 @@ TEST(Executable, ExitStatusesAndUsage) {
   EXPECT_EQ(RunBinary("--help", &out), 0);
   EXPECT_NE(out.find("--frames N"), std::string::npos);
   out.clear();
+  // First run: nobody accepts the consent popup, so the game waits in the loader.
   EXPECT_EQ(RunBinary("--headless --frames 600 --data-dir " + dir, &out), 0) << out;
   EXPECT_TRUE(std::filesystem::exists(dir + "/prefs.sqlite"));
+  EXPECT_EQ(out.find("Scene Changed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Game started"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(RunBinary("--headless --frames 600 --accept-consent --data-dir " + dir, &out), 0) << out;
   EXPECT_NE(out.find("Scene Changed"), std::string::npos) << out;
+  EXPECT_NE(out.find("Game started"), std::string::npos) << out;
+  out.clear();
+  // The consent is stored now: the next run boots on its own.
+  EXPECT_EQ(RunBinary("--headless --frames 600 --data-dir " + dir, &out), 0) << out;
   EXPECT_NE(out.find("Game started"), std::string::npos) << out;
   out.clear();
   EXPECT_EQ(RunBinary("--remote-config http://example.invalid/x", &out), 2) << "only file:// and https:// sources";

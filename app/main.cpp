@@ -17,6 +17,7 @@
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
 #include "sdk/config/orv_game_config.h"
+#include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int Run(const CupDuel::CommandLine& options) {
   });
 
   Orv::Internal::GameConfig::OrvGameConfig::RegisterWithSdk();
+  Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = options.remoteConfigUrl;
   if (boot.remoteConfigUrl.empty())
@@ -64,9 +66,11 @@ int Run(const CupDuel::CommandLine& options) {
     if (simulated) {
       fakeClock->Advance(kSimulatedFrame);
       runtime.Frame();
+      if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptConsentPopupIfShown();
     } else {
       double start = runtime.Clock().Now();
       runtime.Frame();
+      if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptConsentPopupIfShown();
       int fps = Engine::Application::targetFrameRate();
       double interval = 1.0 / (fps > 0 ? fps : 60);
       double left = interval - (runtime.Clock().Now() - start);
@@ -75,6 +79,8 @@ int Run(const CupDuel::CommandLine& options) {
     ++frame;
   }
   runtime.RequestQuit();
+  // A connectivity check may still be running on a worker thread.
+  Quillon::UserConsent::UserConsentManager::ResetInstance();
   return 0;
 }
 
