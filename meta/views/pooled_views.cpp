@@ -1,24 +1,17 @@
 #include "meta/views/pooled_views.h"
 
+#include "engine/core/component_template.h"
+
 namespace Core::UI::View {
 
-namespace {
-template <class View>
-void RegisterView(Engine::TemplateRegistry& templates, const std::string& path, const std::string& name) {
-  templates.Register(path, [name](Engine::Transform* parent) {
-    Engine::GameObject* go = Engine::GameObject::Create(name, parent);
-    go->AddComponent<View>();
-    return go;
-  });
-}
-}  // namespace
+using Engine::RegisterComponentTemplate;
 
 void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
-  RegisterView<FormationButtonView>(templates, FormationButtonView::TemplatePath, "FormationButtonView");
-  RegisterView<LeaderboardItemView>(templates, LeaderboardItemView::TemplatePath, "LeaderboardItemView");
-  RegisterView<CoinItemView>(templates, CoinItemView::TemplatePath, "CoinItemView");
-  RegisterView<StoreButtonView>(templates, StoreButtonView::TemplatePath, "StoreButtonView");
-  RegisterView<FlagButtonItemView>(templates, FlagButtonItemView::TemplatePath, "FlagButtonItemView");
+  RegisterComponentTemplate<FormationButtonView>(templates, FormationButtonView::TemplatePath, "FormationButtonView");
+  RegisterComponentTemplate<LeaderboardItemView>(templates, LeaderboardItemView::TemplatePath, "LeaderboardItemView");
+  RegisterComponentTemplate<CoinItemView>(templates, CoinItemView::TemplatePath, "CoinItemView");
+  RegisterComponentTemplate<StoreButtonView>(templates, StoreButtonView::TemplatePath, "StoreButtonView");
+  RegisterComponentTemplate<FlagButtonItemView>(templates, FlagButtonItemView::TemplatePath, "FlagButtonItemView");
 }
 
 }  // namespace Core::UI::View
