@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "platform/http_probe/loopback_http_server.h"
 
 namespace Platform {
 namespace {
@@ -29,108 +30,9 @@ using namespace std::chrono_literals;
 constexpr auto HangGuard = 20s;
 constexpr auto ShortTimeout = 300ms;
 
-int LoopbackSocket(uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error("bind");
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-std::string LoopbackUrl(uint16_t port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
-
-// A one-thread HTTP server on 127.0.0.1. It reads each request's head and answers with the given
-// bytes; with an empty answer it keeps the connection open and never replies.
-class LoopbackServer {
- public:
-  explicit LoopbackServer(std::string answer) : _answer(std::move(answer)) {
-    _listenFd = LoopbackSocket(_port);
-    if (::listen(_listenFd, 16) != 0) {
-      ::close(_listenFd);
-      throw std::runtime_error("listen");
-    }
-    _thread = std::thread([this] { Serve(); });
-  }
-
-  static LoopbackServer WithStatus(int status) {
-    return LoopbackServer("HTTP/1.1 " + std::to_string(status) +
-                          " Status\r\nContent-Length: 0\r\nLocation: http://127.0.0.1:1/\r\nConnection: close\r\n\r\n");
-  }
-  static LoopbackServer Silent() { return LoopbackServer(""); }
-
-  LoopbackServer(LoopbackServer&& other) = delete;
-
-  ~LoopbackServer() {
-    _stop = true;
-    _thread.join();
-    for (int fd : _held) ::close(fd);
-    ::close(_listenFd);
-  }
-
-  std::string Url() const { return LoopbackUrl(_port); }
-  uint16_t Port() const { return _port; }
-
-  size_t Connections() const { return _connections.load(); }
-
-  std::vector<std::string> RequestHeads() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _requests;
-  }
-
- private:
-  bool WaitReadable(int fd) {
-    pollfd entry{fd, POLLIN, 0};
-    while (!_stop) {
-      if (::poll(&entry, 1, 20) > 0) return true;
-    }
-    return false;
-  }
-
-  void Serve() {
-    while (WaitReadable(_listenFd)) {
-      const int client = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      ++_connections;
-      std::string head;
-      char buffer[512];
-      while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head.append(buffer, static_cast<size_t>(n));
-      }
-      {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _requests.push_back(head);
-      }
-      if (_answer.empty()) {
-        _held.push_back(client);
-        continue;
-      }
-      (void)::send(client, _answer.data(), _answer.size(), MSG_NOSIGNAL);
-      ::shutdown(client, SHUT_WR);
-      ::close(client);
-    }
-  }
-
-  std::string _answer;
-  int _listenFd = -1;
-  uint16_t _port = 0;
-  std::atomic<bool> _stop{false};
-  std::atomic<size_t> _connections{0};
-  mutable std::mutex _mutex;
-  std::vector<std::string> _requests;
-  std::vector<int> _held;
-  std::thread _thread;
-};
+using LoopbackServer = Testing::LoopbackHttpServer;
+int LoopbackSocket(uint16_t& port) { return LoopbackServer::BoundSocket(port); }
+std::string LoopbackUrl(uint16_t port) { return LoopbackServer::UrlFor(port); }
 
 class HttpProbeTest : public ::testing::Test {
  protected:

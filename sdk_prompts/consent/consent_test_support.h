@@ -25,94 +25,14 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
 #include "platform/consent_platform/consent_platform.h"
+#include "platform/http_probe/loopback_http_server.h"
 #include "sdk/core/sdk_test_support.h"
 #include "sdk_prompts/consent/gdpr_window_controller.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace Quillon::UserConsent::Testing {
 
-// 127.0.0.1 only. Answers each request with the given bytes; with an empty answer it holds the
-// connection open and never replies.
-class LoopbackHttpServer {
- public:
-  explicit LoopbackHttpServer(std::string answer) : _answer(std::move(answer)) {
-    _listenFd = BoundSocket(_port);
-    if (::listen(_listenFd, 16) != 0) {
-      ::close(_listenFd);
-      throw std::runtime_error("listen");
-    }
-    _thread = std::thread([this] { Serve(); });
-  }
-  static std::string StatusAnswer(int status) {
-    return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-  }
-  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
-  ~LoopbackHttpServer() {
-    _stop = true;
-    _thread.join();
-    for (int fd : _held) ::close(fd);
-    ::close(_listenFd);
-  }
-
-  std::string Url() const { return UrlFor(_port); }
-  size_t Requests() const { return _requests.load(); }
-
-  // A bound socket that does not listen: connections to its port are refused.
-  static int BoundSocket(uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ::close(fd);
-      throw std::runtime_error("bind");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-  }
-  static std::string UrlFor(uint16_t port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
-
- private:
-  bool WaitReadable(int fd) {
-    pollfd entry{fd, POLLIN, 0};
-    while (!_stop)
-      if (::poll(&entry, 1, 20) > 0) return true;
-    return false;
-  }
-  void Serve() {
-    while (WaitReadable(_listenFd)) {
-      const int client = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      std::string head;
-      char buffer[512];
-      while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head.append(buffer, static_cast<size_t>(n));
-      }
-      ++_requests;
-      if (_answer.empty()) {
-        _held.push_back(client);
-        continue;
-      }
-      (void)::send(client, _answer.data(), _answer.size(), MSG_NOSIGNAL);
-      ::shutdown(client, SHUT_WR);
-      ::close(client);
-    }
-  }
-
-  std::string _answer;
-  int _listenFd = -1;
-  uint16_t _port = 0;
-  std::atomic<bool> _stop{false};
-  std::atomic<size_t> _requests{0};
-  std::vector<int> _held;
-  std::thread _thread;
-};
+using LoopbackHttpServer = Platform::Testing::LoopbackHttpServer;
 
 class ConsentTest : public Orv::Testing::SdkTest {
  protected:
