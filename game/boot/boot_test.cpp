@@ -15,6 +15,7 @@
 #include "framework/vibration/vibration.h"
 #include "game/presentation/pooled_views.h"
 #include "platform/device/vibrator.h"
+#include "platform/http_probe/loopback_http_server.h"
 #include "game/signals/signals.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
@@ -194,6 +195,28 @@ TEST_F(BootTest, FetchedValuesAreCopiedBeforeMainLoads) {
   ASSERT_NE(splash.Group(), nullptr);
   ASSERT_GT(splash.Group()->childCount(), 0);
   EXPECT_EQ(splash.Group()->GetChild(0)->gameObject()->name(), "SplashParticleView_Cola");
+}
+
+TEST_F(BootTest, AFetchThatNeverAnswersIsAbandonedSevenSecondsAfterStart) {
+  // The source accepts the connection and never answers; the fetch outlives the 7 s bound.
+  Platform::Testing::LoopbackHttpServer silent("");
+  BootOptions options;
+  options.remoteConfigUrl = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/remote.json";
+  options.remoteConfigTimeout = std::chrono::milliseconds(20000);  // ends with the server
+  GameBoot::Start(*rt, options);
+  int authoredInterval = Assets().Settings->WorldChangeInterval;
+  Frames(60);  // one second
+  ASSERT_TRUE(consent.pending);
+  consent.Confirm();
+  Frames(60 * 5);  // six seconds since start
+  EXPECT_FALSE(Loader()->isFetched());
+  EXPECT_EQ(rt->Scenes().GetSceneByName(SceneNames::Main), nullptr) << "still waiting for the fetch";
+  Frames(70);  // past seven seconds
+  EXPECT_TRUE(Loader()->isCompleted());
+  Frames(2);
+  EXPECT_NE(rt->Scenes().GetSceneByName(SceneNames::Main), nullptr);
+  EXPECT_EQ(Assets().Settings->WorldChangeInterval, authoredInterval);
+  EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), 1u);
 }
 
 TEST_F(BootTest, ConsentAfterTheTimeLimitDoesNotWaitForTheFetch) {

@@ -130,7 +130,7 @@ void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
   state.assets = std::make_shared<Data::GameAssets>(Data::GameAssets::Load());
   state.defaultUserData = Data::User::LoadDefaultUserData(Data::User::DefaultUserDataPath, state.assets.get());
   state.remoteConfig = std::make_unique<Platform::RemoteConfigService>(
-      Platform::RemoteConfigSettings{options.remoteConfigUrl}, runtime.Dispatcher());
+      Platform::RemoteConfigSettings{options.remoteConfigUrl, options.remoteConfigTimeout}, runtime.Dispatcher());
   if (!options.cloudAnalyticsLog.empty()) Platform::CloudAnalyticsService::SetInstanceLogFile(options.cloudAnalyticsLog);
   state.cloudAnalytics = &Platform::CloudAnalyticsService::Instance();
 

@@ -2,6 +2,7 @@
 // The game's composition root at start-up: templates, the three scenes, the SDK's start before the
 // first scene, and the first scene "Loader".
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@ namespace Core::Boot {
 struct BootOptions {
   // Source of remote configuration (file:// or https://); empty: none, the authored values hold.
   std::string remoteConfigUrl;
+  std::chrono::milliseconds remoteConfigTimeout{10000};
   // The loader's remote switch.
   bool shouldFetchRemote = true;
   // Where cloud-analytics events are appended; empty keeps them in memory.
