@@ -45,6 +45,7 @@ void OrvGameConfig::Init() {
   options.breakDuration = std::chrono::seconds(5);
   options.onReset = [](Context&) { Log::Instance().Warn("RPC: Closing the circuit", "Init"); };
   options.onHalfOpen = [] { Log::Instance().Warn("RPC: Half-open: Next call decides if we continue", "Init"); };
+  options.clock = _policyClock;
   _circuitBreaker = CircuitBreakerPolicy::Create(std::move(options));
 }
 
