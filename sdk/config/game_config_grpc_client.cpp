@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -159,9 +160,13 @@ GameConfigConnection GameConfigGRPCClient::Connection() {
 
 void GameConfigGRPCClient::ResetConnection() { SetConnection(GameConfigConnection{}); }
 
-GameConfigGRPCClient::GameConfigGRPCClient() : _inFlight(std::make_shared<InFlight>()) {}
+GameConfigGRPCClient::GameConfigGRPCClient()
+    : _inFlight(std::make_shared<InFlight>()), _poller(std::make_unique<Poller>()) {}
 
-GameConfigGRPCClient::~GameConfigGRPCClient() { CancelCalls(); }
+GameConfigGRPCClient::~GameConfigGRPCClient() {
+  CancelCalls();
+  _poller.reset();  // drains the cancelled calls; the channel goes after them, on this thread
+}
 
 void GameConfigGRPCClient::CancelCalls() { _inFlight->CancelAll(); }
 
@@ -216,18 +221,83 @@ CallDeadlines GameConfigGRPCClient::Deadlines() const {
 
 namespace {
 
+// A call waiting on the client's completion queue. The queue's tag is a heap-held reference to it.
+class PendingCall : public std::enable_shared_from_this<PendingCall> {
+ public:
+  virtual ~PendingCall() = default;
+  // On the poller thread, once the call has ended.
+  virtual void Complete() = 0;
+};
+
+using Tag = std::shared_ptr<PendingCall>;
+
+}  // namespace
+
+// The asynchronous calls end on this client's own completion queue, read by one thread of its own.
+// So the last reference to a call (and maybe to an old channel) never drops on one of the gRPC
+// runtime's threads.
+class GameConfigGRPCClient::Poller {
+ public:
+  Poller() : _thread([this] { Run(); }) {}
+  // The calls still on the queue must have been cancelled: they drain before the thread ends.
+  ~Poller() {
+    _queue.Shutdown();
+    _thread.join();
+  }
+  grpc::CompletionQueue& Queue() { return _queue; }
+
+ private:
+  void Run() {
+    void* tag = nullptr;
+    bool ok = false;
+    while (_queue.Next(&tag, &ok)) {
+      std::unique_ptr<Tag> call(static_cast<Tag*>(tag));
+      (*call)->Complete();
+    }
+  }
+
+  grpc::CompletionQueue _queue;
+  std::thread _thread;
+};
+
+namespace {
+
 template <class Request, class Reply>
-struct UnaryCall {
+class UnaryCall final : public PendingCall {
+ public:
   grpc::ClientContext context;
   Request request;
   Reply reply;
+  grpc::Status status;
+  std::unique_ptr<grpc::ClientAsyncResponseReader<Reply>> reader;
+  std::shared_ptr<Engine::MainThreadDispatcher> dispatcher;
+  std::function<void(const Reply&)> onReply;
+  std::function<void(const std::exception&)> onFailure;
+  std::function<void(grpc::ClientContext*)> forget;  // leaves the in-flight registry; false once closed
+  std::function<bool()> closed;
+
+  void Complete() override {
+    forget(&context);
+    if (closed()) return;  // the client has ended: nobody waits for the answer
+    auto self = std::static_pointer_cast<UnaryCall>(shared_from_this());
+    dispatcher->Post([self] { self->Deliver(); });
+  }
+
+ private:
+  void Deliver() {
+    if (status.ok()) {
+      if (onReply) onReply(reply);
+    } else if (onFailure) {
+      onFailure(RpcException(status));
+    }
+  }
 };
 
 }  // namespace
 
-template <class Reply, class Start>
-void GameConfigGRPCClient::StartCall(std::chrono::milliseconds deadline, Start start, ReplyHandler<Reply> onReply,
-                                     FailureHandler onFailure) {
+template <class Reply, class Request, class Prepare>
+void GameConfigGRPCClient::StartCall(std::chrono::milliseconds deadline, Request request, Prepare prepare,
+                                     ReplyHandler<Reply> onReply, FailureHandler onFailure) {
   auto* runtime = Engine::Runtime::TryCurrent();
   if (!runtime) {
     if (onFailure) onFailure(std::runtime_error("no engine runtime to hand the reply to"));
@@ -242,47 +312,20 @@ void GameConfigGRPCClient::StartCall(std::chrono::milliseconds deadline, Start s
   auto stubs = CurrentStubs();
   if (!stubs) return fail(kNoHost);
 
-  auto call = start.MakeCall();
+  auto call = std::make_shared<UnaryCall<Request, Reply>>();
+  call->request = std::move(request);
+  call->dispatcher = dispatcher;
+  call->onReply = std::move(onReply);
+  call->onFailure = std::move(onFailure);
+  std::shared_ptr<InFlight> inFlight = _inFlight;
+  call->forget = [inFlight](grpc::ClientContext* context) { inFlight->Remove(context); };
+  call->closed = [inFlight] { return inFlight->Closed(); };
   call->context.set_deadline(std::chrono::system_clock::now() + deadline);
-  auto inFlight = _inFlight;
   if (!inFlight->Add(&call->context, call)) return fail(kClosed);
-  start.Begin(*stubs, call, [call, inFlight, dispatcher, onReply, onFailure](grpc::Status status) {
-    inFlight->Remove(&call->context);
-    if (inFlight->Closed()) return;  // the client has ended: nobody waits for the answer
-    dispatcher->Post([call, status = std::move(status), onReply, onFailure] {
-      if (status.ok()) {
-        if (onReply) onReply(call->reply);
-      } else if (onFailure) {
-        onFailure(RpcException(status));
-      }
-    });
-  });
+  call->reader = prepare(*stubs, &call->context, call->request, &_poller->Queue());
+  call->reader->StartCall();
+  call->reader->Finish(&call->reply, &call->status, new Tag(call));
 }
-
-namespace {
-
-// How one rpc is started on the service clients, for StartCall.
-template <class Request, class Reply, class BeginCall>
-struct Starter {
-  Request request;
-  BeginCall begin;
-  std::shared_ptr<UnaryCall<Request, Reply>> MakeCall() {
-    auto call = std::make_shared<UnaryCall<Request, Reply>>();
-    call->request = std::move(request);
-    return call;
-  }
-  template <class StubsT, class Done>
-  void Begin(StubsT& stubs, const std::shared_ptr<UnaryCall<Request, Reply>>& call, Done done) {
-    begin(stubs, &call->context, &call->request, &call->reply, std::function<void(grpc::Status)>(std::move(done)));
-  }
-};
-
-template <class Reply, class Request, class BeginCall>
-Starter<Request, Reply, BeginCall> Starting(Request request, BeginCall begin) {
-  return {std::move(request), std::move(begin)};
-}
-
-}  // namespace
 
 void GameConfigGRPCClient::RequestGameConfigAsync(cfg::services::GetConfigRequest request,
                                                   std::function<void(const cfg::resources::Config&)> onSuccess,
@@ -301,12 +344,10 @@ void GameConfigGRPCClient::RequestGameConfigAsync(cfg::services::GetConfigReques
     if (onFailure) onFailure();
   };
   StartCall<cfg::resources::Config>(
-      Deadlines().config,
-      Starting<cfg::resources::Config>(std::move(request),
-                                       [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
-                                          std::function<void(grpc::Status)> done) {
-                                         stubs.client->async()->Get(context, req, reply, std::move(done));
-                                       }),
+      Deadlines().config, std::move(request),
+      [](Stubs& stubs, grpc::ClientContext* context, const auto& req, grpc::CompletionQueue* queue) {
+        return stubs.client->PrepareAsyncGet(context, req, queue);
+      },
       succeeded, failed);
 }
 
@@ -328,36 +369,29 @@ void GameConfigGRPCClient::PostInit(const postinit::PostInitRequest& request, co
 
 void GameConfigGRPCClient::GiveConsent(gdpr::GiveConsentRequest request) {
   StartCall<gdpr::Nothing>(
-      Deadlines().consent,
-      Starting<gdpr::Nothing>(std::move(request),
-                              [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
-                                 std::function<void(grpc::Status)> done) {
-                                stubs.gdprClient->async()->GiveConsent(context, req, reply, std::move(done));
-                              }),
+      Deadlines().consent, std::move(request),
+      [](Stubs& stubs, grpc::ClientContext* context, const auto& req, grpc::CompletionQueue* queue) {
+        return stubs.gdprClient->PrepareAsyncGiveConsent(context, req, queue);
+      },
       {}, [](const std::exception& e) { Log::Instance().Debug(e.what(), "GiveConsent"); });
 }
 
 void GameConfigGRPCClient::ConvertCurrency(exchange::ConvertRequest request,
                                            ReplyHandler<exchange::ConvertResponse> onReply, FailureHandler onFailure) {
   StartCall<exchange::ConvertResponse>(
-      Deadlines().exchange,
-      Starting<exchange::ConvertResponse>(std::move(request),
-                                          [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
-                                             std::function<void(grpc::Status)> done) {
-                                            stubs.exchangeClient->async()->Convert(context, req, reply,
-                                                                                   std::move(done));
-                                          }),
+      Deadlines().exchange, std::move(request),
+      [](Stubs& stubs, grpc::ClientContext* context, const auto& req, grpc::CompletionQueue* queue) {
+        return stubs.exchangeClient->PrepareAsyncConvert(context, req, queue);
+      },
       std::move(onReply), std::move(onFailure));
 }
 
 void GameConfigGRPCClient::FindMe(ReplyHandler<country::FindMeResponse> onReply, FailureHandler onFailure) {
   StartCall<country::FindMeResponse>(
-      Deadlines().country,
-      Starting<country::FindMeResponse>(country::FindMeRequest(),
-                                        [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
-                                           std::function<void(grpc::Status)> done) {
-                                          stubs.countryClient->async()->FindMe(context, req, reply, std::move(done));
-                                        }),
+      Deadlines().country, country::FindMeRequest(),
+      [](Stubs& stubs, grpc::ClientContext* context, const auto& req, grpc::CompletionQueue* queue) {
+        return stubs.countryClient->PrepareAsyncFindMe(context, req, queue);
+      },
       std::move(onReply), std::move(onFailure));
 }
 
@@ -365,13 +399,10 @@ void GameConfigGRPCClient::GetConversionValue(postinit::GetConversionValueReques
                                               ReplyHandler<postinit::ConversionValue> onReply,
                                               FailureHandler onFailure) {
   StartCall<postinit::ConversionValue>(
-      Deadlines().conversionValue,
-      Starting<postinit::ConversionValue>(std::move(request),
-                                          [](Stubs& stubs, grpc::ClientContext* context, const auto* req, auto* reply,
-                                             std::function<void(grpc::Status)> done) {
-                                            stubs.postInitClient->async()->GetConversionValue(context, req, reply,
-                                                                                              std::move(done));
-                                          }),
+      Deadlines().conversionValue, std::move(request),
+      [](Stubs& stubs, grpc::ClientContext* context, const auto& req, grpc::CompletionQueue* queue) {
+        return stubs.postInitClient->PrepareAsyncGetConversionValue(context, req, queue);
+      },
       std::move(onReply), std::move(onFailure));
 }
 

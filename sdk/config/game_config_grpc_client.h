@@ -120,16 +120,18 @@ class GameConfigGRPCClient {
  private:
   struct Stubs;
   class InFlight;
+  class Poller;
 
   std::shared_ptr<Stubs> CurrentStubs() const;
-  template <class Reply, class Start>
-  void StartCall(std::chrono::milliseconds deadline, Start start, ReplyHandler<Reply> onReply,
+  template <class Reply, class Request, class Prepare>
+  void StartCall(std::chrono::milliseconds deadline, Request request, Prepare prepare, ReplyHandler<Reply> onReply,
                  FailureHandler onFailure);
 
   mutable std::mutex _mutex;
   std::shared_ptr<Stubs> _stubs;  // null before Init and for an empty host
   CallDeadlines _deadlines;
   std::shared_ptr<InFlight> _inFlight;
+  std::unique_ptr<Poller> _poller;
 };
 
 }  // namespace Orv::Internal::GameConfig
