@@ -337,7 +337,7 @@ TEST_F(CallsTest, ConsentReport) {
   EXPECT_EQ(backend.CallCount(Rpc::GiveConsent), 2u);  // no retry
 }
 
-TEST_F(CallsTest, CurrencyExchange) {
+TEST_F(CallsTest, CurrencyExchange_Slow) {
   StartSdk();
   struct Case {
     const char* name;
@@ -384,7 +384,7 @@ TEST_F(CallsTest, CurrencyExchange) {
   }
 }
 
-TEST_F(CallsTest, CountryLookup) {
+TEST_F(CallsTest, CountryLookup_Slow) {
   auto& orv = StartSdk();
   struct Case {
     const char* name;
