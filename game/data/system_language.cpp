@@ -6,6 +6,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/runtime.h"
+#include "platform/device/device_bridge.h"
 
 namespace Core::Data {
 
@@ -27,19 +28,6 @@ bool IsSystemLanguageName(const std::string& name) {
 }
 
 std::string SystemLanguageFromCulture(const std::string& culture) {
-  static const std::map<std::string, std::string> byCode = {
-      {"af", "Afrikaans"},  {"ar", "Arabic"},     {"eu", "Basque"},     {"be", "Belarusian"},
-      {"bg", "Bulgarian"},  {"ca", "Catalan"},    {"cs", "Czech"},      {"da", "Danish"},
-      {"nl", "Dutch"},      {"en", "English"},    {"et", "Estonian"},   {"fo", "Faroese"},
-      {"fi", "Finnish"},    {"fr", "French"},     {"de", "German"},     {"el", "Greek"},
-      {"he", "Hebrew"},     {"iw", "Hebrew"},     {"hu", "Hungarian"},  {"is", "Icelandic"},
-      {"id", "Indonesian"}, {"in", "Indonesian"}, {"it", "Italian"},    {"ja", "Japanese"},
-      {"ko", "Korean"},     {"lv", "Latvian"},    {"lt", "Lithuanian"}, {"no", "Norwegian"},
-      {"nb", "Norwegian"},  {"nn", "Norwegian"},  {"pl", "Polish"},     {"pt", "Portuguese"},
-      {"ro", "Romanian"},   {"ru", "Russian"},    {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"},
-      {"bs", "SerboCroatian"}, {"sk", "Slovak"},  {"sl", "Slovenian"},  {"es", "Spanish"},
-      {"sv", "Swedish"},    {"th", "Thai"},       {"tr", "Turkish"},    {"uk", "Ukrainian"},
-      {"vi", "Vietnamese"}, {"hi", "Hindi"}};
   std::string lower;
   for (char ch : culture) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   std::string code = lower.substr(0, lower.find_first_of("-_.@"));
@@ -49,8 +37,7 @@ std::string SystemLanguageFromCulture(const std::string& culture) {
                        rest.rfind("hant", 0) == 0;
     return traditional ? "ChineseTraditional" : "ChineseSimplified";
   }
-  auto it = byCode.find(code);
-  return it == byCode.end() ? "Unknown" : it->second;
+  return Platform::LinuxDeviceBridge::LanguageName(code);
 }
 
 std::string DeviceSystemLanguage() {

@@ -12,12 +12,6 @@ namespace {
 using Platform::DecodeUtf8;
 using Platform::EncodeUtf8;
 
-bool IsWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // Upper case for Basic Latin, Latin-1, Greek and Cyrillic; other characters stay as they are.
 char32_t ToUpper(char32_t c) {
   if (c >= U'a' && c <= U'z') return c - 0x20;
@@ -27,14 +21,6 @@ char32_t ToUpper(char32_t c) {
   if (c >= 0x430 && c <= 0x44F) return c - 0x20;
   if (c >= 0x450 && c <= 0x45F) return c - 0x50;
   return c;
-}
-
-std::u32string Trim(std::u32string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsWhiteSpace(text[begin])) ++begin;
-  while (end > begin && IsWhiteSpace(text[end - 1])) --end;
-  return std::u32string(text.substr(begin, end - begin));
 }
 
 std::u32string CapitaliseFirst(std::u32string text) {
@@ -111,7 +97,7 @@ std::string TextRtlConverter::Reversed(std::string_view input) { return Reverse(
 std::string TextRtlConverter::Reversed2(std::string_view input) { return Reverse(input); }
 
 std::string TextRtlConverter::CapitalizedTheFirstLetter(std::string_view input) {
-  return EncodeUtf8(CapitaliseFirst(Trim(DecodeUtf8(input))));
+  return EncodeUtf8(CapitaliseFirst(Platform::TrimWhiteSpace(DecodeUtf8(input))));
 }
 
 std::string TextRtlConverter::BreakToEachWord(std::string_view input) {
@@ -125,7 +111,7 @@ std::string TextRtlConverter::BreakToEachWord2(std::string_view input) {
 }
 
 std::string TextRtlConverter::ToCamelCase(std::string_view input) {
-  return EncodeUtf8(BreakToEachWord2Text(CapitaliseFirst(Trim(DecodeUtf8(input)))));
+  return EncodeUtf8(BreakToEachWord2Text(CapitaliseFirst(Platform::TrimWhiteSpace(DecodeUtf8(input)))));
 }
 
 std::string TextRtlConverter::RemoveCharacters(const std::optional<std::string>& str1,

@@ -86,4 +86,18 @@ std::string EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
+bool IsUnicodeWhiteSpace(char32_t c) {
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680) return true;
+  if (c >= 0x2000 && c <= 0x200A) return true;
+  return c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::u32string TrimWhiteSpace(std::u32string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsUnicodeWhiteSpace(text[begin])) ++begin;
+  while (end > begin && IsUnicodeWhiteSpace(text[end - 1])) --end;
+  return std::u32string(text.substr(begin, end - begin));
+}
+
 }  // namespace Platform

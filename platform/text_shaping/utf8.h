@@ -14,4 +14,10 @@ std::u32string DecodeUtf8(std::string_view text);
 // Values that are not Unicode scalars (surrogates, above U+10FFFF) are written as U+FFFD.
 std::string EncodeUtf8(std::u32string_view text);
 
+// White space as .NET's char.IsWhiteSpace knows it (the Unicode Zs, Zl and Zp classes plus the
+// controls 0x09-0x0D and 0x85).
+bool IsUnicodeWhiteSpace(char32_t c);
+// The text without leading and trailing white space.
+std::u32string TrimWhiteSpace(std::u32string_view text);
+
 }  // namespace Platform

@@ -11,19 +11,9 @@ void ConsentLog::Error(std::string_view message) { Engine::Debug::LogError(Line(
 
 namespace TextUtils {
 
-bool IsWhiteSpace(char32_t c) {
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680) return true;
-  if (c >= 0x2000 && c <= 0x200A) return true;
-  return c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+bool IsWhiteSpace(char32_t c) { return Platform::IsUnicodeWhiteSpace(c); }
 
-std::u32string Trim(std::u32string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsWhiteSpace(text[begin])) ++begin;
-  while (end > begin && IsWhiteSpace(text[end - 1])) --end;
-  return std::u32string(text.substr(begin, end - begin));
-}
+std::u32string Trim(std::u32string_view text) { return Platform::TrimWhiteSpace(text); }
 
 std::string Trim(std::string_view text) { return Platform::EncodeUtf8(Trim(Platform::DecodeUtf8(text))); }
 
