@@ -32,8 +32,7 @@ std::string StoredDeviceId() {
 
 // The request types share the numbering of their common facts but not a base type.
 template <class Request>
-void FillCommonFacts(Request& request, const DeviceFacts& device, const std::optional<AnalyticsUserFacts>& user) {
-  request.set_advertising_id(GameConfigRequests::AdvertisingIdOrEmptyGuid(user));
+void FillDeviceFacts(Request& request, const DeviceFacts& device, const std::optional<AnalyticsUserFacts>& user) {
   request.set_app_bundle_id(device.BundleId);
   request.set_os("android");
   request.set_build_number(device.BuildNumber);
@@ -52,6 +51,13 @@ void FillCommonFacts(Request& request, const DeviceFacts& device, const std::opt
   request.set_free_diskpace(InvariantText::Format(-1.0));
   request.set_total_diskspace(InvariantText::Format(-1.0));
   request.set_att_status(0);
+}
+
+// The facts of the post-init family, which also carry the advertising id and the first event.
+template <class Request>
+void FillCommonFacts(Request& request, const DeviceFacts& device, const std::optional<AnalyticsUserFacts>& user) {
+  FillDeviceFacts(request, device, user);
+  request.set_advertising_id(GameConfigRequests::AdvertisingIdOrEmptyGuid(user));
   request.set_first_event_timestamp(user ? user->FirstTouchTimestamp : 0);
 }
 
@@ -90,26 +96,9 @@ gameconfig::v6::config::services::GetConfigRequest GameConfigRequests::Config(
     const DeviceFacts& device, const std::optional<AnalyticsUserFacts>& user, int64_t stepbackConfigId,
     bool eligibleForStepbackSampling) {
   gameconfig::v6::config::services::GetConfigRequest request;
-  request.set_app_bundle_id(device.BundleId);
-  request.set_os("android");
-  request.set_build_number(device.BuildNumber);
-  request.set_app_bundle_version(device.AppVersion);
-  request.set_sdk_version(Data::Version::Number);
-  request.set_device_id(device.DeviceId);
-  request.set_game_id(Data::Settings::Instance().VUPGameId);
-  request.set_user_id(user ? user->UserId : std::string());
+  FillDeviceFacts(request, device, user);
   request.set_stepback_config_id(stepbackConfigId);
   request.set_eligible_for_stepback_sampling(eligibleForStepbackSampling);
-  request.set_language(device.Language);
-  request.set_is_tablet(device.IsTablet);
-  request.set_isp(device.Isp);
-  request.set_locale(device.Locale);
-  request.set_device_model(device.DeviceModel);
-  request.set_device_os_version(device.OsVersion);
-  request.set_timezone_offset(TimezoneOffsetText());
-  request.set_free_diskpace(InvariantText::Format(-1.0));
-  request.set_total_diskspace(InvariantText::Format(-1.0));
-  request.set_att_status(0);
   return request;
 }
 
