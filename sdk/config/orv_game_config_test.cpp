@@ -1,4 +1,5 @@
 #include "sdk/config/orv_game_config.h"
+#include "sdk/config/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,13 @@ TEST_F(GameConfigTest, InitMakesTheBreakerAndQuitCancels) {
 // The whole start with the real facade: with no host the fetch ends in its failure path, the
 // defaults stay, and the facade reports the SDK initialised.
 class GameConfigStartTest : public GameConfigTest {};
+
+TEST_F(GameConfigTest, TheRegistrationHeaderMakesThisTheSdksGameConfig) {
+  Orv::Core::SdkModules::SetGameConfig(nullptr);
+  EXPECT_NE(Orv::Core::SdkModules::GameConfig(), &OrvGameConfig::Instance());
+  Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
+  EXPECT_EQ(Orv::Core::SdkModules::GameConfig(), &OrvGameConfig::Instance());
+}
 
 TEST_F(GameConfigStartTest, FetchWithoutAHostFailsAndKeepsTheDefaults) {
   WriteSettings({{"LogLevel", "Debug"}});
