@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +22,8 @@ using Orv::Components::Log;
 using Orv::Components::LogLevel;
 using Orv::Internal::GameConfig::ICloudRemoteConfig;
 using Orv::Internal::GameConfig::OrvGameConfig;
+using Orv::Internal::GameConfig::SdkTunable;
+using Orv::Internal::GameConfig::SdkTunables;
 using Orv::Internal::Utils::Constants;
 using Keys = OrvGameConfig::GlobalConfigKeys;
 using OverrideKeys = OrvGameConfig::RemoteConfigGlobalConfigKeys;
@@ -143,6 +147,29 @@ TEST_F(GameConfigTest, OverrideKeysThatDifferFromTheSdkKeys) {
   cloud.values = {{"optin_id_e", "existing-b"}};
   EXPECT_EQ(config().GetStringValueWithOverride(Keys::OptinConfigIDExisting, OverrideKeys::OptinConfigIDExisting),
             "existing-b");
+}
+
+TEST_F(GameConfigTest, EveryTunableRowIsOneKeyWithItsDefaultAndItsOwnOverride) {
+  config().Init();
+  std::set<std::string> keys;
+  for (const SdkTunable& row : SdkTunables()) {
+    SCOPED_TRACE(row.property);
+    EXPECT_TRUE(keys.insert(row.key).second) << "a key in two rows";
+    cloud.values.clear();
+    EXPECT_EQ(config().GetValue(row.key), row.defaultValue);
+    if (std::string(row.overrideKey).empty()) continue;
+    // An override key that is some row's SDK key must be this row's own.
+    for (const SdkTunable& other : SdkTunables()) {
+      if (&other != &row) {
+        EXPECT_NE(std::string(other.key), row.overrideKey);
+      }
+    }
+    cloud.values = {{row.overrideKey, std::string("cloud ") + row.key}};
+    EXPECT_EQ(config().GetStringValueWithOverride(row.key, row.overrideKey), std::string("cloud ") + row.key);
+  }
+  EXPECT_EQ(OrvGameConfig::StepbackExcludeNetworksKey, "stepback_exclude_networks");
+  EXPECT_EQ(Keys::OptinConfigIDExisting, "optin_id_existing");
+  EXPECT_EQ(OverrideKeys::OptinConfigIDExisting, "optin_id_e");
 }
 
 struct LookupCase {
