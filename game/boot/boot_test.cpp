@@ -348,6 +348,7 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
        false,
        false,
        {prefix + "\"assets\" is missing; the pools, settings and catalogues not bound",
+        prefix + "\"assets\" is missing; UserDataController not bound",
         prefix + "\"gameCamera\" is missing; GameCamera not bound",
         prefix + "\"gameCanvas\" is missing; GameCanvas not bound",
         prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",

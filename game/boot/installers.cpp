@@ -160,7 +160,10 @@ void GameInstaller::InstallTutorial() {
 
 void GameInstaller::InstallServices() {
   Engine::DiContainer& c = Container();
-  if (!_refs.assets || !_refs.defaultUserData) return;  // reported with the references
+  if (!_refs.assets || !_refs.defaultUserData) {
+    Missing(_refs.assets ? "defaultUserData" : "assets", "UserDataController");
+    return;
+  }
   // Services in their fixed order; those not written yet take their places when they are.
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
