@@ -299,7 +299,7 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
   EXPECT_FALSE(parts.Add("empty", nullptr));
   EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Game scene part \"first\" refused: the name is taken"));
   EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Game scene part \"empty\" refused: it builds nothing"));
-  GameSceneBuild build{runtime, state, {}, nullptr};
+  GameSceneBuild build{runtime, state, {}};
   parts.BuildAll(build);
   EXPECT_EQ(order, (std::vector<std::string>{"first", "second"})) << "a part added while building waits";
   order.clear();
@@ -313,6 +313,8 @@ TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";
+    ASSERT_NE(build.playerRackContainer, nullptr) << "and the table part";
+    EXPECT_EQ(build.enemyRackContainer->name(), "EnemyRackContainer");
     EXPECT_TRUE(build.refs.gamePopupManager);
     hud = Engine::GameObject::Create("Hud", build.canvas->transform());
   });

@@ -76,8 +76,8 @@ void BuildTable(GameSceneBuild& build) {
   launcher->SetTag(Tags::LaunchPoint);
   launcher->transform()->SetPosition(build.state.assets->Settings->LauncherPosition);
   build.refs.ballLauncherTransform = Engine::Handle<Engine::Transform>(launcher->transform());
-  Engine::GameObject::Create("PlayerRackContainer");
-  Engine::GameObject::Create("EnemyRackContainer");
+  build.playerRackContainer = Engine::GameObject::Create("PlayerRackContainer");
+  build.enemyRackContainer = Engine::GameObject::Create("EnemyRackContainer");
 }
 
 void BuildCamera(GameSceneBuild& build) {
@@ -106,7 +106,7 @@ void BuildCanvas(GameSceneBuild& build) {
 void BuildGame(Engine::Scene&) {
   auto& rt = Engine::Runtime::Current();
   auto& state = rt.Service<BootState>();
-  GameSceneBuild build{rt, state, {}, nullptr};
+  GameSceneBuild build{rt, state, {}};
   build.refs.assets = state.assets;
   build.refs.defaultUserData = state.defaultUserData;
   rt.Service<GameSceneParts>().BuildAll(build);

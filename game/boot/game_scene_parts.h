@@ -24,6 +24,8 @@ struct GameSceneBuild {
   Engine::Runtime& runtime;
   BootState& state;
   GameInstaller::References refs;
+  Engine::GameObject* playerRackContainer = nullptr;  // the rack the player throws at goes under it
+  Engine::GameObject* enemyRackContainer = nullptr;   // the player's own formation goes under it
   Engine::GameObject* canvas = nullptr;
 };
 
