@@ -57,6 +57,15 @@ bool UserConsentManager::HasInstance() { return g_instance != nullptr; }
 
 void UserConsentManager::ResetInstance() { g_instance.reset(); }
 
+void UserConsentManager::CheckAssets() {
+  const std::string path = std::string(UserConsentSettings::kAssetFolder) + GDPRSettingsFileName;
+  if (!Engine::Resources::Exists(path))
+    throw Engine::DataError(Engine::Resources::FileFor(path) + ": missing data asset (" +
+                            ConsentLog::Line("Can't find User Consent Settings under Resources folder!") + ")");
+  LoadSettings();
+  UserConsentLocalization::Load();
+}
+
 void UserConsentManager::RegisterWithSdk() {
   Orv::Core::SdkModules::SetConsentFlow([]() -> Orv::Core::IConsentFlow* { return &Instance(); });
 }

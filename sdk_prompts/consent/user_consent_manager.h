@@ -62,6 +62,9 @@ class UserConsentManager final : public Orv::Core::IConsentFlow,
   static bool HasInstance();
   // Forgets the manager (tests; the end of the process).
   static void ResetInstance();
+  // Loads the settings and localisation assets, so a missing or broken one stops the program at
+  // start (Engine::DataError naming the file and member) instead of inside the consent flow.
+  static void CheckAssets();
 
   // Makes the SDK facade's consent flow this manager (Orv.Init then runs HandleGdpr).
   static void RegisterWithSdk();
