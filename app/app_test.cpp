@@ -234,7 +234,45 @@ TEST_F(ExecutableFaults, RefusedStartsExitTwoWithTheirOwnMessage) {
   }
 }
 
+TEST_F(ExecutableFaults, FoldersThatPermissionsCloseAreRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+  // A folder holding a good file from an earlier run, and an empty one, both made read-only.
+  std::string good = (dir / "good").string(), empty = (dir / "empty").string();
+  Child first({"--headless", "--frames", "30", "--data-dir", good});
+  ASSERT_EQ(first.Wait(kRunLimit), 0) << first.output();
+  std::filesystem::create_directories(empty);
+  for (const std::string& folder : {good, empty}) {
+    SCOPED_TRACE(folder);
+    chmod(folder.c_str(), 0500);
+    Child child({"--headless", "--frames", "30", "--data-dir", folder});
+    ASSERT_EQ(child.Wait(kRunLimit), 2) << child.output();
+    EXPECT_NE(child.output().find(folder + " is not writable"), std::string::npos) << child.output();
+    chmod(folder.c_str(), 0700);
+  }
+  // A read-only preferences file in a writable folder: refused, never moved aside or replaced.
+  std::string file = good + "/prefs.sqlite";
+  chmod(file.c_str(), 0400);
+  Child child({"--headless", "--frames", "30", "--data-dir", good});
+  ASSERT_EQ(child.Wait(kRunLimit), 2) << child.output();
+  EXPECT_NE(child.output().find(file + " cannot be opened for writing"), std::string::npos) << child.output();
+  EXPECT_EQ(child.output().find("moved aside"), std::string::npos) << child.output();
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST_F(ExecutableFaults, ASecondProgramOnTheSameDataFolderIsRefused) {
+  // Two real programs: the second is refused while the first runs, and leaves its files alone.
+  {
+    std::string data = (dir / "shared").string();
+    Child first({"--headless", "--data-dir", data});
+    ASSERT_TRUE(first.WaitFor("CMP flow is enabled", kRunLimit)) << first.output();
+    Child second({"--headless", "--frames", "30", "--data-dir", data});
+    ASSERT_EQ(second.Wait(kRunLimit), 2) << second.output();
+    EXPECT_NE(second.output().find("another cupduel is using the data folder " + data), std::string::npos)
+        << second.output();
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(std::chrono::seconds(5)), 143) << first.output();
+    EXPECT_FALSE(first.output().find("could not be read") != std::string::npos) << first.output();
+  }
   std::string problem;
   auto first = Engine::DataDirectoryLock::Acquire(dir.string(), &problem);
   ASSERT_TRUE(first) << problem;
