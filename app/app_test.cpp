@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,6 +284,23 @@ TEST_F(ExecutableFaults, ASecondProgramOnTheSameDataFolderIsRefused) {
   EXPECT_NE(second.output().find("another cupduel is using the data folder " + dir.string()), std::string::npos)
       << second.output();
   EXPECT_FALSE(std::filesystem::exists(dir / "prefs.sqlite")) << "the first program's files are left alone";
+}
+
+TEST_F(ExecutableFaults, HostileRemoteSourcesAreRefusedAndTheGameGoesOn) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::ofstream(dir / "deep.json") << "{\"house_info\": " << std::string(60000, '[') << std::string(60000, ']') << "}";
+  const std::string sources[] = {"file://" + (dir / "fifo").string(), "file:///dev/zero",
+                                 "file://" + (dir / "deep.json").string()};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source);
+    std::string data = (dir / ("data-" + std::to_string(&source - sources))).string();
+    Child child({"--headless", "--frames", "600", "--accept-consent", "--data-dir", data, "--remote-config", source});
+    std::optional<int> status = child.Wait(kRunLimit);
+    ASSERT_TRUE(status) << "hung on the source\n" << child.output();
+    EXPECT_EQ(*status, 0) << child.output();
+    EXPECT_NE(child.output().find("Remote config source refused as corrupt"), std::string::npos) << child.output();
+    EXPECT_NE(child.output().find("Game started"), std::string::npos) << child.output();
+  }
 }
 
 // A loopback listener that takes connections and never answers, like a stuck server.
