@@ -92,7 +92,7 @@ Failure Classify(int rc) {
 // Creates the file 0600 before SQLite does, and narrows an older file: it holds the player's ids.
 // SQLite gives the -wal and -shm files the mode of the database file.
 std::optional<std::string> PrepareFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return std::string(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -448,7 +448,7 @@ std::optional<std::string> DataDirectoryProblem(const std::string& dir) {
 
 std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& dir, std::string* problem) {
   std::string path = (fs::path(dir) / "cupduel.lock").string();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (problem) *problem = "cannot make the lock file " + path + ": " + std::strerror(errno);
     return nullptr;
