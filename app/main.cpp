@@ -40,7 +40,8 @@ void WatchSignals(sigset_t set) {
     if (sig <= 0) continue;
     g_stop = sig;
     auto deadline = std::chrono::steady_clock::now() + kGrace;
-    while (!g_done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!g_done && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (g_done) return;
     // Every stored preference reached the file when its write returned, so nothing is lost here.
     static const char kLine[] = "cupduel: stopping took too long; leaving the workers behind\n";
@@ -70,7 +71,8 @@ int Run(const CupDuel::CommandLine& options) {
   if (!lock) Refuse(lockProblem);
   std::shared_ptr<Engine::PreferencesStore> store =
       Engine::PreferencesStore::Open((std::filesystem::path(dataDir) / "prefs.sqlite").string());
-  if (store->state() != Engine::PreferencesStore::State::Ok) Refuse("the saved progress cannot be used: " + store->problem());
+  if (store->state() != Engine::PreferencesStore::State::Ok)
+    Refuse("the saved progress cannot be used: " + store->problem());
   Engine::PlayerPrefs::SetStore(store);
 
   bool simulated = options.headless && options.frames.has_value();

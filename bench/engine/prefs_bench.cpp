@@ -38,7 +38,9 @@ void BM_PlainSqliteWrite1200Bytes(benchmark::State& state) {
                "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT);",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* upsert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value;",
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                     "ON CONFLICT(key) DO UPDATE SET value=excluded.value;",
                      -1, &upsert, nullptr);
   int i = 0;
   for (auto _ : state) {

@@ -290,7 +290,8 @@ bool PreferencesStore::Write(const std::string& key, Kind kind, const void* valu
   std::lock_guard lock(_mutex);
   Use st{Cached(kUpsert)};
   if (!st.stmt) {
-    Debug::LogError("Preferences: writing '" + key + "' failed: " + (_problem.empty() ? "the store is not open" : _problem));
+    Debug::LogError("Preferences: writing '" + key +
+                    "' failed: " + (_problem.empty() ? std::string("the store is not open") : _problem));
     return false;
   }
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -430,7 +431,8 @@ std::optional<std::string> DataDirectoryProblem(const std::string& dir) {
   const std::string longest = (fs::path(dir) / "prefs.sqlite-journal").string();
   if (longest.size() >= PATH_MAX) return "the path " + dir + " is too long";
   for (const auto& part : fs::path(dir))
-    if (part.string().size() > NAME_MAX) return "the path " + dir + " has a name longer than " + std::to_string(NAME_MAX);
+    if (part.string().size() > NAME_MAX)
+      return "the path " + dir + " has a name longer than " + std::to_string(NAME_MAX);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) {
     if (errno == ENAMETOOLONG) return "the path " + dir + " is too long";

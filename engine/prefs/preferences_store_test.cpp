@@ -27,7 +27,9 @@ class PrefsFileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string File() const { return (dir / "prefs.sqlite").string(); }
   // Runs SQL on its own connection, as another program would.
-  static void Exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
+  static void Exec(sqlite3* db, const char* sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());

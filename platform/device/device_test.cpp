@@ -114,7 +114,8 @@ TEST(Uuid, StoredIdsThatAreNotUuidsAreLoggedAndKeptAside) {
   const Case cases[] = {
       {"a text that is not a UUID", [&] { store->SetString(key, "secret-old-id"); },
        [&](const std::string& kept) { EXPECT_EQ(store->GetString(kept), "secret-old-id"); }},
-      {"a number", [&] { store->SetInt(key, 42); }, [&](const std::string& kept) { EXPECT_EQ(store->GetInt(kept), 42); }},
+      {"a number", [&] { store->SetInt(key, 42); },
+       [&](const std::string& kept) { EXPECT_EQ(store->GetInt(kept), 42); }},
       {"a UUID in capitals with a brace", [&] { store->SetString(key, "{0F0E0D0C-0B0A-4908-8706-050403020100}"); },
        [&](const std::string& kept) { EXPECT_EQ(store->GetString(kept), "{0F0E0D0C-0B0A-4908-8706-050403020100}"); }},
   };

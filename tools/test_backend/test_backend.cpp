@@ -82,7 +82,9 @@ bool IsPersonalIdField(std::string_view name) {
     auto endsWith = [&plain](std::string_view tail) {
         return plain.size() >= tail.size() && std::string_view(plain).substr(plain.size() - tail.size()) == tail;
     };
-    for (std::string_view tail : {"userid", "deviceid", "advertisingid", "adid", "socialid", "idfa", "idfv", "gaid", "ipaddress"})
+    static constexpr std::string_view Tails[] = {"userid", "deviceid", "advertisingid", "adid", "socialid",
+                                                 "idfa",   "idfv",     "gaid",          "ipaddress"};
+    for (std::string_view tail : Tails)
         if (endsWith(tail)) return true;
     return false;
 }
