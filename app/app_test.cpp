@@ -1,11 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
+#include <fstream>
+#include <optional>
 
 #include "app/command_line.h"
+#include "engine/prefs/preferences_store.h"
 
 using CupDuel::ParseCommandLine;
 
@@ -78,6 +91,264 @@ TEST(Executable, ExitStatusesAndUsage) {
   out.clear();
   EXPECT_EQ(RunBinary("--remote-config http://example.invalid/x", &out), 2) << "only file:// and https:// sources";
   std::filesystem::remove_all(dir);
+}
+
+// The built program as a child process, with every wait bounded; killed on the way out.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    _pid = fork();
+    if (_pid == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      dup2(fds[1], STDERR_FILENO);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(CUPDUEL_BINARY)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(CUPDUEL_BINARY, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    _out = fds[0];
+  }
+  ~Child() {
+    if (_pid > 0 && !_status) {
+      kill(_pid, SIGKILL);
+      waitpid(_pid, nullptr, 0);
+    }
+    if (_out >= 0) close(_out);
+  }
+  // Reads output until it holds text or the limit passes.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (_output.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !Read(static_cast<int>(left.count()))) return _output.find(text) != std::string::npos;
+    }
+    return true;
+  }
+  // The exit status, or nothing when the child did not end within the limit.
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!_status) {
+      int status = 0;
+      pid_t done = waitpid(_pid, &status, WNOHANG);
+      if (done == _pid) {
+        _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      Read(20);
+    }
+    while (Read(0)) {
+    }
+    return _status;
+  }
+  void Signal(int sig) { kill(_pid, sig); }
+  const std::string& output() const { return _output; }
+
+ private:
+  bool Read(int timeoutMs) {
+    pollfd p{_out, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(_out, buf, sizeof buf);
+    if (n <= 0) return false;
+    _output.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  pid_t _pid = -1;
+  int _out = -1;
+  std::string _output;
+  std::optional<int> _status;
+};
+
+constexpr auto kRunLimit = std::chrono::seconds(60);
+
+class ExecutableFaults : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/cupduel-app-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+  // A copy of the authored assets with one file replaced (empty text: removed).
+  std::string AssetsWith(const std::string& file, const std::string& text) {
+    std::filesystem::path assets = dir / ("assets-" + std::to_string(++_copies));
+    std::filesystem::copy(std::filesystem::path(CUPDUEL_SOURCE_DIR) / "data", assets,
+                          std::filesystem::copy_options::recursive);
+    if (text.empty()) std::filesystem::remove(assets / file);
+    else std::ofstream(assets / file, std::ios::trunc) << text;
+    return assets.string();
+  }
+
+ private:
+  int _copies = 0;
+};
+
+TEST_F(ExecutableFaults, RefusedStartsExitTwoWithTheirOwnMessage) {
+  std::ofstream(dir / "a-file") << "x";
+  std::string data = (dir / "data").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a file as the data folder", {"--data-dir", (dir / "a-file").string()}, {}, "a-file is not a folder"},
+      {"too long a name", {"--data-dir", (dir / std::string(300, 'n')).string()}, {}, "has a name longer than"},
+      {"remote config from the environment",
+       {"--data-dir", data},
+       {{"CUPDUEL_REMOTE_CONFIG_URL", "http://127.0.0.1:9/x"}},
+       "CUPDUEL_REMOTE_CONFIG_URL takes a file:// or https:// URL"},
+      {"an empty option name", {""}, {}, "an empty option name"},
+      {"frames out of range", {"--frames", "99999999999999999999"}, {},
+       "--frames 99999999999999999999 is out of range"},
+      {"a broken consent settings asset", {"--data-dir", data},
+       {{"CUPDUEL_ASSET_DIR", AssetsWith("Consent/UserConsentSettings.json", R"({"cmpFlowEnabled": )")}},
+       "Consent/UserConsentSettings.json: not valid JSON"},
+      {"a missing consent settings asset", {"--data-dir", data},
+       {{"CUPDUEL_ASSET_DIR", AssetsWith("Consent/UserConsentSettings.json", "")}},
+       "Consent/UserConsentSettings.json: missing data asset"},
+      {"a missing consent localisation asset", {"--data-dir", data},
+       {{"CUPDUEL_ASSET_DIR", AssetsWith("Consent/UserConsentLocalization.json", "")}},
+       "Consent/UserConsentLocalization.json)"},
+      {"an SDK settings asset with a bad member", {"--data-dir", data},
+       {{"CUPDUEL_ASSET_DIR", AssetsWith("OrvSettings.json", "[1, 2]")}},
+       "OrvSettings.json: member '(root)' is not an object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--headless", "--frames", "30"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child child(args, c.env);
+    std::optional<int> status = child.Wait(kRunLimit);
+    ASSERT_TRUE(status) << "did not end";
+    EXPECT_EQ(*status, 2) << child.output();
+    EXPECT_NE(child.output().find(c.message), std::string::npos) << child.output();
+    EXPECT_EQ(child.output().find("Game started"), std::string::npos) << child.output();
+  }
+}
+
+TEST_F(ExecutableFaults, FoldersThatPermissionsCloseAreRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+  // A folder holding a good file from an earlier run, and an empty one, both made read-only.
+  std::string good = (dir / "good").string(), empty = (dir / "empty").string();
+  Child first({"--headless", "--frames", "30", "--data-dir", good});
+  ASSERT_EQ(first.Wait(kRunLimit), 0) << first.output();
+  std::filesystem::create_directories(empty);
+  for (const std::string& folder : {good, empty}) {
+    SCOPED_TRACE(folder);
+    chmod(folder.c_str(), 0500);
+    Child child({"--headless", "--frames", "30", "--data-dir", folder});
+    ASSERT_EQ(child.Wait(kRunLimit), 2) << child.output();
+    EXPECT_NE(child.output().find(folder + " is not writable"), std::string::npos) << child.output();
+    chmod(folder.c_str(), 0700);
+  }
+  // A read-only preferences file in a writable folder: refused, never moved aside or replaced.
+  std::string file = good + "/prefs.sqlite";
+  chmod(file.c_str(), 0400);
+  Child child({"--headless", "--frames", "30", "--data-dir", good});
+  ASSERT_EQ(child.Wait(kRunLimit), 2) << child.output();
+  EXPECT_NE(child.output().find(file + " cannot be opened for writing"), std::string::npos) << child.output();
+  EXPECT_EQ(child.output().find("moved aside"), std::string::npos) << child.output();
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(ExecutableFaults, ASecondProgramOnTheSameDataFolderIsRefused) {
+  // Two real programs: the second is refused while the first runs, and leaves its files alone.
+  {
+    std::string data = (dir / "shared").string();
+    Child first({"--headless", "--data-dir", data});
+    ASSERT_TRUE(first.WaitFor("CMP flow is enabled", kRunLimit)) << first.output();
+    Child second({"--headless", "--frames", "30", "--data-dir", data});
+    ASSERT_EQ(second.Wait(kRunLimit), 2) << second.output();
+    EXPECT_NE(second.output().find("another cupduel is using the data folder " + data), std::string::npos)
+        << second.output();
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(std::chrono::seconds(5)), 143) << first.output();
+    EXPECT_FALSE(first.output().find("could not be read") != std::string::npos) << first.output();
+  }
+  std::string problem;
+  auto first = Engine::DataDirectoryLock::Acquire(dir.string(), &problem);
+  ASSERT_TRUE(first) << problem;
+  Child second({"--headless", "--frames", "30", "--data-dir", dir.string()});
+  std::optional<int> status = second.Wait(kRunLimit);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 2);
+  EXPECT_NE(second.output().find("another cupduel is using the data folder " + dir.string()), std::string::npos)
+      << second.output();
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.sqlite")) << "the first program's files are left alone";
+}
+
+TEST_F(ExecutableFaults, HostileRemoteSourcesAreRefusedAndTheGameGoesOn) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::ofstream(dir / "deep.json") << "{\"house_info\": " << std::string(60000, '[') << std::string(60000, ']') << "}";
+  const std::string sources[] = {"file://" + (dir / "fifo").string(), "file:///dev/zero",
+                                 "file://" + (dir / "deep.json").string()};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source);
+    std::string data = (dir / ("data-" + std::to_string(&source - sources))).string();
+    Child child({"--headless", "--frames", "600", "--accept-consent", "--data-dir", data, "--remote-config", source});
+    std::optional<int> status = child.Wait(kRunLimit);
+    ASSERT_TRUE(status) << "hung on the source\n" << child.output();
+    EXPECT_EQ(*status, 0) << child.output();
+    EXPECT_NE(child.output().find("Remote config source refused as corrupt"), std::string::npos) << child.output();
+    EXPECT_NE(child.output().find("Game started"), std::string::npos) << child.output();
+  }
+}
+
+// A loopback listener that takes connections and never answers, like a stuck server.
+struct SilentServer {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  SilentServer() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 8) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      port = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { close(fd); }
+};
+
+TEST_F(ExecutableFaults, StopSignalsEndPromptlyWithTheConsentKept) {
+  SilentServer server;
+  ASSERT_NE(server.port, 0);
+  struct Case {
+    int sig;
+    int status;
+    bool stuckSource;
+  };
+  for (const Case& c : {Case{SIGINT, 130, false}, Case{SIGTERM, 143, true}}) {
+    SCOPED_TRACE(c.sig);
+    std::string data = (dir / ("run-" + std::to_string(c.sig))).string();
+    std::vector<std::string> args{"--headless", "--accept-consent", "--data-dir", data};
+    if (c.stuckSource) {
+      args.push_back("--remote-config");
+      args.push_back("https://127.0.0.1:" + std::to_string(server.port) + "/config.json");
+    }
+    Child child(args);
+    // The consent answer is stored before this line.
+    ASSERT_TRUE(child.WaitFor("CMP consent status", kRunLimit)) << child.output();
+    child.Signal(c.sig);
+    // Well inside the source's 10 s time-out: the stuck fetch is not waited for.
+    std::optional<int> status = child.Wait(std::chrono::seconds(5));
+    ASSERT_TRUE(status) << "still running after the signal\n" << child.output();
+    EXPECT_EQ(*status, c.status) << child.output();
+    auto store = Engine::PreferencesStore::Open(data + "/prefs.sqlite");
+    EXPECT_EQ(store->GetInt("cons", 0), 1) << "the consent given in the run is kept";
+  }
 }
 
 }  // namespace

@@ -5,11 +5,18 @@
 namespace CupDuel {
 
 namespace {
+// A day of frames at 60 a second, a thousand times over: past it a count is a typo.
+constexpr long kMaxFrames = 60L * 60 * 60 * 24 * 1000;
+
+enum class Number { Ok, NotANumber, OutOfRange };
+
 template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  if (text.empty()) return false;
+Number ParseNumber(const std::string& text, T& out) {
+  if (text.empty()) return Number::NotANumber;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size();
+  if (ptr != text.data() + text.size()) return Number::NotANumber;
+  if (ec == std::errc::result_out_of_range) return Number::OutOfRange;
+  return ec == std::errc() ? Number::Ok : Number::NotANumber;
 }
 }  // namespace
 
@@ -31,6 +38,11 @@ std::string UsageText() {
          "                    $CUPDUEL_REMOTE_CONFIG_URL, else none)\n";
 }
 
+std::string RemoteConfigUrlProblem(const std::string& url) {
+  if (url.rfind("file://", 0) != 0 && url.rfind("https://", 0) != 0) return "takes a file:// or https:// URL";
+  return {};
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   ParseResult result;
   auto fail = [&](std::string message) {
@@ -46,27 +58,32 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return true;
     };
     std::string v;
-    if (a == "--help" || a == "-h") {
+    if (a.empty() || a == "-" || a == "--") {
+      return fail("an empty option name (\"" + a + "\") is not an option");
+    } else if (a == "--help" || a == "-h") {
       result.options.help = true;
     } else if (a == "--headless") {
       result.options.headless = true;
     } else if (a == "--frames") {
       long n = 0;
-      if (!value(v) || !ParseNumber(v, n) || n < 0) return fail("--frames needs a number of frames (0 or more)");
+      if (!value(v)) return fail("--frames needs a number of frames (0 or more)");
+      Number parsed = ParseNumber(v, n);
+      if (parsed == Number::OutOfRange || (parsed == Number::Ok && n > kMaxFrames))
+        return fail("--frames " + v + " is out of range (at most " + std::to_string(kMaxFrames) + ")");
+      if (parsed != Number::Ok || n < 0) return fail("--frames needs a number of frames (0 or more)");
       result.options.frames = n;
     } else if (a == "--data-dir") {
       if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
       result.options.dataDir = v;
     } else if (a == "--seed") {
       unsigned n = 0;
-      if (!value(v) || !ParseNumber(v, n)) return fail("--seed needs a non-negative number");
+      if (!value(v) || ParseNumber(v, n) != Number::Ok) return fail("--seed needs a non-negative number");
       result.options.seed = n;
     } else if (a == "--accept-consent") {
       result.options.acceptConsent = true;
     } else if (a == "--remote-config") {
       if (!value(v) || v.empty()) return fail("--remote-config needs a URL");
-      if (v.rfind("file://", 0) != 0 && v.rfind("https://", 0) != 0)
-        return fail("--remote-config takes a file:// or https:// URL");
+      if (std::string problem = RemoteConfigUrlProblem(v); !problem.empty()) return fail("--remote-config " + problem);
       result.options.remoteConfigUrl = v;
     } else {
       return fail("unknown option: " + a);

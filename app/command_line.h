@@ -24,6 +24,8 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
+// Why a remote-configuration URL is refused (only file:// and https:// are read), or empty.
+std::string RemoteConfigUrlProblem(const std::string& url);
 std::string UsageText();
 
 }  // namespace CupDuel

@@ -8,6 +8,9 @@
 #include <iostream>
 #include <thread>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include "app/command_line.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
@@ -16,21 +19,61 @@
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
+#include "platform/consent_platform/consent_platform.h"
 #include "sdk/config/registration.h"
+#include "sdk/core/settings.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
 
-std::atomic<bool> g_stop{false};
+// The signal that asked us to stop (SIGINT or SIGTERM), 0 while running.
+std::atomic<int> g_stop{0};
+std::atomic<bool> g_done{false};
 
-void OnSignal(int) { g_stop = true; }
+// SIGINT and SIGTERM are blocked in every thread and taken here. After one arrives the main loop
+// has a short grace to end cleanly; a worker stuck in a read or call is not waited for.
+void WatchSignals(sigset_t set) {
+  constexpr auto kGrace = std::chrono::milliseconds(1500);
+  timespec poll{0, 100 * 1000 * 1000};
+  while (!g_done) {
+    int sig = sigtimedwait(&set, nullptr, &poll);
+    if (sig <= 0) continue;
+    g_stop = sig;
+    auto deadline = std::chrono::steady_clock::now() + kGrace;
+    while (!g_done && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (g_done) return;
+    // Every stored preference reached the file when its write returned, so nothing is lost here.
+    static const char kLine[] = "cupduel: stopping took too long; leaving the workers behind\n";
+    ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    (void)ignored;
+    std::_Exit(128 + sig);
+  }
+}
+
+[[noreturn]] void Refuse(const std::string& message) { throw Engine::DataError(message); }
 
 int Run(const CupDuel::CommandLine& options) {
   if (options.seed) Engine::Random::InitState(*options.seed);
 
+  std::string remoteConfigUrl = options.remoteConfigUrl;
+  if (remoteConfigUrl.empty())
+    if (const char* env = std::getenv("CUPDUEL_REMOTE_CONFIG_URL"); env && *env) {
+      remoteConfigUrl = env;
+      if (std::string problem = CupDuel::RemoteConfigUrlProblem(remoteConfigUrl); !problem.empty())
+        Refuse("CUPDUEL_REMOTE_CONFIG_URL " + problem);
+    }
+
   std::string dataDir = Engine::ResolveDataDirectory(options.dataDir);
-  Engine::PlayerPrefs::SetStore(
-      Engine::PreferencesStore::Open((std::filesystem::path(dataDir) / "prefs.sqlite").string()));
+  if (auto problem = Engine::DataDirectoryProblem(dataDir)) Refuse("the data folder cannot be used: " + *problem);
+  std::string lockProblem;
+  auto lock = Engine::DataDirectoryLock::Acquire(dataDir, &lockProblem);
+  if (!lock) Refuse(lockProblem);
+  std::shared_ptr<Engine::PreferencesStore> store =
+      Engine::PreferencesStore::Open((std::filesystem::path(dataDir) / "prefs.sqlite").string());
+  if (store->state() != Engine::PreferencesStore::State::Ok)
+    Refuse("the saved progress cannot be used: " + store->problem());
+  Engine::PlayerPrefs::SetStore(store);
 
   bool simulated = options.headless && options.frames.has_value();
   std::shared_ptr<Engine::FakeClock> fakeClock;
@@ -50,12 +93,15 @@ int Run(const CupDuel::CommandLine& options) {
       main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>([] { Engine::Debug::Log("Game started"); });
   });
 
+  // Assets read later inside the SDK's flows: a broken one stops the program here, by name.
+  Orv::Data::Settings::CheckAsset();
+  Platform::ConsentPlatformSettings::Load();
+  Quillon::UserConsent::UserConsentManager::CheckAssets();
+
   Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
   Core::Boot::BootOptions boot;
-  boot.remoteConfigUrl = options.remoteConfigUrl;
-  if (boot.remoteConfigUrl.empty())
-    if (const char* env = std::getenv("CUPDUEL_REMOTE_CONFIG_URL"); env && *env) boot.remoteConfigUrl = env;
+  boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
   if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptEachPopupOnOpening(runtime);
   Core::Boot::GameBoot::Start(runtime, boot);
@@ -80,7 +126,7 @@ int Run(const CupDuel::CommandLine& options) {
   runtime.RequestQuit();
   // A connectivity check may still be running on a worker thread.
   Quillon::UserConsent::UserConsentManager::ResetInstance();
-  return 0;
+  return g_stop ? 128 + g_stop : 0;
 }
 
 }  // namespace
@@ -96,12 +142,21 @@ int main(int argc, char** argv) {
     std::cout << CupDuel::UsageText();
     return 0;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  // Blocked before any thread starts, so every thread inherits the mask and only the watcher takes them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread watcher(WatchSignals, stopSignals);
+  int status = 0;
   try {
-    return Run(parsed.options);
+    status = Run(parsed.options);
   } catch (const Engine::DataError& e) {
     std::cerr << "cupduel: " << e.what() << "\n";
-    return 2;
+    status = 2;
   }
+  g_done = true;
+  watcher.join();
+  return status;
 }

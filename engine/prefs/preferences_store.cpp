@@ -2,8 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -65,53 +74,177 @@ void PreferencesStore::Close() {
   _db = nullptr;
 }
 
-bool PreferencesStore::OpenDatabase(const std::string& path) {
-  Close();
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
-    Close();
-    return false;
+namespace {
+
+// Busy or locked is another program at work; only a file SQLite calls damaged is damaged.
+enum class Failure { Busy, Damaged, Unusable };
+Failure Classify(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Failure::Busy;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT: return Failure::Damaged;
+    default: return Failure::Unusable;
   }
-  sqlite3_busy_timeout(_db, 2000);
-  const char* setup =
-      "PRAGMA journal_mode=WAL;"
-      "PRAGMA synchronous=NORMAL;"
-      "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
-      "ivalue INTEGER, fvalue REAL, svalue TEXT) WITHOUT ROWID;";
-  if (sqlite3_exec(_db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Close();
-    return false;
-  }
-  // A damaged file can open and still fail on its pages: check it before trusting it.
-  Statement check{Prepare("PRAGMA quick_check;")};
-  bool ok = check.stmt && sqlite3_step(check.stmt) == SQLITE_ROW;
-  if (ok) {
-    const unsigned char* text = sqlite3_column_text(check.stmt, 0);
-    ok = text && std::string(reinterpret_cast<const char*>(text)) == "ok";
-  }
-  if (check.stmt) sqlite3_finalize(check.stmt);
-  check.stmt = nullptr;
-  if (!ok) {
-    Close();
-    return false;
-  }
-  return true;
 }
 
-std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path) {
+// Creates the file 0600 before SQLite does, and narrows an older file: it holds the player's ids.
+// SQLite gives the -wal and -shm files the mode of the database file.
+std::optional<std::string> PrepareFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::string("it is not a regular file");
+  }
+  if ((st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+  return std::nullopt;
+}
+
+bool HasWithoutRowid(const std::string& sql) {
+  std::string upper;
+  for (char c : sql) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find("WITHOUT ROWID") != std::string::npos;
+}
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, "
+    "svalue TEXT);";
+
+}  // namespace
+
+PreferencesStore::OpenResult PreferencesStore::OpenDatabase(const std::string& path) {
+  Close();
+  if (path != ":memory:") {
+    if (auto problem = PrepareFile(path)) {
+      _problem = path + " cannot be opened for writing: " + *problem;
+      return OpenResult::Unusable;
+    }
+  }
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &_db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    _problem = path + " cannot be opened: " + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
+    Close();
+    return OpenResult::Unusable;
+  }
+  sqlite3_busy_timeout(_db, _busyTimeoutMs);
+  if (sqlite3_db_readonly(_db, "main") == 1) {
+    _problem = path + " is read-only";
+    Close();
+    return OpenResult::Unusable;
+  }
+  OpenResult result = Setup();
+  if (result != OpenResult::Ok) {
+    if (result != OpenResult::Damaged && _problem.empty()) _problem = path + ": " + sqlite3_errmsg(_db);
+    Close();
+  }
+  return result;
+}
+
+PreferencesStore::OpenResult PreferencesStore::Setup() {
+  auto failed = [&](int rc) {
+    switch (Classify(rc)) {
+      case Failure::Busy: return OpenResult::Busy;
+      case Failure::Damaged: return OpenResult::Damaged;
+      default: return OpenResult::Unusable;
+    }
+  };
+  int rc = sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return failed(rc);
+  // A damaged file can open and still fail on its pages: check it before trusting it.
+  {
+    Statement check{Prepare("PRAGMA quick_check;")};
+    if (!check.stmt) return failed(sqlite3_errcode(_db));
+    rc = sqlite3_step(check.stmt);
+    if (rc != SQLITE_ROW) return failed(rc);
+    const unsigned char* text = sqlite3_column_text(check.stmt, 0);
+    if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") return OpenResult::Damaged;
+  }
+  std::optional<std::string> tableSql;
+  {
+    Statement table{Prepare("SELECT sql FROM sqlite_master WHERE name='prefs';")};
+    if (!table.stmt) return failed(sqlite3_errcode(_db));
+    rc = sqlite3_step(table.stmt);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(table.stmt, 0);
+      tableSql = text ? reinterpret_cast<const char*>(text) : "";
+    } else if (rc != SQLITE_DONE) {
+      return failed(rc);
+    }
+  }
+  if (!tableSql) {
+    rc = sqlite3_exec(_db, kCreateTable, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? OpenResult::Ok : failed(rc);
+  }
+  // A table of another shape can hold nothing of ours: the file is not a preferences file.
+  {
+    Statement columns{Prepare("SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid;")};
+    if (!columns.stmt) return failed(sqlite3_errcode(_db));
+    std::string shape;
+    while ((rc = sqlite3_step(columns.stmt)) == SQLITE_ROW) {
+      for (int i = 0; i < 3; ++i) {
+        const unsigned char* text = sqlite3_column_text(columns.stmt, i);
+        shape += text ? reinterpret_cast<const char*>(text) : "";
+        shape += i < 2 ? ' ' : ';';
+      }
+    }
+    if (rc != SQLITE_DONE) return failed(rc);
+    if (shape != "key TEXT 1;kind INTEGER 0;ivalue INTEGER 0;fvalue REAL 0;svalue TEXT 0;") {
+      _problem = "the preferences table has another shape (" + shape + ")";
+      return OpenResult::Damaged;
+    }
+  }
+  if (!HasWithoutRowid(*tableSql)) return OpenResult::Ok;
+  // Older files keep their keys in a WITHOUT ROWID table, slow for long values: copy them over.
+  rc = sqlite3_exec(_db,
+                    "BEGIN IMMEDIATE;"
+                    "CREATE TABLE prefs_migrating (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                    "ivalue INTEGER, fvalue REAL, svalue TEXT);"
+                    "INSERT INTO prefs_migrating(key, kind, ivalue, fvalue, svalue) "
+                    "SELECT key, kind, ivalue, fvalue, svalue FROM prefs;"
+                    "DROP TABLE prefs;"
+                    "ALTER TABLE prefs_migrating RENAME TO prefs;"
+                    "COMMIT;",
+                    nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    OpenResult result = failed(rc);
+    sqlite3_exec(_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return result;
+  }
+  return OpenResult::Ok;
+}
+
+std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path, const PreferencesOptions& options) {
   std::unique_ptr<PreferencesStore> store(new PreferencesStore());
   store->_path = path;
+  store->_busyTimeoutMs = options.busyTimeoutMs;
   if (path != ":memory:") {
-    std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!parent.empty()) ::mkdir(parent.c_str(), 0700);
   }
-  if (store->OpenDatabase(path)) return store;
+  OpenResult result = store->OpenDatabase(path);
+  if (result == OpenResult::Ok) return store;
   if (path == ":memory:") {
     Debug::LogError("Preferences: cannot open an in-memory store.");
+    store->_state = State::Unusable;
+    return store;
+  }
+  if (result == OpenResult::Busy || result == OpenResult::Unusable) {
+    store->_state = result == OpenResult::Busy ? State::Busy : State::Unusable;
+    if (result == OpenResult::Busy)
+      store->_problem = path + " is in use by another program (still locked after " +
+                        std::to_string(options.busyTimeoutMs) + " ms)";
+    Debug::LogError("Preferences: " + store->_problem + "; nothing will be stored.");
     return store;
   }
   // Move the file (and its journal files) aside under a timestamped name, then start fresh.
+  std::string why = store->_problem.empty() ? "could not be read" : store->_problem;
+  store->_problem.clear();
   std::string aside = path + ".damaged-" + Timestamp();
   std::error_code ec;
   for (int n = 1; fs::exists(aside, ec); ++n) aside = path + ".damaged-" + Timestamp() + "-" + std::to_string(n);
@@ -121,14 +254,17 @@ std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path
     if (fs::exists(path + suffix, ec2)) fs::rename(path + suffix, aside + suffix, ec2);
   }
   if (ec) {
-    Debug::LogError("Preferences: " + path + " is damaged and could not be moved aside (" + ec.message() +
-                    "); using an in-memory store.");
-    store->OpenDatabase(":memory:");
+    store->_state = State::Unusable;
+    store->_problem = path + " is damaged and could not be moved aside (" + ec.message() + ")";
+    Debug::LogError("Preferences: " + store->_problem + "; nothing will be stored.");
     return store;
   }
-  Debug::LogError("Preferences: " + path + " could not be read; moved aside to " + aside + " and started fresh.");
+  Debug::LogError("Preferences: " + path + " " + why + "; moved aside to " + aside + " and started fresh.");
   store->_movedAside = aside;
-  if (!store->OpenDatabase(path)) store->OpenDatabase(":memory:");
+  if (store->OpenDatabase(path) != OpenResult::Ok) {
+    store->_state = State::Unusable;
+    Debug::LogError("Preferences: " + store->_problem + "; nothing will be stored.");
+  }
   return store;
 }
 
@@ -150,10 +286,14 @@ sqlite3_stmt* PreferencesStore::Prepare(const char* sql) const {
   return stmt;
 }
 
-void PreferencesStore::Write(const std::string& key, Kind kind, const void* value) {
+bool PreferencesStore::Write(const std::string& key, Kind kind, const void* value) {
   std::lock_guard lock(_mutex);
   Use st{Cached(kUpsert)};
-  if (!st.stmt) return;
+  if (!st.stmt) {
+    Debug::LogError("Preferences: writing '" + key +
+                    "' failed: " + (_problem.empty() ? std::string("the store is not open") : _problem));
+    return false;
+  }
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(st.stmt, 2, static_cast<int>(kind));
   sqlite3_bind_null(st.stmt, 3);
@@ -168,14 +308,17 @@ void PreferencesStore::Write(const std::string& key, Kind kind, const void* valu
       break;
     }
   }
-  if (sqlite3_step(st.stmt) != SQLITE_DONE)
+  if (sqlite3_step(st.stmt) != SQLITE_DONE) {
     Debug::LogError("Preferences: writing '" + key + "' failed: " + sqlite3_errmsg(_db));
+    return false;
+  }
+  return true;
 }
 
-void PreferencesStore::SetInt(const std::string& key, int value) { Write(key, Kind::Int, &value); }
-void PreferencesStore::SetFloat(const std::string& key, float value) { Write(key, Kind::Float, &value); }
-void PreferencesStore::SetString(const std::string& key, const std::string& value) {
-  Write(key, Kind::String, &value);
+bool PreferencesStore::SetInt(const std::string& key, int value) { return Write(key, Kind::Int, &value); }
+bool PreferencesStore::SetFloat(const std::string& key, float value) { return Write(key, Kind::Float, &value); }
+bool PreferencesStore::SetString(const std::string& key, const std::string& value) {
+  return Write(key, Kind::String, &value);
 }
 
 int PreferencesStore::GetInt(const std::string& key, int defaultValue) const {
@@ -274,9 +417,57 @@ std::string ResolveDataDirectory(const std::string& overrideDir) {
   } else {
     dir = fs::current_path() / "cupduel-data";
   }
+  // Missing folders are made private: the preferences hold the player's ids.
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  fs::path made;
+  for (const auto& part : dir) {
+    made /= part;
+    if (!fs::exists(made, ec)) ::mkdir(made.c_str(), 0700);
+  }
   return dir.string();
+}
+
+std::optional<std::string> DataDirectoryProblem(const std::string& dir) {
+  const std::string longest = (fs::path(dir) / "prefs.sqlite-journal").string();
+  if (longest.size() >= PATH_MAX) return "the path " + dir + " is too long";
+  for (const auto& part : fs::path(dir))
+    if (part.string().size() > NAME_MAX)
+      return "the path " + dir + " has a name longer than " + std::to_string(NAME_MAX);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    if (errno == ENAMETOOLONG) return "the path " + dir + " is too long";
+    return dir + " cannot be used: " + std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a folder";
+  struct statvfs vfs {};
+  if (::statvfs(dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return dir + " is on a read-only file system";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    if (errno == EROFS) return dir + " is on a read-only file system";
+    return dir + " is not writable";
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& dir, std::string* problem) {
+  std::string path = (fs::path(dir) / "cupduel.lock").string();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (problem) *problem = "cannot make the lock file " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (problem)
+      *problem = err == EWOULDBLOCK ? "another cupduel is using the data folder " + dir
+                                    : "cannot lock " + path + ": " + std::strerror(err);
+    return nullptr;
+  }
+  return std::unique_ptr<DataDirectoryLock>(new DataDirectoryLock(fd));
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+  if (_fd >= 0) ::close(_fd);
 }
 
 }  // namespace Engine

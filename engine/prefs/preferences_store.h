@@ -15,10 +15,21 @@ struct sqlite3_stmt;
 
 namespace Engine {
 
+struct PreferencesOptions {
+  // How long a call waits for another connection's lock before it gives up. A file that stays
+  // busy is in use, never damaged.
+  int busyTimeoutMs = 5000;
+};
+
 class PreferencesStore {
  public:
-  // ":memory:" gives a private in-memory store.
-  static std::unique_ptr<PreferencesStore> Open(const std::string& path);
+  // Ok: the file is open. Busy: another program held it past the busy timeout; nothing was moved
+  // and nothing is stored. Unusable: the file cannot be opened or written at all (a read-only file
+  // or folder, a folder in its place); nothing was moved and nothing is stored.
+  enum class State { Ok, Busy, Unusable };
+
+  // ":memory:" gives a private in-memory store. The file and its journals are made 0600.
+  static std::unique_ptr<PreferencesStore> Open(const std::string& path, const PreferencesOptions& options = {});
   ~PreferencesStore();
   PreferencesStore(const PreferencesStore&) = delete;
   PreferencesStore& operator=(const PreferencesStore&) = delete;
@@ -27,9 +38,10 @@ class PreferencesStore {
   int GetInt(const std::string& key, int defaultValue = 0) const;
   float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
   std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
-  void SetInt(const std::string& key, int value);
-  void SetFloat(const std::string& key, float value);
-  void SetString(const std::string& key, const std::string& value);
+  // False, with an error line naming the key, when the write did not reach the file.
+  bool SetInt(const std::string& key, int value);
+  bool SetFloat(const std::string& key, float value);
+  bool SetString(const std::string& key, const std::string& value);
   bool HasKey(const std::string& key) const;
   void DeleteKey(const std::string& key);
   void DeleteAll();
@@ -40,18 +52,26 @@ class PreferencesStore {
   const std::string& path() const { return _path; }
   // Set when the file was damaged and moved aside at open.
   const std::optional<std::string>& movedAsideTo() const { return _movedAside; }
+  State state() const { return _state; }
+  // What is wrong when the state is not Ok, in plain words.
+  const std::string& problem() const { return _problem; }
 
  private:
   enum class Kind { Int = 0, Float = 1, String = 2 };
+  enum class OpenResult { Ok, Damaged, Busy, Unusable };
   PreferencesStore() = default;
-  bool OpenDatabase(const std::string& path);
+  OpenResult OpenDatabase(const std::string& path);
+  OpenResult Setup();
   void Close();
   // Prepared once per statement text and reused; the caller holds _mutex.
   sqlite3_stmt* Cached(const char* sql) const;
   sqlite3_stmt* Prepare(const char* sql) const;
-  void Write(const std::string& key, Kind kind, const void* value);
+  bool Write(const std::string& key, Kind kind, const void* value);
 
   sqlite3* _db = nullptr;
+  int _busyTimeoutMs = 5000;
+  State _state = State::Ok;
+  std::string _problem;
   mutable std::mutex _mutex;
   mutable std::map<const char*, sqlite3_stmt*> _statements;
   std::string _path;
@@ -72,9 +92,9 @@ class PlayerPrefs {
   static std::string GetString(const std::string& key, const std::string& defaultValue = "") {
     return Store().GetString(key, defaultValue);
   }
-  static void SetInt(const std::string& key, int value) { Store().SetInt(key, value); }
-  static void SetFloat(const std::string& key, float value) { Store().SetFloat(key, value); }
-  static void SetString(const std::string& key, const std::string& value) { Store().SetString(key, value); }
+  static bool SetInt(const std::string& key, int value) { return Store().SetInt(key, value); }
+  static bool SetFloat(const std::string& key, float value) { return Store().SetFloat(key, value); }
+  static bool SetString(const std::string& key, const std::string& value) { return Store().SetString(key, value); }
   static bool HasKey(const std::string& key) { return Store().HasKey(key); }
   static void DeleteKey(const std::string& key) { Store().DeleteKey(key); }
   static void DeleteAll() { Store().DeleteAll(); }
@@ -82,7 +102,26 @@ class PlayerPrefs {
 };
 
 // The user's data folder: --data-dir, else $CUPDUEL_DATA_DIR, else $XDG_DATA_HOME/cupduel, else
-// ~/.local/share/cupduel. Created when missing.
+// ~/.local/share/cupduel. Created (0700) when missing.
 std::string ResolveDataDirectory(const std::string& overrideDir = {});
+
+// What keeps a data folder from holding the preferences (not a folder, not writable, on a
+// read-only file system, too long a path), or nothing when it can be used.
+std::optional<std::string> DataDirectoryProblem(const std::string& dir);
+
+// Held for a run so a second program on the same data folder is refused instead of racing the
+// first. The lock ends with the process, however it ends.
+class DataDirectoryLock {
+ public:
+  // Nothing when the folder is locked by another program (why: in *problem).
+  static std::unique_ptr<DataDirectoryLock> Acquire(const std::string& dir, std::string* problem);
+  ~DataDirectoryLock();
+  DataDirectoryLock(const DataDirectoryLock&) = delete;
+  DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+
+ private:
+  explicit DataDirectoryLock(int fd) : _fd(fd) {}
+  int _fd;
+};
 
 }  // namespace Engine

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +26,28 @@ class PrefsFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string File() const { return (dir / "prefs.sqlite").string(); }
+  // Runs SQL on its own connection, as another program would.
+  static void Exec(sqlite3* db, const char* sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string TableSql() const {
+    sqlite3* db = nullptr;
+    sqlite3_open(File().c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    std::string sql;
+    if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name='prefs';", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return sql;
+  }
 };
 
 TEST(PreferencesStore, TypedValuesAndDefaults) {
@@ -123,6 +148,159 @@ TEST_F(PrefsFileTest, DamagedFileIsMovedAsideNotDeleted) {
     fs::remove(File() + "-wal");
     fs::remove(File() + "-shm");
   }
+}
+
+TEST_F(PrefsFileTest, AFileHeldByAnotherProgramIsBusyNeverDamaged) {
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "a healthy file" : "a file the other program is creating");
+    if (existing) PreferencesStore::Open(File())->SetString("UserDataKey", "{\"coins\": 5}");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+    Exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS theirs(x);");
+    std::vector<std::string> before = Files();
+    {
+      LogCapture log;
+      auto store = PreferencesStore::Open(File(), PreferencesOptions{50});
+      EXPECT_EQ(store->state(), PreferencesStore::State::Busy);
+      EXPECT_FALSE(store->movedAsideTo());
+      EXPECT_NE(store->problem().find("in use by another program"), std::string::npos) << store->problem();
+      EXPECT_FALSE(store->SetInt("ConsentKey", 1));
+      EXPECT_TRUE(log.Contains(LogLevel::Error, "writing 'ConsentKey' failed"));
+      EXPECT_EQ(Files(), before) << "nothing was renamed under the other program";
+    }
+    Exec(other, "COMMIT;");
+    sqlite3_close(other);
+    auto store = PreferencesStore::Open(File());
+    EXPECT_EQ(store->state(), PreferencesStore::State::Ok);
+    EXPECT_EQ(store->GetString("UserDataKey"), existing ? "{\"coins\": 5}" : "");
+    store.reset();
+    for (const auto& name : Files()) fs::remove(dir / name);
+  }
+}
+
+TEST_F(PrefsFileTest, ATableOfAnotherShapeIsDamagedAndKeptAside) {
+  const char* shapes[] = {
+      "CREATE TABLE prefs(a, b);",
+      "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, fvalue REAL);",
+      "CREATE TABLE prefs(key TEXT NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, svalue TEXT);",
+  };
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    Exec(db, shape);
+    sqlite3_close(db);
+    LogCapture log;
+    auto store = PreferencesStore::Open(File());
+    ASSERT_TRUE(store->movedAsideTo());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "another shape"));
+    EXPECT_TRUE(store->SetInt("fresh", 1));
+    store.reset();
+    EXPECT_EQ(PreferencesStore::Open(File())->GetInt("fresh"), 1);
+    for (const auto& name : Files()) fs::remove(dir / name);
+  }
+}
+
+TEST_F(PrefsFileTest, AnOldWithoutRowidTableIsMigratedInPlace) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  Exec(db,
+       "PRAGMA journal_mode=WAL;"
+       "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, "
+       "svalue TEXT) WITHOUT ROWID;"
+       "INSERT INTO prefs VALUES('coins', 0, 120, NULL, NULL), ('volume', 1, NULL, 0.5, NULL), "
+       "('UserDataKey', 2, NULL, NULL, '{\"a\": 1}');");
+  sqlite3_close(db);
+  {
+    auto store = PreferencesStore::Open(File());
+    EXPECT_FALSE(store->movedAsideTo());
+    EXPECT_EQ(store->GetInt("coins"), 120);
+    EXPECT_FLOAT_EQ(store->GetFloat("volume"), 0.5f);
+    EXPECT_EQ(store->GetString("UserDataKey"), "{\"a\": 1}");
+    store->SetInt("coins", 130);
+  }
+  EXPECT_EQ(TableSql().find("WITHOUT ROWID"), std::string::npos) << TableSql();
+  EXPECT_NE(TableSql().find("PRIMARY KEY"), std::string::npos) << "keys stay unique";
+  auto store = PreferencesStore::Open(File());
+  EXPECT_EQ(store->GetInt("coins"), 130);
+  EXPECT_EQ(store->Keys(), (std::vector<std::string>{"UserDataKey", "coins", "volume"}));
+}
+
+TEST_F(PrefsFileTest, TheFileAndItsJournalsArePrivate) {
+  mode_t old = umask(022);
+  std::string file = (dir / "made" / "prefs.sqlite").string();
+  ResolveDataDirectory((dir / "made").string());
+  auto store = PreferencesStore::Open(file);
+  store->SetInt("AdvertisingIdKey", 1);
+  umask(old);
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode((dir / "made").string()), 0700u);
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode(file + suffix), 0600u) << suffix;
+  store.reset();
+  // An older file made with looser modes is narrowed.
+  chmod(file.c_str(), 0644);
+  PreferencesStore::Open(file);
+  EXPECT_EQ(mode(file), 0600u);
+}
+
+TEST_F(PrefsFileTest, UnusableFoldersAndFilesAreNamedNeverPlayedOn) {
+  std::ofstream(dir / "plain") << "x";
+  fs::create_directories(dir / "folder-in-place" / "prefs.sqlite");
+  struct Case {
+    std::string dir;
+    const char* problem;  // empty: usable
+  };
+  const Case cases[] = {
+      {dir.string(), ""},
+      {(dir / "plain").string(), "is not a folder"},
+      {(dir / "plain" / "below").string(), "cannot be used"},
+      {(dir / std::string(300, 'n')).string(), "longer than"},
+      {dir.string() + std::string(4096, '/'), "too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir.substr(0, 80));
+    auto problem = DataDirectoryProblem(c.dir);
+    if (!*c.problem) {
+      EXPECT_FALSE(problem) << *problem;
+    } else {
+      ASSERT_TRUE(problem);
+      EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+  }
+  // Permission bits do not bind root.
+  if (geteuid() != 0) {
+    fs::create_directories(dir / "locked");
+    std::ofstream(dir / "locked" / "prefs.sqlite") << "";
+    chmod((dir / "locked").c_str(), 0500);
+    auto problem = DataDirectoryProblem((dir / "locked").string());
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("is not writable"), std::string::npos) << *problem;
+    chmod((dir / "locked").c_str(), 0700);
+  }
+  // The store itself: a folder where the file should be is unusable, not damaged.
+  LogCapture log;
+  auto store = PreferencesStore::Open((dir / "folder-in-place" / "prefs.sqlite").string());
+  EXPECT_EQ(store->state(), PreferencesStore::State::Unusable);
+  EXPECT_FALSE(store->movedAsideTo());
+  EXPECT_TRUE(fs::is_directory(dir / "folder-in-place" / "prefs.sqlite"));
+  EXPECT_FALSE(store->SetString("UserConsentKey", "1"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "writing 'UserConsentKey' failed"));
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "moved aside"));
+}
+
+TEST_F(PrefsFileTest, ASecondProgramOnTheSameFolderIsRefused) {
+  std::string problem;
+  auto first = DataDirectoryLock::Acquire(dir.string(), &problem);
+  ASSERT_TRUE(first) << problem;
+  // A second open file description conflicts like a second process does.
+  EXPECT_FALSE(DataDirectoryLock::Acquire(dir.string(), &problem));
+  EXPECT_NE(problem.find("another cupduel is using the data folder " + dir.string()), std::string::npos) << problem;
+  first.reset();
+  EXPECT_TRUE(DataDirectoryLock::Acquire(dir.string(), &problem)) << "released with its holder";
 }
 
 TEST_F(PrefsFileTest, DataDirectoryResolution) {

@@ -1,5 +1,7 @@
 #include "engine/resources/resources.h"
 
+#include "engine/core/bounded_json.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,23 +88,25 @@ bool SafeRelative(const std::string& path) {
 DataAsset Resources::Load(const std::string& path) {
   std::string file = FileFor(path);
   if (!SafeRelative(path)) throw DataError(file + ": asset paths stay inside the asset folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DataError(file + ": missing data asset");
   try {
-    return DataAsset(nlohmann::json::parse(in), file);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw DataError(file + ": not valid JSON (" + e.what() + ")");
+    return DataAsset(Json::ParseFile(file, Json::DefaultLimits()), file);
+  } catch (const std::system_error&) {
+    throw DataError(file + ": missing data asset");
+  } catch (const JsonError& e) {
+    throw DataError(file + ": " + e.what());
   }
 }
 
 std::string Resources::LoadText(const std::string& path) {
   std::string file = (fs::path(AssetDirectory()) / path).string();
   if (!SafeRelative(path)) throw DataError(file + ": asset paths stay inside the asset folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DataError(file + ": missing text asset");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  try {
+    return ReadRegularFile(file, Json::DefaultLimits().maxBytes);
+  } catch (const std::system_error&) {
+    throw DataError(file + ": missing text asset");
+  } catch (const std::runtime_error& e) {
+    throw DataError(std::string(e.what()));
+  }
 }
 
 }  // namespace Engine

@@ -41,6 +41,7 @@ TEST_F(ResourcesTest, LoadsNestedMembersWithTypes) {
 TEST_F(ResourcesTest, ErrorsNameTheFileAndTheMember) {
   Write("A.json", R"({"Houses": [{"Levels": "oops"}], "Count": "three"})");
   Write("Broken.json", R"({"x": )");
+  Write("Deep.json", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
   struct Case {
     std::function<void()> action;
     std::string fileFragment;
@@ -49,6 +50,7 @@ TEST_F(ResourcesTest, ErrorsNameTheFileAndTheMember) {
   std::vector<Case> cases = {
       {[] { Resources::Load("Nope"); }, "Nope.json", "missing data asset"},
       {[] { Resources::Load("Broken"); }, "Broken.json", "not valid JSON"},
+      {[] { Resources::Load("Deep"); }, "Deep.json", "nests deeper than"},
       {[] { Resources::Load("A").Root().Get<int>("Absent"); }, "A.json", "'Absent'"},
       {[] { Resources::Load("A").Root().Get<int>("Count"); }, "A.json", "'Count' has the wrong type"},
       {[] { Resources::Load("A").Root()["Houses"][0]["Levels"].Items(); }, "A.json", "'Houses[0].Levels' is not an array"},

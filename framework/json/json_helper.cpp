@@ -1,5 +1,7 @@
 #include "framework/json/json_helper.h"
 
+#include "engine/core/bounded_json.h"
+
 namespace Vennik::Utilities {
 
 namespace {
@@ -14,8 +16,8 @@ std::string Sample(const nlohmann::json& value) {
 nlohmann::json JsonHelper::ParseArray(std::string_view json) {
   nlohmann::json parsed;
   try {
-    parsed = nlohmann::json::parse(json.begin(), json.end());
-  } catch (const nlohmann::json::parse_error& e) {
+    parsed = Engine::Json::Parse(json);
+  } catch (const Engine::JsonError& e) {
     throw JsonArrayError(std::string("Malformed JSON: ") + e.what());
   }
   if (!parsed.is_array()) {

@@ -37,6 +37,7 @@ TEST(JsonHelper, ErrorsNameWhatIsWrong) {
       {[] { JsonHelper::GetJsonArray<int>("[1,2"); }, "Malformed JSON"},
       {[] { JsonHelper::GetJsonArray<int>(""); }, "Malformed JSON"},
       {[] { JsonHelper::GetJsonArray<int>("[1] trailing"); }, "Malformed JSON"},
+      {[] { JsonHelper::GetJsonArray<int>(std::string(100000, '[') + std::string(100000, ']')); }, "nests deeper than"},
       {[] { JsonHelper::GetJsonArray<int>(R"({"array": [1]})"); }, "Expected a JSON array, found object."},
       {[] { JsonHelper::GetJsonArray<int>("5"); }, "Expected a JSON array, found number."},
       // Text that would have closed a wrapping object early is just malformed here.

@@ -508,6 +508,11 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 1, 0, -10000, false, false, "world_change_interval: \"abc\" is not a 32-bit integer"},
         CopyCase{"HouseInfoNotAnArray", {{"world_change_interval", "5"}, {"house_info", "{\"Id\": 1}"}}, false, 1, 1,
                  -10000, false, false, "house_info: not a JSON array of houses"},
+        // Nesting a server could use to overflow the stack while the houses are read or written back.
+        CopyCase{"HouseInfoNestedTooDeep",
+                 {{"world_change_interval", "5"}, {"house_info", std::string(100000, '[') + std::string(100000, ']')}},
+                 false, 1, 1, -10000, false, false,
+                 "house_info: \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...\" is not JSON"},
         CopyCase{"HouseInfoEmpty", {{"world_change_interval", "5"}, {"house_info", "[]"}}, false, 1, 1, -10000, false,
                  false, "house_info: the house list is empty"},
         CopyCase{"HouseWithoutLevels",

@@ -2,11 +2,22 @@
 
 #include <climits>
 
+#include "engine/core/bounded_json.h"
 #include "game/boot/scene_loader.h"
 
 namespace Core::Boot {
 
 namespace {
+
+// Remote text is outside input: parsed within the engine's nesting and size bounds; anything past
+// them reads as not JSON (discarded).
+nlohmann::json ParseOutside(const std::string& text) {
+  try {
+    return Engine::Json::Parse(text);
+  } catch (const Engine::JsonError&) {
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+  }
+}
 
 constexpr size_t kShownLength = 40;
 
@@ -38,7 +49,7 @@ std::optional<int> JsonInt(const nlohmann::json& value) {
 
 // A bare JSON array of 32-bit integers.
 Checked<std::vector<int>> ReadIntArray(const std::string& text) {
-  auto doc = nlohmann::json::parse(text, nullptr, false);
+  auto doc = ParseOutside(text);
   if (doc.is_discarded() || !doc.is_array()) return {std::nullopt, Quote(text) + " is not a JSON array of integers"};
   std::vector<int> out;
   for (auto& item : doc) {
@@ -140,7 +151,7 @@ void ApplyTunable(const RemoteTunable& tunable, const TunableTargets& targets, c
 Checked<std::vector<std::shared_ptr<Data::HouseData>>> ReadHouses(const std::string& text,
                                                                    const TunableCatalogues& catalogues) {
   using Result = Checked<std::vector<std::shared_ptr<Data::HouseData>>>;
-  auto doc = nlohmann::json::parse(text, nullptr, false);
+  auto doc = ParseOutside(text);
   if (doc.is_discarded()) return Result{std::nullopt, Quote(text) + " is not JSON"};
   if (!doc.is_array()) return Result{std::nullopt, "not a JSON array of houses"};
   // An empty list, or a house without levels, would leave the level flow nothing to load.

@@ -1,15 +1,16 @@
 #include "game/data/game_assets.h"
 
 #include "game/data/asset_reader.h"
+#include "engine/core/bounded_json.h"
 
 namespace Core::Data {
 
 std::vector<std::string> ParseNicknames(const std::string& text, const std::string& file) {
   nlohmann::json json;
   try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw Engine::DataError(file + ": not valid JSON (" + e.what() + ")");
+    json = Engine::Json::Parse(text);
+  } catch (const Engine::JsonError& e) {
+    throw Engine::DataError(file + ": " + e.what());
   }
   Engine::DataNode root(json, file, "");
   if (!json.is_array()) root.Fail("has the wrong type: expected a list of nicknames");

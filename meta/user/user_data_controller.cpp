@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
 #include "game/data/system_language.h"
@@ -47,41 +48,63 @@ UserDataController::UserDataController(const UserData& defaultUserData, const Fl
 void UserDataController::ReadStoredRecord() {
   std::optional<std::string> text = StoredText(UserDataKey);
   if (!text) {
-    KeepAside("it is not text");
-    Reset();
+    if (KeepAside("it is not text")) Reset();
     return;
   }
   // A broken byte in the nickname must not cost the whole record.
   if (RepairUtf8(*text)) Engine::Debug::LogWarning("The stored player record had text that is not UTF-8; it was repaired.");
-  nlohmann::json stored = nlohmann::json::parse(*text, nullptr, false);
-  if (stored.is_discarded() || !stored.is_object()) {
-    KeepAside(stored.is_discarded() ? "it is not valid JSON" : "it is not a JSON object");
-    Reset();
+  nlohmann::json stored;
+  try {
+    stored = Engine::Json::Parse(*text);
+  } catch (const Engine::JsonError& e) {
+    if (KeepAside(std::string("it is ") + e.what())) Reset();
+    return;
+  }
+  if (!stored.is_object()) {
+    if (KeepAside("it is not a JSON object")) Reset();
     return;
   }
   std::vector<std::string> problems = ReadOver(_record, stored);
   if (problems.empty()) return;
   std::string names;
   for (const auto& p : problems) names += (names.empty() ? "" : ", ") + p;
-  // The next save replaces the text, so keep it before the unreadable members are lost.
-  KeepAside("members of the wrong kind keep their default values: " + names);
+  // Keep the text before the unreadable members are lost, then store the repaired record at once so
+  // the next start does not keep the same text aside again.
+  if (KeepAside("members of the wrong kind keep their default values: " + names)) Save();
 }
 
-void UserDataController::KeepAside(const std::string& reason) {
-  std::string key = std::string(UserDataKey) + ".corrupt-" + Timestamp();
-  for (int n = 2; PlayerPrefs::HasKey(key); ++n)
-    key = std::string(UserDataKey) + ".corrupt-" + Timestamp() + "-" + std::to_string(n);
-  if (auto text = StoredText(UserDataKey)) {
-    PlayerPrefs::SetString(key, *text);
+bool UserDataController::KeepAside(const std::string& reason) {
+  const std::string prefix = std::string(UserDataKey) + ".corrupt-";
+  std::optional<std::string> text = StoredText(UserDataKey);
+  // One copy of a given bad text is enough, however often it is met.
+  if (text) {
+    for (const auto& existing : PlayerPrefs::Store().Keys()) {
+      if (existing.rfind(prefix, 0) != 0 || StoredText(existing) != text) continue;
+      _keptAsideKey = existing;
+      Engine::Debug::LogError("The stored player record could not be read whole (" + reason +
+                              "); the same text is already kept under \"" + existing + "\".");
+      return true;
+    }
+  }
+  std::string key = prefix + Timestamp();
+  for (int n = 2; PlayerPrefs::HasKey(key); ++n) key = prefix + Timestamp() + "-" + std::to_string(n);
+  bool kept;
+  if (text) {
+    kept = PlayerPrefs::SetString(key, *text);
   } else {
     // A number: an int reads the same whatever the default, a float does not read as an int.
     int a = PlayerPrefs::GetInt(UserDataKey, 0), b = PlayerPrefs::GetInt(UserDataKey, 1);
-    if (a == b) PlayerPrefs::SetInt(key, a);
-    else PlayerPrefs::SetFloat(key, PlayerPrefs::GetFloat(UserDataKey));
+    kept = a == b ? PlayerPrefs::SetInt(key, a) : PlayerPrefs::SetFloat(key, PlayerPrefs::GetFloat(UserDataKey));
+  }
+  if (!kept) {
+    Engine::Debug::LogError("The stored player record could not be read whole (" + reason +
+                            "), and keeping it aside failed; it is left as it is.");
+    return false;
   }
   _keptAsideKey = key;
   Engine::Debug::LogError("The stored player record could not be read whole (" + reason + "); it was kept under \"" +
                           key + "\".");
+  return true;
 }
 
 void UserDataController::PickFirstRunFlag(const FlagContainer& flagContainer, const std::string& systemLanguage) {

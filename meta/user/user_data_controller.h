@@ -36,7 +36,8 @@ class UserDataController {
 
  private:
   void ReadStoredRecord();
-  void KeepAside(const std::string& reason);
+  // False when the copy could not be stored.
+  bool KeepAside(const std::string& reason);
   void PickFirstRunFlag(const FlagContainer& flagContainer, const std::string& systemLanguage);
 
   UserData _default;

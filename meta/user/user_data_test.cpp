@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+
+#include <sqlite3.h>
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
@@ -217,6 +220,67 @@ TEST_F(UserRecord, MembersOfTheWrongKindKeepTheirDefaultsAndTheTextIsKept) {
   for (const char* member : {"ProfileInfo.Nickname", "UserProgress.TournamentRankIndex", "UserEarning.CoinAmount",
                              "UserEarning.OwnedCups"})
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, member)) << member;
+}
+
+TEST_F(UserRecord, ABadRecordIsKeptAsideOnceHoweverOftenItIsMet) {
+  PlayerPrefs::SetInt(UserDataController::SelectedFlagKey, 0);
+  const std::string wrongKind = R"({"ProfileInfo": {"Nickname": 7}, "UserEarning": {"TrophyAmount": 40}})";
+  const std::string deep = "{\"ProfileInfo\": " + std::string(20000, '[') + std::string(20000, ']') + "}";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t asideAfter;  // copies kept once this text was met on three starts
+  };
+  const Case cases[] = {
+      {"members of the wrong kind", wrongKind, 1},
+      {"a record nested too deep", deep, 2},
+      {"the first text again", wrongKind, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::SetString(UserDataController::UserDataKey, c.text);
+    for (int start = 0; start < 3; ++start) {
+      Engine::LogCapture log;
+      UserDataController controller(defaults, flags, "English");
+      if (start == 0) EXPECT_TRUE(controller.KeptAsideKey());
+      else EXPECT_FALSE(controller.KeptAsideKey()) << "the repaired record replaced the live value";
+      // The repaired record is what is stored now, and reads clean.
+      EXPECT_EQ(Stored()["UserEarning"]["TrophyAmount"], c.text == deep ? 0 : 40);
+      EXPECT_EQ(Stored()["ProfileInfo"]["Nickname"], "Player");
+    }
+    EXPECT_EQ(AsideKeys().size(), c.asideAfter);
+  }
+  ASSERT_EQ(AsideKeys().size(), 2u);
+  std::set<std::string> kept;
+  for (const auto& k : AsideKeys()) kept.insert(PlayerPrefs::GetString(k));
+  EXPECT_EQ(kept, (std::set<std::string>{wrongKind, deep}));
+}
+
+TEST_F(UserRecord, AKeepAsideThatCannotBeWrittenSaysSoAndLeavesTheRecord) {
+  char tmpl[] = "/tmp/cupduel-user-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  std::string file = (dir / "prefs.sqlite").string();
+  PlayerPrefs::SetStore(Engine::PreferencesStore::Open(file, Engine::PreferencesOptions{50}));
+  PlayerPrefs::SetInt(UserDataController::SelectedFlagKey, 0);
+  const std::string bad = R"({"ProfileInfo": )";
+  PlayerPrefs::SetString(UserDataController::UserDataKey, bad);
+  // Another program holds the write lock: reads go on, writes fail.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    Engine::LogCapture log;
+    UserDataController c(defaults, flags, "English");
+    EXPECT_FALSE(c.KeptAsideKey());
+    EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, "it was kept under"));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "keeping it aside failed"));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "writing 'UserDataKey.corrupt-"));
+  }
+  sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(PlayerPrefs::GetString(UserDataController::UserDataKey), bad) << "nothing was replaced unkept";
+  PlayerPrefs::SetStore(nullptr);
+  fs::remove_all(dir);
 }
 
 TEST_F(UserRecord, ARecordStoredAsANumberIsKeptAside) {

@@ -138,12 +138,7 @@ std::string LinuxDeviceBridge::OsVersion() {
 }
 
 std::string LinuxDeviceBridge::AdvertisingId() {
-  auto& prefs = Engine::PlayerPrefs::Store();
-  std::string id = prefs.GetString(kAdvertisingIdKey, "");
-  if (IsUuidText(id)) return id;
-  id = NewRandomUuid();
-  prefs.SetString(kAdvertisingIdKey, id);
-  return id;
+  return StoredUuid(kAdvertisingIdKey, "advertising id");
 }
 
 }  // namespace Platform

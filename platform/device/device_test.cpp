@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "engine/prefs/preferences_store.h"
+#include "engine/core/log.h"
 #include "platform/device/device_bridge.h"
 #include "platform/device/uuid.h"
 #include "platform/device/vibrator.h"
@@ -96,6 +99,53 @@ TEST(LinuxDeviceBridge, AdvertisingIdIsMadeOnceAndStored) {
   std::string replaced = bridge.AdvertisingId();
   EXPECT_TRUE(Platform::IsUuidText(replaced));
   EXPECT_NE(replaced, first);
+  Engine::PlayerPrefs::SetStore(nullptr);
+}
+
+TEST(Uuid, StoredIdsThatAreNotUuidsAreLoggedAndKeptAside) {
+  auto store = std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:"));
+  Engine::PlayerPrefs::SetStore(store);
+  const std::string key = "Platform.AdvertisingId";
+  struct Case {
+    const char* name;
+    std::function<void()> store;
+    std::function<void(const std::string& kept)> check;
+  };
+  const Case cases[] = {
+      {"a text that is not a UUID", [&] { store->SetString(key, "secret-old-id"); },
+       [&](const std::string& kept) { EXPECT_EQ(store->GetString(kept), "secret-old-id"); }},
+      {"a number", [&] { store->SetInt(key, 42); },
+       [&](const std::string& kept) { EXPECT_EQ(store->GetInt(kept), 42); }},
+      {"a UUID in capitals with a brace", [&] { store->SetString(key, "{0F0E0D0C-0B0A-4908-8706-050403020100}"); },
+       [&](const std::string& kept) { EXPECT_EQ(store->GetString(kept), "{0F0E0D0C-0B0A-4908-8706-050403020100}"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.store();
+    Engine::LogCapture log;
+    std::string id = Platform::StoredUuid(key, "advertising id");
+    EXPECT_TRUE(Platform::IsUuidText(id)) << id;
+    EXPECT_EQ(store->GetString(key), id);
+    ASSERT_EQ(log.Count(Engine::LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "advertising id (Platform.AdvertisingId) is not a UUID"));
+    EXPECT_FALSE(log.Contains("secret-old-id")) << "the old value is not logged";
+    std::string kept;
+    for (const auto& k : store->Keys())
+      if (k.rfind(key + ".invalid-", 0) == 0 && log.Contains("\"" + k + "\"")) kept = k;
+    ASSERT_FALSE(kept.empty());
+    c.check(kept);
+    EXPECT_EQ(Platform::StoredUuid(key, "advertising id"), id) << "a good id is kept";
+  }
+  // The same bad value met again is not kept twice.
+  size_t before = store->Keys().size();
+  store->SetString(key, "secret-old-id");
+  Platform::StoredUuid(key, "advertising id");
+  EXPECT_EQ(store->Keys().size(), before);
+  // A missing id is simply made, without a line.
+  store->DeleteAll();
+  Engine::LogCapture quiet;
+  EXPECT_TRUE(Platform::IsUuidText(Platform::StoredUuid(key, "advertising id")));
+  EXPECT_TRUE(quiet.Entries().empty());
   Engine::PlayerPrefs::SetStore(nullptr);
 }
 

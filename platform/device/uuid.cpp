@@ -6,6 +6,9 @@
 #include <mutex>
 #include <random>
 
+#include "engine/core/log.h"
+#include "engine/prefs/preferences_store.h"
+
 namespace Platform {
 
 std::string NewRandomUuid() {
@@ -45,6 +48,33 @@ bool IsUuidText(const std::string& text) {
     if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
   }
   return true;
+}
+
+std::string StoredUuid(const std::string& key, const std::string& what) {
+  auto& prefs = Engine::PlayerPrefs::Store();
+  // Two sentinels tell a stored text from a value of another type.
+  std::string stored = prefs.GetString(key, "\x01");
+  bool isText = stored != "\x01" || prefs.GetString(key, "\x02") != "\x02";
+  if (isText && IsUuidText(stored)) return stored;
+  if (prefs.HasKey(key)) {
+    const std::string prefix = key + ".invalid-";
+    std::string kept;
+    for (const auto& existing : prefs.Keys())
+      if (existing.rfind(prefix, 0) == 0 && isText && prefs.GetString(existing, "\x01") == stored) kept = existing;
+    if (kept.empty()) {
+      int n = 1;
+      while (prefs.HasKey(prefix + std::to_string(n))) ++n;
+      kept = prefix + std::to_string(n);
+      if (isText) prefs.SetString(kept, stored);
+      else if (int a = prefs.GetInt(key, 0); a == prefs.GetInt(key, 1)) prefs.SetInt(kept, a);
+      else prefs.SetFloat(kept, prefs.GetFloat(key));
+    }
+    Engine::Debug::LogWarning("The stored " + what + " (" + key + ") is not a UUID; it was kept under \"" + kept +
+                              "\" and a new one made.");
+  }
+  std::string id = NewRandomUuid();
+  prefs.SetString(key, id);
+  return id;
 }
 
 }  // namespace Platform

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
@@ -21,9 +22,47 @@ std::string InvariantNumber(const nlohmann::json& v) {
   return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
+struct Body {
+  std::string text;
+  size_t maxBytes;
+  bool tooLong = false;
+};
+
 size_t Collect(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
+  auto* body = static_cast<Body*>(out);
+  // A body past the bound ends the transfer rather than growing without end.
+  if (body->text.size() + size * count > body->maxBytes) {
+    body->tooLong = true;
+    return 0;
+  }
+  body->text.append(data, size * count);
   return size * count;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The local path of a file:// URL ("file:///p" or "file://localhost/p"), percent-decoded.
+std::string FilePath(const std::string& url) {
+  std::string rest = url.substr(7);
+  if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
+  if (rest.empty() || rest[0] != '/') throw std::runtime_error("a file:// URL names a local absolute path");
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0) {
+      char c = static_cast<char>(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
+      if (c == '\0') throw std::runtime_error("a file:// URL holds a NUL byte");
+      path += c;
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
 }
 
 }  // namespace
@@ -44,14 +83,26 @@ bool ConfigValue::BooleanValue() const {
   return text == "true" || text == "1" || text == "yes" || text == "on";
 }
 
-std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeout) {
+std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeout, size_t maxBytes) {
   if (url.rfind("https://", 0) != 0 && url.rfind("file://", 0) != 0)
     throw std::runtime_error("only file:// and https:// sources are allowed");
+  // Read local files ourselves: a FIFO or a device would block curl's read for good.
+  if (url.rfind("file://", 0) == 0) {
+    std::string path = FilePath(url);
+    try {
+      return Engine::ReadRegularFile(path, maxBytes);
+    } catch (const std::system_error& e) {
+      throw std::runtime_error(e.what());
+    } catch (const std::runtime_error& e) {
+      throw SourceRefused(e.what());
+    }
+  }
   CURL* curl = curl_easy_init();
   if (!curl) throw std::runtime_error("curl could not start");
-  std::string body;
+  Body body{{}, maxBytes};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,file");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
@@ -60,10 +111,13 @@ std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeo
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
   CURLcode rc = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
+  if (body.tooLong || rc == CURLE_FILESIZE_EXCEEDED)
+    throw SourceRefused("the source is more than the " + std::to_string(maxBytes) + " bytes allowed");
   if (rc != CURLE_OK) throw std::runtime_error(curl_easy_strerror(rc));
-  return body;
+  return std::move(body.text);
 }
 
 RemoteConfigService::RemoteConfigService(RemoteConfigSettings settings,
@@ -89,15 +143,24 @@ FetchOutcome RemoteConfigService::RunFetch() {
     return outcome;
   }
   try {
-    std::string text = FetchUrlText(_settings.url, _settings.timeout);
-    auto doc = nlohmann::json::parse(text);
-    if (!doc.is_object()) throw std::runtime_error("the source is not a JSON object");
+    std::string text = FetchUrlText(_settings.url, _settings.timeout, _settings.maxBytes);
+    nlohmann::json doc;
+    try {
+      doc = Engine::Json::Parse(text, {_settings.maxDepth, _settings.maxBytes});
+    } catch (const Engine::JsonError& e) {
+      throw SourceRefused(e.what());
+    }
+    if (!doc.is_object()) throw SourceRefused("the source is not a JSON object");
     std::map<std::string, nlohmann::json> values;
     for (auto& [key, value] : doc.items()) values[key] = value;
     std::lock_guard lock(_mutex);
     _fetched = std::move(values);
     _lastFetchTime = std::chrono::steady_clock::now();
     outcome.status = LastFetchStatus::Success;
+  } catch (const SourceRefused& e) {
+    Engine::Debug::LogError(std::string("Remote config source refused as corrupt: ") + e.what());
+    outcome.status = LastFetchStatus::Failure;
+    outcome.reason = FetchFailureReason::Error;
   } catch (const std::exception& e) {
     Engine::Debug::LogWarning(std::string("Remote config fetch failed: ") + e.what());
     outcome.status = LastFetchStatus::Failure;

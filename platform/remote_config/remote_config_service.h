@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,9 @@ class ConfigValue {
 struct RemoteConfigSettings {
   std::string url;  // empty: no service
   std::chrono::milliseconds timeout{10000};
+  // Bounds of the source: a larger or deeper one is refused as corrupt.
+  size_t maxBytes = 1024 * 1024;
+  size_t maxDepth = 64;
 };
 
 struct FetchOutcome {
@@ -86,7 +90,14 @@ class RemoteConfigService {
   std::vector<std::thread> _workers;
 };
 
-// Reads a URL's body (file:// or https://; other schemes refused). Throws std::runtime_error.
-std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeout);
+// A source that was read but cannot be used: too large, not a regular file, or corrupt JSON.
+class SourceRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a URL's body (file:// or https://; other schemes refused). file:// reads regular files only;
+// a body longer than maxBytes is refused (SourceRefused). Throws std::runtime_error.
+std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeout, size_t maxBytes = 1024 * 1024);
 
 }  // namespace Platform

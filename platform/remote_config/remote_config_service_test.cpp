@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "engine/core/runtime.h"
 #include "platform/remote_config/remote_config_service.h"
 
@@ -102,6 +104,38 @@ TEST_F(RemoteConfigTest, BadSourcesFail) {
     RemoteConfigService service({url}, rt.Dispatcher());
     EXPECT_EQ(FetchAndWait(service).status, LastFetchStatus::Failure) << url;
   }
+}
+
+TEST_F(RemoteConfigTest, HostileSourcesFailWithoutHangingOrGrowing) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::ofstream(dir / "big.json") << "{\"k\": \"" << std::string(2 * 1024 * 1024, 'x') << "\"}";
+  std::ofstream(dir / "deep.json") << "{\"house_info\": " << std::string(50000, '[') << std::string(50000, ']') << "}";
+  struct Case {
+    std::string url;
+    Engine::LogLevel level;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"file://" + (dir / "fifo").string(), Engine::LogLevel::Error, "fifo is not a regular file"},
+      {"file:///dev/zero", Engine::LogLevel::Error, "is not a regular file"},
+      {"file://" + (dir / "big.json").string(), Engine::LogLevel::Error, "more than the 1048576 allowed"},
+      {"file://" + (dir / "deep.json").string(), Engine::LogLevel::Error, "corrupt: the text nests deeper than 64"},
+      {"file://relative/x.json", Engine::LogLevel::Warning, "local absolute path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Engine::LogCapture log;
+    RemoteConfigService service({c.url}, rt.Dispatcher());
+    EXPECT_EQ(FetchAndWait(service).status, LastFetchStatus::Failure);
+    EXPECT_FALSE(service.Activate());
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_NE(log.Entries().back().message.find(c.reason), std::string::npos) << log.Entries().back().message;
+    EXPECT_EQ(log.Entries().back().level, c.level);
+  }
+  // A well-formed source behind a localhost URL with an escaped name still reads.
+  std::ofstream(dir / "a b.json") << R"({"k": 2})";
+  RemoteConfigService service({"file://localhost" + (dir / "a%20b.json").string()}, rt.Dispatcher());
+  EXPECT_EQ(FetchAndWait(service).status, LastFetchStatus::Success);
 }
 
 TEST_F(RemoteConfigTest, CacheAgeReusesAFreshFetch) {

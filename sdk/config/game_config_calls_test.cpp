@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -172,6 +175,38 @@ TEST_F(CallsTest, OnlyTheTrustedRootIsAccepted) {
       EXPECT_EQ(backend.CallCount(Rpc::FindMe), 0u) << c.name;  // the handshake never became a call
     }
   }
+}
+
+TEST_F(CallsTest, AMissingSystemRootStoreIsSaidOnceAndTheExtraRootsServe) {
+  const std::string dir = ::testing::TempDir();
+  const std::string store = dir + "/cupduel-roots.pem";
+  { std::ofstream(store) << "SYSTEM ROOT"; }
+  const std::string missing = dir + "/cupduel-no-such-roots.pem";
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::string extra;
+    std::string roots;
+    bool told;
+  };
+  const Case cases[] = {
+      {"the store and extra roots", {missing, store}, "EXTRA ROOT", "SYSTEM ROOT\nEXTRA ROOT", false},
+      {"the store alone", {store}, "", "SYSTEM ROOT", false},
+      {"no store: the extra roots alone", {missing}, "EXTRA ROOT", "EXTRA ROOT", true},
+      {"no store and no extra roots", {missing}, "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> told{false};
+    Engine::LogCapture capture;
+    EXPECT_EQ(Orv::Internal::GameConfig::TrustedRootCertificates(c.extra, c.files, told), c.roots);
+    EXPECT_EQ(Orv::Internal::GameConfig::TrustedRootCertificates(c.extra, c.files, told), c.roots);
+    EXPECT_EQ(capture.Count(Engine::LogLevel::Warning), c.told ? 1u : 0u) << "said once";
+    if (c.told) {
+      EXPECT_TRUE(capture.Contains(missing));
+    }
+  }
+  std::remove(store.c_str());
 }
 
 TEST_F(CallsTest, EndpointIsTheHostAndPortOfTheSettings) {

@@ -1,5 +1,6 @@
 #include "sdk/config/game_config_grpc_client.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "sdk/core/log.h"
 #include "sdk/core/settings.h"
@@ -38,34 +40,50 @@ bool IsLoopback(const std::string& host) {
   return true;
 }
 
-// The system's trusted roots, so that added roots extend them instead of replacing them.
-std::string SystemRootCertificates() {
+std::vector<std::string> SystemRootFiles() {
   std::vector<std::string> candidates;
-  if (const char* file = std::getenv("SSL_CERT_FILE")) candidates.emplace_back(file);
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) candidates.emplace_back(file);
   candidates.emplace_back("/etc/ssl/certs/ca-certificates.crt");
   candidates.emplace_back("/etc/pki/tls/certs/ca-bundle.crt");
   candidates.emplace_back("/etc/ssl/cert.pem");
-  for (const auto& path : candidates) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!text.str().empty()) return text.str();
-  }
-  return {};
+  return candidates;
 }
+
+std::atomic<bool> g_toldOfMissingRoots{false};
 
 std::shared_ptr<grpc::ChannelCredentials> MakeCredentials(const std::string& additionalRoots) {
   grpc::SslCredentialsOptions tls;  // no client certificate
-  if (!additionalRoots.empty()) {
-    std::string roots = SystemRootCertificates();
-    if (!roots.empty() && roots.back() != '\n') roots += '\n';
-    tls.pem_root_certs = roots + additionalRoots;
-  }
+  // Always the roots we read ourselves: gRPC's own search of the system store fails noisily when
+  // the store is missing.
+  tls.pem_root_certs = TrustedRootCertificates(additionalRoots, SystemRootFiles(), g_toldOfMissingRoots);
   return grpc::SslCredentials(tls);
 }
 
 }  // namespace
+
+std::string TrustedRootCertificates(const std::string& additionalRoots, const std::vector<std::string>& systemFiles,
+                                    std::atomic<bool>& told) {
+  std::string roots;
+  for (const auto& path : systemFiles) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().empty()) continue;
+    roots = text.str();
+    break;
+  }
+  if (roots.empty() && !told.exchange(true)) {
+    std::string where = systemFiles.empty() ? std::string("none named") : systemFiles.front();
+    for (size_t i = 1; i < systemFiles.size(); ++i) where += ", " + systemFiles[i];
+    // Said whatever the SDK's log level: without it every TLS failure that follows is a riddle.
+    Engine::Debug::LogWarning("The system's trusted root certificates were not found (" + where + "); " +
+                              (additionalRoots.empty() ? std::string("no other roots were given")
+                                                       : std::string("going on with the extra roots given")));
+  }
+  if (!roots.empty() && roots.back() != '\n' && !additionalRoots.empty()) roots += '\n';
+  return roots + additionalRoots;
+}
 
 // ---- status ----------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "gameconfig/config/v6/services/config.grpc.pb.h"
 #include "gameconfig/country/v1/country.grpc.pb.h"
@@ -31,6 +33,11 @@ namespace Orv::Internal::GameConfig {
 
 // "OK", "DEADLINE_EXCEEDED", ...
 const char* StatusCodeName(grpc::StatusCode code);
+
+// The roots a TLS client trusts: the first readable file of systemFiles (the system's store) and
+// then additionalRoots. A missing store is said once per told flag, and the extra roots still serve.
+std::string TrustedRootCertificates(const std::string& additionalRoots, const std::vector<std::string>& systemFiles,
+                                    std::atomic<bool>& told);
 
 // A call that ended with a status other than OK.
 class RpcException : public std::runtime_error {

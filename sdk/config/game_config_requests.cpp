@@ -22,12 +22,7 @@ std::string LastWord(const std::string& text) {
 }
 
 std::string StoredDeviceId() {
-  std::string id = Engine::PlayerPrefs::GetString(DeviceFacts::kDeviceIdKey);
-  if (!Platform::IsUuidText(id)) {
-    id = Platform::NewRandomUuid();
-    Engine::PlayerPrefs::SetString(DeviceFacts::kDeviceIdKey, id);
-  }
-  return id;
+  return Platform::StoredUuid(DeviceFacts::kDeviceIdKey, "device id");
 }
 
 // The request types share the numbering of their common facts but not a base type.

@@ -167,7 +167,7 @@ void OrvGameConfig::ApplyDebugConsole(bool forced) {
 namespace {
 
 std::vector<std::string> TextList(const std::string& json) {
-  return nlohmann::json::parse(json).get<std::vector<std::string>>();
+  return Engine::Json::Parse(json).get<std::vector<std::string>>();
 }
 
 std::vector<Data::Responses::Stepback::StepbackConfigThreshold> Steps(

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/bounded_json.h"
+
 #include "gameconfig/config/v3/resources/gdpr.pb.h"
 #include "gameconfig/config/v3/resources/optin.pb.h"
 #include "gameconfig/config/v6/resources/config.pb.h"
@@ -204,7 +206,7 @@ T OrvGameConfig::GetJsonObject(const std::string& key) {
   std::string text = GetValue(key);
   if (text.empty()) return T{};
   try {
-    return nlohmann::json::parse(text).get<T>();
+    return Engine::Json::Parse(text).get<T>();
   } catch (const std::exception& e) {
     Components::Log::Instance().Exception("Value of " + key + " is no JSON of the expected kind: " + e.what(),
                                           "GetJsonObject");

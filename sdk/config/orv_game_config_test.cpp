@@ -246,6 +246,13 @@ TEST_F(GameConfigTest, TypedLookupsAsATable) {
   EXPECT_EQ(config().GetJsonObject<std::vector<int>>(Keys::AdIntervalDaysConfig), (std::vector<int>{30}));
   Remote({{Keys::AdIntervalDaysConfig, "[1,"}});
   EXPECT_TRUE(config().GetJsonObject<std::vector<int>>(Keys::AdIntervalDaysConfig).empty());
+  // A backend value nested past the bound is refused before a tree is built.
+  {
+    Engine::LogCapture capture;
+    Remote({{Keys::AdIntervalDaysConfig, std::string(100000, '[') + std::string(100000, ']')}});
+    EXPECT_TRUE(config().GetJsonObject<std::vector<int>>(Keys::AdIntervalDaysConfig).empty());
+    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "nests deeper than"));
+  }
 }
 
 TEST_F(GameConfigTest, MissingKeysWarn) {

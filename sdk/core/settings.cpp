@@ -114,6 +114,11 @@ const Settings* Settings::NullableInstance() {
   return g_instance.get();
 }
 
+void Settings::CheckAsset() {
+  if (!Engine::Resources::Exists(kResourceName)) return;
+  FromData(Engine::Resources::Load(kResourceName).Root());
+}
+
 const Settings& Settings::Instance() {
   if (const Settings* loaded = NullableInstance()) return *loaded;
   std::lock_guard lock(g_mutex);

@@ -49,6 +49,8 @@ class Settings {
   // The loaded asset, or null when "OrvSettings" is missing or invalid; a failed load is tried
   // again at the next request. An invalid asset is reported with its file and member.
   static const Settings* NullableInstance();
+  // Throws Engine::DataError when the asset is there but invalid (a missing one means built-in settings).
+  static void CheckAsset();
 
   // Reads every member of the asset; throws Engine::DataError naming the file and the member
   // that is missing, mistyped or unknown.

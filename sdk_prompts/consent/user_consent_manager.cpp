@@ -1,5 +1,7 @@
 #include "sdk_prompts/consent/user_consent_manager.h"
 
+#include "engine/core/log.h"
+
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
@@ -57,6 +59,25 @@ bool UserConsentManager::HasInstance() { return g_instance != nullptr; }
 
 void UserConsentManager::ResetInstance() { g_instance.reset(); }
 
+std::optional<int> UserConsentManager::StoredAnswer() {
+  if (!PlayerPrefs::HasKey(PrefsConsentKey)) return std::nullopt;
+  // 1 (given) and -1 (taken back) are the only answers; anything else was never one.
+  int a = PlayerPrefs::GetInt(PrefsConsentKey, 0), b = PlayerPrefs::GetInt(PrefsConsentKey, 2);
+  if (a == b && (a == 1 || a == -1)) return a;
+  Engine::Debug::LogWarning(ConsentLog::Line(std::string("The stored consent answer (") + PrefsConsentKey +
+                                             ") is not one of its known values; it counts as no answer."));
+  return std::nullopt;
+}
+
+void UserConsentManager::CheckAssets() {
+  const std::string path = std::string(UserConsentSettings::kAssetFolder) + GDPRSettingsFileName;
+  if (!Engine::Resources::Exists(path))
+    throw Engine::DataError(Engine::Resources::FileFor(path) + ": missing data asset (" +
+                            ConsentLog::Line("Can't find User Consent Settings under Resources folder!") + ")");
+  LoadSettings();
+  UserConsentLocalization::Load();
+}
+
 void UserConsentManager::RegisterWithSdk() {
   Orv::Core::SdkModules::SetConsentFlow([]() -> Orv::Core::IConsentFlow* { return &Instance(); });
 }
@@ -68,7 +89,7 @@ UserConsentManager::UserConsentManager() {
   _networkStatusProvider = std::make_unique<NetworkStatusProvider>(_userConsentSettings.connectivityProbeUrl,
                                                                    _userConsentSettings.connectivityProbeTimeout);
   _userConsentLocalization = UserConsentLocalization::Load();
-  _noAnsweredBefore = !PlayerPrefs::HasKey(PrefsConsentKey);
+  _noAnsweredBefore = !StoredAnswer().has_value();
   ConsentLog::Info(VersionLine(!_noAnsweredBefore));
 }
 
@@ -113,7 +134,7 @@ Engine::Routine UserConsentManager::HandleGdprInternal(std::weak_ptr<UserConsent
   {
     auto self = weak.lock();
     if (!self) co_return;
-    self->_hasUserConsent = PlayerPrefs::GetInt(PrefsConsentKey, 0) > 0;
+    self->_hasUserConsent = StoredAnswer() == 1;
     showPopup = self->_noAnsweredBefore;
     if (showPopup) self->ShowGdprScreen([accepted] { *accepted = true; }, false);
   }

@@ -66,6 +66,11 @@ class UserConsentManager final : public Orv::Core::IConsentFlow,
   static bool HasInstance();
   // Forgets the manager (tests; the end of the process).
   static void ResetInstance();
+  // Loads the settings and localisation assets, so a missing or broken one stops the program at
+  // start (Engine::DataError naming the file and member) instead of inside the consent flow.
+  static void CheckAssets();
+  // The stored answer (1 given, -1 taken back); nothing when there is none or it is no known value.
+  static std::optional<int> StoredAnswer();
 
   // Makes the SDK facade's consent flow this manager (Orv.Init then runs HandleGdpr).
   static void RegisterWithSdk();

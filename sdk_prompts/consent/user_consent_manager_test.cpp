@@ -53,6 +53,9 @@ TEST_F(ConsentStartFlowTest, TableOfStates) {
       {.name = "first run offline", .popup = true},
       {.name = "answered before", .storedCons = 1},
       {.name = "consent removed before", .storedCons = -1, .hasConsent = false},
+      // Values no run ever stores count as no answer: the popup asks again.
+      {.name = "an unknown stored answer", .storedCons = 7, .popup = true},
+      {.name = "a stored answer of zero", .storedCons = 0, .popup = true},
       {.name = "first run, platform requires consent",
        .online = true,
        .updateAnswer = ConsentStatus::Required,

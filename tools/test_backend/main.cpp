@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
                 std::lock_guard lock(printing);
                 std::cout << Tools::WirePath(call.rpc) << " from " << call.peer << ", deadline "
                           << DeadlineText(call);
-                if (verbose) std::cout << ": " << call.request->ShortDebugString();
+                if (verbose) std::cout << ": " << Tools::MaskedDebugString(*call.request);
                 std::cout << std::endl;
             }
             // A long session must not pile up records nobody reads.

@@ -5,6 +5,7 @@
 #include <grpcpp/security/server_credentials.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -72,6 +73,59 @@ constexpr std::chrono::milliseconds HoldPoll{10};
 }  // namespace
 
 std::string_view WirePath(Rpc rpc) { return Info(rpc).path; }
+
+bool IsPersonalIdField(std::string_view name) {
+    // "device_id" and "DeviceID" alike.
+    std::string plain;
+    for (char c : name)
+        if (c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto endsWith = [&plain](std::string_view tail) {
+        return plain.size() >= tail.size() && std::string_view(plain).substr(plain.size() - tail.size()) == tail;
+    };
+    static constexpr std::string_view Tails[] = {"userid", "deviceid", "advertisingid", "adid", "socialid",
+                                                 "idfa",   "idfv",     "gaid",          "ipaddress"};
+    for (std::string_view tail : Tails)
+        if (endsWith(tail)) return true;
+    return false;
+}
+
+namespace {
+
+std::string MaskedId(const std::string& id) { return id.size() > 4 ? id.substr(0, 4) + "***" : std::string("***"); }
+
+void MaskIds(google::protobuf::Message& message) {
+    const google::protobuf::Reflection* reflection = message.GetReflection();
+    std::vector<const google::protobuf::FieldDescriptor*> fields;
+    reflection->ListFields(message, &fields);
+    for (const auto* field : fields) {
+        if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
+            if (field->is_repeated()) {
+                for (int i = 0; i < reflection->FieldSize(message, field); ++i)
+                    MaskIds(*reflection->MutableRepeatedMessage(&message, field, i));
+            } else {
+                MaskIds(*reflection->MutableMessage(&message, field));
+            }
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_STRING &&
+                   IsPersonalIdField(field->name())) {
+            if (field->is_repeated()) {
+                for (int i = 0; i < reflection->FieldSize(message, field); ++i)
+                    reflection->SetRepeatedString(&message, field, i,
+                                                  MaskedId(reflection->GetRepeatedString(message, field, i)));
+            } else {
+                reflection->SetString(&message, field, MaskedId(reflection->GetString(message, field)));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string MaskedDebugString(const google::protobuf::Message& message) {
+    std::unique_ptr<google::protobuf::Message> copy(message.New());
+    copy->CopyFrom(message);
+    MaskIds(*copy);
+    return copy->ShortDebugString();
+}
 std::string_view RpcName(Rpc rpc) { return Info(rpc).name; }
 const google::protobuf::Descriptor* RequestType(Rpc rpc) { return Info(rpc).request(); }
 const google::protobuf::Descriptor* ReplyType(Rpc rpc) { return Info(rpc).reply(); }

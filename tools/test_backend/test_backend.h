@@ -45,6 +45,11 @@ std::string_view RpcName(Rpc rpc);  // "ConfigGet", ... for messages and test na
 const google::protobuf::Descriptor* RequestType(Rpc rpc);
 const google::protobuf::Descriptor* ReplyType(Rpc rpc);
 
+// The message as one line with the ids of people and devices masked (user, device, advertising
+// and social ids, IP addresses keep their first four characters): a verbose log must not collect them.
+std::string MaskedDebugString(const google::protobuf::Message& message);
+bool IsPersonalIdField(std::string_view name);
+
 // How the backend answers one call.
 class Answer {
 public:

@@ -615,6 +615,35 @@ TEST_F(BackendTest, ConcurrentCallsAndScriptChangesAreAllRecorded) {
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(Threads * PerThread));
 }
 
+TEST(VerboseLines, IdsOfPeopleAndDevicesAreMasked) {
+    cfg::services::GetConfigRequest config;
+    config.set_device_id("0f0e0d0c-0b0a-4908-8706-050403020100");
+    config.set_user_id("player-77");
+    config.set_game_id("cup-duel");
+    config.set_app_bundle_id("com.example.cupduel");
+    analyticspb::Events events;
+    auto* event = events.add_events();
+    event->set_id("event-1");
+    event->set_userid("player-77");
+    event->mutable_device()->set_deviceid("0f0e0d0c-0b0a-4908-8706-050403020100");
+    event->mutable_device()->set_ipaddress("192.0.2.17");
+    event->mutable_attribution()->set_adid("aaaa1111-2222-4333-8444-555566667777");
+    events.add_events()->set_userid("ab");
+    const std::string secrets[] = {"0f0e0d0c-0b0a", "player-77", "192.0.2.17", "aaaa1111-2222", "\"ab\""};
+    for (const google::protobuf::Message* message : {static_cast<const google::protobuf::Message*>(&config),
+                                                     static_cast<const google::protobuf::Message*>(&events)}) {
+        std::string line = Tools::MaskedDebugString(*message);
+        SCOPED_TRACE(line);
+        for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << secret;
+        EXPECT_NE(line.find("0f0e***"), std::string::npos);
+    }
+    std::string line = Tools::MaskedDebugString(config);
+    EXPECT_NE(line.find("cup-duel"), std::string::npos) << "ids of the game are not personal";
+    EXPECT_NE(line.find("com.example.cupduel"), std::string::npos);
+    EXPECT_NE(Tools::MaskedDebugString(events).find("event-1"), std::string::npos);
+    EXPECT_EQ(config.device_id(), "0f0e0d0c-0b0a-4908-8706-050403020100") << "the message itself is left alone";
+}
+
 TEST(TestBackendPort, AGivenPortIsServedAndNeverShared) {
     auto first = std::make_unique<TestBackend>();
     const int port = first->Port();
