@@ -13,6 +13,7 @@
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
@@ -79,8 +80,12 @@ void BuildGame(Engine::Scene&) {
   launcher->SetTag(Tags::LaunchPoint);
   launcher->transform()->SetPosition(state.assets->Settings->LauncherPosition);
   refs.ballLauncherTransform = Engine::Handle<Engine::Transform>(launcher->transform());
-  Engine::GameObject::Create("PlayerRackContainer");
-  Engine::GameObject::Create("EnemyRackContainer");
+  // The rack the player throws at sits under the first, the player's own formation under the second.
+  auto* playerRacks = Engine::GameObject::Create("PlayerRackContainer");
+  auto* enemyRacks = Engine::GameObject::Create("EnemyRackContainer");
+  Engine::GameObject::Create("LevelSpawner")
+      ->AddComponent<Controller::Game::LevelSpawner>()
+      ->SetContainers(playerRacks->transform(), enemyRacks->transform());
 
   auto* cameraObject = Engine::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");

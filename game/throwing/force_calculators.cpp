@@ -65,7 +65,7 @@ const void* CupIdentity(const Engine::Handle<::Cup>& cup) { return static_cast<c
 
 ReverseSnapForceCalculator::ReverseSnapForceCalculator(Engine::SignalBus& signalBus,
                                                        Data::ForceCalculationSettings& settings,
-                                                       IEnemyAiStrategy& enemyAiStrategy,
+                                                       IEnemyAiStrategy* enemyAiStrategy,
                                                        Engine::Transform& ballLauncherTransform)
     : _signalBus(signalBus),
       _settings(settings),
@@ -87,13 +87,17 @@ float ReverseSnapForceCalculator::GetForceAmount(Vector2 d) const {
                   _settings.MaxForceAmount);
 }
 
+float ReverseSnapForceCalculator::AiPointPercentage() {
+  return _enemyAiStrategy ? _enemyAiStrategy->GetAiPointPercentage() : 0.0f;
+}
+
 float ReverseSnapForceCalculator::GetNormalizedSnapValueByZ() {
-  float p = Mathf::Clamp01(_enemyAiStrategy.GetAiPointPercentage());
+  float p = Mathf::Clamp01(AiPointPercentage());
   return _settings.MaxForceSnapValueByZ + (_settings.MinForceSnapValueByZ - _settings.MaxForceSnapValueByZ) * p;
 }
 
 float ReverseSnapForceCalculator::GetNormalizedSnapValueByX() {
-  float p = Mathf::Clamp01(_enemyAiStrategy.GetAiPointPercentage());
+  float p = Mathf::Clamp01(AiPointPercentage());
   return _settings.MaxForceSnapValueByX + (_settings.MinForceSnapValueByX - _settings.MaxForceSnapValueByX) * p;
 }
 

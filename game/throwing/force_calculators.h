@@ -43,10 +43,11 @@ class ReverseSnapForceCalculator : public IForceCalculatorStrategy {
   static constexpr int ProbePointCount = 15;
   static constexpr float ProbeStep = 0.25f;
 
-  using Inject = Engine::Deps<Engine::SignalBus, Data::ForceCalculationSettings, IEnemyAiStrategy,
+  // Without an opponent strategy the snap radii are those against a 0 % opponent.
+  using Inject = Engine::Deps<Engine::SignalBus, Data::ForceCalculationSettings, Engine::Optional<IEnemyAiStrategy>,
                               Engine::WithId<Engine::Transform, Data::BindingIds::BallLauncherTransform>>;
   ReverseSnapForceCalculator(Engine::SignalBus& signalBus, Data::ForceCalculationSettings& settings,
-                             IEnemyAiStrategy& enemyAiStrategy, Engine::Transform& ballLauncherTransform);
+                             IEnemyAiStrategy* enemyAiStrategy, Engine::Transform& ballLauncherTransform);
   ~ReverseSnapForceCalculator() override;
 
   Engine::Vector3 GetForce(Engine::Vector3 startPoint, Engine::Vector2 dragScreenVector) override;
@@ -64,7 +65,8 @@ class ReverseSnapForceCalculator : public IForceCalculatorStrategy {
 
   Engine::SignalBus& _signalBus;
   Data::ForceCalculationSettings& _settings;
-  IEnemyAiStrategy& _enemyAiStrategy;
+  IEnemyAiStrategy* _enemyAiStrategy;
+  float AiPointPercentage();
   Engine::Handle<Engine::Transform> _ballLauncherTransform;
   Engine::Handle<Engine::GameObject> _spawnedPlayerLevel;
 };

@@ -71,7 +71,7 @@ class ForceTest : public ::testing::Test {
 };
 
 TEST_F(ForceTest, ReverseSnapForceAndElevationFollowTheSwipe) {
-  ReverseSnapForceCalculator calc(bus, settings, ai, *launcher);
+  ReverseSnapForceCalculator calc(bus, settings, &ai, *launcher);
   struct Case {
     Vector2 drag;
     float force, elevation;
@@ -92,7 +92,7 @@ TEST_F(ForceTest, ReverseSnapForceAndElevationFollowTheSwipe) {
 
 TEST_F(ForceTest, ReverseSnapPullsANearMissOntoTheCup) {
   Engine::GameObject* rack = MakeRack({{0.3f, 0, 2.0f}});
-  ReverseSnapForceCalculator calc(bus, settings, ai, *launcher);
+  ReverseSnapForceCalculator calc(bus, settings, &ai, *launcher);
   bus.Fire(Signals::Level::LevelSpawnedSignal(301, rack, nullptr));
   Vector2 drag{0, 400};
   float F = calc.GetForceAmount(drag);
@@ -124,7 +124,7 @@ TEST_F(ForceTest, SnapRadiiNarrowAsTheOpponentsRatingRises) {
   settings.MinForceSnapValueByX = 0.5f;
   settings.MaxForceSnapValueByZ = 3;
   settings.MinForceSnapValueByZ = 1;
-  ReverseSnapForceCalculator calc(bus, settings, ai, *launcher);
+  ReverseSnapForceCalculator calc(bus, settings, &ai, *launcher);
   struct Case {
     float percentage, x, z;
   } cases[] = {{0, 2, 3}, {0.5f, 1.25f, 2}, {1, 0.5f, 1}, {1.5f, 0.5f, 1}, {-1, 2, 3}};
@@ -138,7 +138,7 @@ TEST_F(ForceTest, SnapRadiiNarrowAsTheOpponentsRatingRises) {
 
 TEST_F(ForceTest, SidewaysAndDownwardSwipesNeverGiveAHugeOrNonFiniteLaunch) {
   Engine::GameObject* rack = MakeRack({{0, 0, 2.0f}});
-  ReverseSnapForceCalculator reverse(bus, settings, ai, *launcher);
+  ReverseSnapForceCalculator reverse(bus, settings, &ai, *launcher);
   bus.Fire(Signals::Level::LevelSpawnedSignal(301, rack, nullptr));
   Vector2 drags[] = {{300, 0}, {-300, 0}, {300, -1}, {0, -2000}, {0, 0}, {1e-3f, 0}};
   for (Vector2 d : drags) {
