@@ -9,6 +9,8 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/resources/resources.h"
+#include "game/data/game_assets.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
@@ -697,6 +699,68 @@ TEST_F(FlowTest, AnUnreadableNicknameListFallsBack) {
     EXPECT_EQ(nicknames->GetRandomNickname(), NicknameGenerator::FallbackNickname);
     EXPECT_GE(log.Count(Engine::LogLevel::Error), 1u);
   }
+}
+
+// The authored progression: training first, a bonus level within about twenty matches, and
+// houses that grow harder from world to world.
+TEST_F(FlowTest, TheAuthoredProgressionReachesABonusLevelEarly) {
+  Engine::Resources::SetAssetDirectory(std::string(CUPDUEL_SOURCE_DIR) + "/data");
+  GameAssets assets = GameAssets::Load();
+  Engine::Resources::SetAssetDirectory("");
+  settings = *assets.Settings;
+  const auto& houses = assets.Levels->Houses;
+  ASSERT_GE(houses.size(), 7u);
+  int worldSize = std::max(1, settings.WorldChangeInterval);
+  auto averageCups = [&](size_t first, size_t last) {
+    double cups = 0;
+    int n = 0;
+    for (size_t i = first; i < last && i < houses.size(); ++i)
+      for (int id : houses[i]->Levels) cups += assets.Levels->FindLevel(id)->CupCount(), ++n;
+    return n ? cups / n : 0;
+  };
+  for (size_t w = 1; w + worldSize < houses.size(); w += worldSize) {
+    SCOPED_TRACE("world from house " + std::to_string(w));
+    EXPECT_LE(averageCups(w, w + worldSize), averageCups(w + worldSize, w + 2 * worldSize));
+    EXPECT_GE(houses[w]->TotalThrowCount, houses[w + worldSize]->TotalThrowCount);
+  }
+  struct Case {
+    const char* pattern;  // results in turn, repeated
+    bool league;
+  } cases[] = {{"W", false}, {"WWL", false}, {"WL", false}, {"W", true}, {"WWL", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + (c.league ? " league" : " default"));
+    Engine::PlayerPrefs::DeleteAll();
+    progress.values.clear();
+    settings.LeagueModeEnabled = c.league;
+    turns.reset();
+    matchUp.reset();
+    tournament.reset();
+    nicknames.reset();
+    level.reset();
+    bonus.reset();
+    bonus = std::make_unique<BonusLevelController>(bus, settings, *assets.Levels, progress);
+    level = std::make_unique<LevelController>(bus, settings, progress, *assets.Levels, *bonus);
+    level->Initialize();
+    EXPECT_TRUE(level->IsInTrainingLevel());
+    int matches = 0;
+    std::string pattern = c.pattern;
+    while (!bonus->ShouldPlayBonusLevel() && matches < 100) {
+      level->LoadQuickMatchLevel();
+      level->StartLevel();
+      if (pattern[static_cast<size_t>(matches) % pattern.size()] == 'W') bus.Fire(EnemyDefeatedSignal(nullptr));
+      else bus.Fire<PlayerGaveUpSignal>();
+      ++matches;
+    }
+    EXPECT_LE(matches, 20);
+    std::vector<int> loaded;
+    auto token = bus.Subscribe<LevelLoadedSignal>([&](const LevelLoadedSignal& s) { loaded.push_back(s.LevelId); });
+    level->LoadQuickMatchLevel();
+    bus.Unsubscribe(token);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0], assets.Levels->BonusLevels[0]);
+  }
+  level.reset();
+  bonus.reset();
 }
 
 }  // namespace
