@@ -57,6 +57,7 @@ int Run(const CupDuel::CommandLine& options) {
   if (boot.remoteConfigUrl.empty())
     if (const char* env = std::getenv("CUPDUEL_REMOTE_CONFIG_URL"); env && *env) boot.remoteConfigUrl = env;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
+  if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptEachPopupOnOpening(runtime);
   Core::Boot::GameBoot::Start(runtime, boot);
 
   constexpr double kSimulatedFrame = 1.0 / 60.0;
@@ -66,11 +67,9 @@ int Run(const CupDuel::CommandLine& options) {
     if (simulated) {
       fakeClock->Advance(kSimulatedFrame);
       runtime.Frame();
-      if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptConsentPopupIfShown();
     } else {
       double start = runtime.Clock().Now();
       runtime.Frame();
-      if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptConsentPopupIfShown();
       int fps = Engine::Application::targetFrameRate();
       double interval = 1.0 / (fps > 0 ? fps : 60);
       double left = interval - (runtime.Clock().Now() - start);

@@ -13,6 +13,7 @@
 #include "framework/popups/background_item.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/sample_popups.h"
+#include "framework/popups/screen_templates.h"
 #include "framework/tweens/tween_sequence.h"
 
 namespace Vennik::PopupSystem::Scripts {
@@ -782,6 +783,50 @@ TEST_F(StrategyTest, DefaultBackgroundRestartsFromTransparent) {
   EXPECT_FLOAT_EQ(image->alpha(), 0.0f);
   Engine::UI::EventSystem::Current().Click(go);  // cleared: the click does nothing
   EXPECT_EQ(closes, 1);
+}
+
+// ---- screen catalogue --------------------------------------------------------------------------
+
+template <class T>
+Engine::TemplateFactory ScreenFactory(std::map<std::string, int>* made, std::string tag) {
+  return [made, tag](Engine::Transform* parent) {
+    ++(*made)[tag];
+    GameObject* go = Engine::UI::CreateUIObject(T::kName, parent);
+    go->AddComponent<CanvasGroup>();
+    go->AddComponent<T>();
+    return go;
+  };
+}
+
+TEST_F(PopupTest, ScreensRegisterThroughOneCatalogue) {
+  ScreenTemplates screens;
+  Engine::LogCapture capture;
+  EXPECT_TRUE(screens.Add<A>("Screens/A", ScreenFactory<A>(&made, "catalogue A")));
+  EXPECT_TRUE(screens.Add<B>("Screens/B", ScreenFactory<B>(&made, "catalogue B")));
+  EXPECT_FALSE(screens.Add<A>("Screens/A2", ScreenFactory<A>(&made, "second A"))) << "a type once";
+  EXPECT_FALSE(screens.Add<C>("Screens/A", ScreenFactory<C>(&made, "C on A's path"))) << "a path once";
+  EXPECT_FALSE(screens.Add<C>("Screens/C", nullptr)) << "a factory is required";
+  EXPECT_EQ(capture.Count(Engine::LogLevel::Error), 3u);
+  EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "\"Screens/A\" already holds A"));
+  EXPECT_EQ(screens.Paths(), (std::vector<std::string>{"Screens/A", "Screens/B"}));
+
+  // A template another part registered first is kept.
+  runtime.Templates().Register("Screens/B", ScreenFactory<B>(&made, "authored B"));
+  screens.RegisterWith(runtime.Templates(), *manager);
+  manager->Open<A>();
+  Step();
+  manager->Open<B>();
+  Step();
+  ASSERT_NE(manager->Get<A>(), nullptr);
+  ASSERT_NE(manager->Get<B>(), nullptr);
+  EXPECT_EQ(made["catalogue A"], 1);
+  EXPECT_EQ(made["authored B"], 1);
+  EXPECT_EQ(made["catalogue B"], 0);
+  capture.Clear();
+  manager->Open<C>();
+  Step();
+  EXPECT_EQ(manager->Get<C>(), nullptr) << "refused types were never mapped";
+  EXPECT_GE(capture.Count(Engine::LogLevel::Error), 1u);
 }
 
 // ---- samples -----------------------------------------------------------------------------------

@@ -179,7 +179,7 @@ TEST_F(BootTest, FetchedValuesAreCopiedBeforeMainLoads) {
   options.remoteConfigUrl = RemoteSource({{"is_cola_theme_enabled", "true"},
                                           {"world_change_interval", "4"},
                                           {"gift_coin_percentage", "0.35"},
-                                          {"gift_formation_ids", "[2, 3]"},
+                                          {"gift_formation_ids", "[602, 603]"},
                                           {"min_aim_margin_of_error", "0.5"}});
   GameBoot::Start(*rt, options);
   GiveConsent();
@@ -188,7 +188,7 @@ TEST_F(BootTest, FetchedValuesAreCopiedBeforeMainLoads) {
   EXPECT_TRUE(Assets().Settings->IsColaThemeEnabled);
   EXPECT_EQ(Assets().Settings->WorldChangeInterval, 4);
   EXPECT_FLOAT_EQ(Assets().Rewards->GiftCoinPercentage, 0.35f);
-  EXPECT_EQ(Assets().Rewards->GiftFormationIds, (std::vector<int>{2, 3}));
+  EXPECT_EQ(Assets().Rewards->GiftFormationIds, (std::vector<int>{602, 603}));
   EXPECT_FLOAT_EQ(Assets().Ai->MinAimMarginOfError, 0.5f);
   // The game's pools read the copied switch.
   auto& splash = GameContainer()->Resolve<Core::View::SplashParticleView::Pool>();
@@ -325,7 +325,10 @@ struct CopyCase {
   int worldChangeInterval;  // expected after the copy
   bool colaCopied;
   bool housesReplaced;
+  const char* corruptDetail = "";  // what the corrupt line says after the prefix
 };
+
+constexpr const char* kCorrupt = "ERROR - remote config data is corrupt";
 
 class RemoteCopyTest : public BootTest, public ::testing::WithParamInterface<CopyCase> {};
 
@@ -336,6 +339,8 @@ TEST_P(RemoteCopyTest, CopiesOrStopsAsTheValuesAllow) {
   GameBoot::Start(*rt, options);
   auto authoredHouses = Assets().Levels->Houses;
   int authoredInterval = Assets().Settings->WorldChangeInterval;
+  const Core::Data::RewardSettings authoredRewards = *Assets().Rewards;
+  const Core::Data::AiSettings authoredAi = *Assets().Ai;
   ASSERT_TRUE(FramesUntil([&] { return Loader()->isFetched(); }));
   Engine::LogCapture log;
   consent.Confirm();
@@ -343,12 +348,17 @@ TEST_P(RemoteCopyTest, CopiesOrStopsAsTheValuesAllow) {
   ASSERT_TRUE(Loader()->isCompleted());
   EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), c.expectAnalyticsEvent ? 1u : 0u);
   auto errors = log.Lines(Engine::LogLevel::Error);
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), "ERROR - remote config data is corrupt"), c.corruptLines);
+  auto isCorrupt = [](const std::string& line) { return line.rfind(kCorrupt, 0) == 0; };
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(), isCorrupt), c.corruptLines);
+  if (c.corruptLines) {
+    auto line = std::find_if(errors.begin(), errors.end(), isCorrupt);
+    EXPECT_EQ(*line, std::string(kCorrupt) + ": " + c.corruptDetail);
+  }
   EXPECT_EQ(std::count(errors.begin(), errors.end(), "ERROR - Level Order Data from Remote Config is corrupt"),
             c.levelOrderLines);
   if (c.levelOrderLines) {
     EXPECT_LT(std::find(errors.begin(), errors.end(), "ERROR - Level Order Data from Remote Config is corrupt"),
-              std::find(errors.begin(), errors.end(), "ERROR - remote config data is corrupt"));
+              std::find_if(errors.begin(), errors.end(), isCorrupt));
   }
   EXPECT_EQ(Assets().Settings->WorldChangeInterval, c.worldChangeInterval < -1000 ? authoredInterval : c.worldChangeInterval);
   EXPECT_EQ(Assets().Settings->IsColaThemeEnabled, c.colaCopied);
@@ -365,6 +375,12 @@ TEST_P(RemoteCopyTest, CopiesOrStopsAsTheValuesAllow) {
   } else {
     EXPECT_EQ(ids(Assets().Levels->Houses), ids(authoredHouses));
   }
+  if (c.corruptLines) {
+    // A refused copy writes nothing anywhere.
+    EXPECT_EQ(Assets().Rewards->GiftFormationIds, authoredRewards.GiftFormationIds);
+    EXPECT_EQ(Assets().Rewards->GiftCupPercentage, authoredRewards.GiftCupPercentage);
+    EXPECT_EQ(Assets().Ai->PointIncreaseAmountAtWin, authoredAi.PointIncreaseAmountAtWin);
+  }
   EXPECT_TRUE(log.Contains("Scene Changed"));
   Frames(2);
   EXPECT_NE(rt->Scenes().GetSceneByName(SceneNames::Main), nullptr) << "Main loads in every case";
@@ -375,18 +391,128 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CopyCase{"AllGood", {{"is_cola_theme_enabled", true}, {"world_change_interval", "2"}, {"house_info", kHouses.dump()}},
                  true, 0, 0, 2, true, true},
-        CopyCase{"BadIntegerStopsTheCopy", {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "abc"}},
-                 false, 1, 0, -10000, true, false},
-        CopyCase{"HouseInfoNotAnArray", {{"world_change_interval", "5"}, {"house_info", "{\"Id\": 1}"}}, false, 1, 1, 5,
-                 false, false},
-        CopyCase{"HouseInfoEmpty", {{"world_change_interval", "5"}, {"house_info", "[]"}}, false, 1, 1, 5, false, false},
+        CopyCase{"BadIntegerRefusesTheWholeCopy", {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "abc"}},
+                 false, 1, 0, -10000, false, false, "world_change_interval: \"abc\" is not a 32-bit integer"},
+        CopyCase{"HouseInfoNotAnArray", {{"world_change_interval", "5"}, {"house_info", "{\"Id\": 1}"}}, false, 1, 1,
+                 -10000, false, false, "house_info: not a JSON array of houses"},
+        CopyCase{"HouseInfoEmpty", {{"world_change_interval", "5"}, {"house_info", "[]"}}, false, 1, 1, -10000, false,
+                 false, "house_info: the house list is empty"},
         CopyCase{"HouseWithoutLevels",
                  {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[]}])"}},
-                 false, 1, 1, -10000, false, false},
+                 false, 1, 1, -10000, false, false, "house_info: house 0 has no levels"},
+        CopyCase{"HouseMemberNotAnInteger",
+                 {{"is_cola_theme_enabled", true},
+                  {"house_info", R"([{"Id":0.5,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[301]}])"}},
+                 false, 1, 1, -10000, false, false, "house_info: house 0 \"Id\" 0.5 is not a 32-bit integer"},
+        CopyCase{"HouseLevelNotInTheCatalogue",
+                 {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[7]}])"}},
+                 false, 1, 1, -10000, false, false, "house_info: house 0 level 7 is not in the level catalogue"},
         CopyCase{"ZeroIntervalIsCopied", {{"world_change_interval", "0"}}, true, 0, 0, 0, false, false},
-        CopyCase{"BadFormationIds", {{"world_change_interval", "3"}, {"gift_formation_ids", "{}"}}, false, 1, 0, 3, false,
-                 false}),
+        CopyCase{"BadFormationIds", {{"world_change_interval", "3"}, {"gift_formation_ids", "{}"}}, false, 1, 0, -10000,
+                 false, false, "gift_formation_ids: \"{}\" is not a JSON array of integers"},
+        CopyCase{"BooleanKeyTakesOnlyBooleans", {{"world_change_interval", "3"}, {"is_cola_theme_enabled", "yes"}}, false,
+                 1, 0, -10000, false, false, "is_cola_theme_enabled: \"yes\" is not a boolean"},
+        CopyCase{"NegativeCountRefused", {{"is_cola_theme_enabled", true}, {"ai_point_increase_amount_at_win", "-5"}},
+                 false, 1, 0, -10000, false, false, "ai_point_increase_amount_at_win: \"-5\" is negative"},
+        CopyCase{"NegativePercentageRefused", {{"world_change_interval", "3"}, {"gift_cup_percentage", -0.25}}, false, 1,
+                 0, -10000, false, false, "gift_cup_percentage: \"-0.25\" is negative"}),
     [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
+
+// ---- the fetch outcome and the 7 s rule -------------------------------------------------------
+
+struct OutcomeCase {
+  const char* name;
+  Platform::FetchOutcome outcome;
+  std::vector<std::string> lines;
+  bool remoteFetched;
+};
+
+TEST(LoaderFetchOutcome, LogsWhatTheFetchEndedWith) {
+  using Platform::FetchFailureReason;
+  using Platform::LastFetchStatus;
+  const OutcomeCase cases[] = {
+      {"success", {true, LastFetchStatus::Success, FetchFailureReason::Unknown}, {"Completed", "Success"}, true},
+      {"throttled", {true, LastFetchStatus::Failure, FetchFailureReason::Throttled}, {"Completed", "Throttled"}, false},
+      {"error", {true, LastFetchStatus::Failure, FetchFailureReason::Error}, {"Completed", "Error"}, false},
+      {"other failure", {true, LastFetchStatus::Failure, FetchFailureReason::Unknown}, {"Completed"}, false},
+      {"pending", {true, LastFetchStatus::Pending, FetchFailureReason::Unknown}, {"Completed", "Pending"}, false},
+      {"faulted error", {false, LastFetchStatus::Failure, FetchFailureReason::Error}, {"Error"}, false},
+      {"faulted success", {false, LastFetchStatus::Success, FetchFailureReason::Unknown}, {"Success"}, true},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::Runtime runtime(Engine::RuntimeOptions{std::make_shared<Engine::FakeClock>()});
+    // Inactive, so the start-up routine does not run: only the outcome under test is fed.
+    auto* holder = Engine::GameObject::Create("SceneLoader");
+    holder->SetActive(false);
+    auto* loader = holder->AddComponent<SceneLoader>(SceneLoader::Config{});
+    Engine::LogCapture log;
+    loader->FetchComplete(c.outcome);
+    EXPECT_EQ(log.Lines(), c.lines);
+    EXPECT_TRUE(loader->isFetched());
+    EXPECT_EQ(loader->isRemoteFetched(), c.remoteFetched);
+  }
+}
+
+TEST_F(BootTest, ALateSuccessAfterTheSceneChangeIsIgnored) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return Loader()->isCompleted(); }, 600));
+  Frames(2);
+  int interval = Assets().Settings->WorldChangeInterval;
+  Engine::LogCapture log;
+  Loader()->FetchComplete({true, Platform::LastFetchStatus::Success, Platform::FetchFailureReason::Unknown});
+  Frames(5);
+  EXPECT_FALSE(log.Contains("Completed"));
+  EXPECT_FALSE(log.Contains("Success"));
+  EXPECT_FALSE(Loader()->isRemoteFetched());
+  EXPECT_EQ(Assets().Settings->WorldChangeInterval, interval);
+  EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), 1u);
+  EXPECT_FALSE(log.Contains("Scene Changed")) << "the scene changes once";
+}
+
+struct DeadlineCase {
+  const char* name;
+  double consentAt;    // seconds since start
+  double proceedsFrom;  // the loader goes on in the first frame at or after this time
+};
+
+class LoaderDeadline : public BootTest, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(LoaderDeadline, TheFetchWaitEndsSevenSecondsAfterStart) {
+  const DeadlineCase& c = GetParam();
+  // Accepts the connection and never answers.
+  Platform::Testing::LoopbackHttpServer silent("");
+  BootOptions options;
+  options.remoteConfigUrl = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/remote.json";
+  options.remoteConfigTimeout = std::chrono::milliseconds(20000);
+  GameBoot::Start(*rt, options);
+  const double frame = 1.0 / 60.0;
+  std::optional<double> completedAt;
+  bool consented = false;
+  for (int i = 0; i < 60 * 12 && !completedAt; ++i) {
+    Frames(1);
+    double now = Engine::Time::realtimeSinceStartup();
+    if (!consented && now >= c.consentAt) {
+      ASSERT_TRUE(consent.pending);
+      consent.Confirm();
+      consented = true;
+    }
+    if (Loader()->isCompleted()) completedAt = now;
+  }
+  ASSERT_TRUE(completedAt.has_value());
+  EXPECT_FALSE(Loader()->isFetched()) << "the fetch never answered";
+  EXPECT_GE(*completedAt, c.proceedsFrom - 1e-6);
+  EXPECT_LE(*completedAt, c.proceedsFrom + 2 * frame + 1e-6);
+  EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), 1u);
+  Frames(2);
+  EXPECT_NE(rt->Scenes().GetSceneByName(SceneNames::Main), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoaderDeadline,
+                         ::testing::Values(DeadlineCase{"ConsentEarly", 1.0, 7.0}, DeadlineCase{"ConsentAtSix", 6.0, 7.0},
+                                           DeadlineCase{"ConsentAfterTheLimit", 9.0, 9.0}),
+                         [](const ::testing::TestParamInfo<DeadlineCase>& param) { return std::string(param.param.name); });
 
 TEST(InvariantParsing, IgnoresTheDeviceCulture) {
   const char* previous = setlocale(LC_NUMERIC, nullptr);

@@ -48,6 +48,7 @@ void BuildLoader(Engine::Scene&) {
   config.rewardSettings = state.assets->Rewards;
   config.aiSettings = state.assets->Ai;
   config.levelContainer = state.assets->Levels;
+  config.formationContainer = state.assets->Formations;
   config.remoteConfig = state.remoteConfig.get();
   config.cloudAnalytics = state.cloudAnalytics;
   config.sdk = MakeLoaderSdk();

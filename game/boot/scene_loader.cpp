@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "engine/core/runtime.h"
-#include "framework/json/json_helper.h"
 #include "game/boot/names.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 
@@ -19,10 +19,6 @@ std::string Trim(const std::string& text) {
   size_t b = text.find_last_not_of(" \t\r\n");
   return text.substr(a, b - a + 1);
 }
-
-struct CorruptValue : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 }  // namespace
 
@@ -60,35 +56,15 @@ void SceneLoader::OnDestroy() {
 
 void SceneLoader::SetDefaults() {
   if (!_config.remoteConfig) return;
-  auto& g = *_config.gameSettings;
-  auto& r = *_config.rewardSettings;
-  auto& a = *_config.aiSettings;
-  nlohmann::json houses = nlohmann::json::array();
-  for (auto& h : _config.levelContainer->Houses) {
-    if (!h) continue;
-    houses.push_back({{"Id", h->Id},
-                      {"Levels", h->Levels},
-                      {"TotalMatchCount", h->TotalMatchCount},
-                      {"TotalWinCount", h->TotalWinCount},
-                      {"TotalThrowCount", h->TotalThrowCount}});
-  }
-  _config.remoteConfig->SetDefaults({
-      {"is_cola_theme_enabled", g.IsColaThemeEnabled},
-      {"is_safe_mode", g.IsSafeMode},
-      {"new_theme_enable", g.NewThemeEnabled},
-      {"world_change_interval", g.WorldChangeInterval},
-      {"camera_animation_enable", g.CameraAnimationEnabled},
-      {"other_gifts_start_house_index", r.OtherGiftsStartHouseIndex},
-      {"gift_coin_percentage", r.GiftCoinPercentage},
-      {"gift_cup_percentage", r.GiftCupPercentage},
-      {"gift_skin_percentage", r.GiftSkinPercentage},
-      {"gift_formation_ids", r.GiftFormationIds},
-      {"ai_point_decrease_amount_at_lose", a.PointDecreaseAmountAtLose},
-      {"ai_point_increase_amount_at_win", a.PointIncreaseAmountAtWin},
-      {"min_aim_margin_of_error", a.MinAimMarginOfError},
-      {"max_aim_margin_of_error", a.MaxAimMarginOfError},
-      {"house_info", houses},
-  });
+  TunableTargets targets = Targets();
+  std::map<std::string, nlohmann::json> defaults;
+  for (const RemoteTunable& tunable : RemoteTunables()) defaults[tunable.key] = TunableDefault(tunable, targets);
+  defaults[HouseInfoKey] = HousesDefault(*_config.levelContainer);
+  _config.remoteConfig->SetDefaults(defaults);
+}
+
+TunableTargets SceneLoader::Targets() const {
+  return TunableTargets{_config.gameSettings.get(), _config.rewardSettings.get(), _config.aiSettings.get()};
 }
 
 void SceneLoader::FetchDataAsync() {
@@ -156,55 +132,29 @@ Engine::Routine SceneLoader::RunStartup(Engine::Handle<SceneLoader> self) {
   if (self) self->ChangeScene();
 }
 
-void SceneLoader::CopyTuningValues() {
+bool SceneLoader::CopyRemoteValues() {
   auto& rc = *_config.remoteConfig;
-  auto& g = *_config.gameSettings;
-  auto& r = *_config.rewardSettings;
-  auto& a = *_config.aiSettings;
-  auto text = [&](const char* key) { return rc.GetValue(key).StringValue(); };
-  auto toInt = [&](const char* key, int& field) {
-    int v = 0;
-    if (!ParseInvariantInt(text(key), v)) throw CorruptValue(key);
-    field = v;
-  };
-  auto toFloat = [&](const char* key, float& field) {
-    float v = 0;
-    if (!ParseInvariantFloat(text(key), v)) throw CorruptValue(key);
-    field = v;
-  };
-  g.IsColaThemeEnabled = rc.GetValue("is_cola_theme_enabled").BooleanValue();
-  g.IsSafeMode = rc.GetValue("is_safe_mode").BooleanValue();
-  g.NewThemeEnabled = rc.GetValue("new_theme_enable").BooleanValue();
-  toInt("world_change_interval", g.WorldChangeInterval);
-  g.CameraAnimationEnabled = rc.GetValue("camera_animation_enable").BooleanValue();
-  toInt("other_gifts_start_house_index", r.OtherGiftsStartHouseIndex);
-  toFloat("gift_coin_percentage", r.GiftCoinPercentage);
-  toFloat("gift_cup_percentage", r.GiftCupPercentage);
-  toFloat("gift_skin_percentage", r.GiftSkinPercentage);
-  r.GiftFormationIds = Vennik::Utilities::JsonHelper::GetJsonArray<int>(text("gift_formation_ids"));
-  toInt("ai_point_decrease_amount_at_lose", a.PointDecreaseAmountAtLose);
-  toInt("ai_point_increase_amount_at_win", a.PointIncreaseAmountAtWin);
-  toFloat("min_aim_margin_of_error", a.MinAimMarginOfError);
-  toFloat("max_aim_margin_of_error", a.MaxAimMarginOfError);
-}
-
-std::vector<std::shared_ptr<Data::HouseData>> SceneLoader::ReadHouses() const {
-  auto doc = nlohmann::json::parse(_config.remoteConfig->GetValue("house_info").StringValue());
-  if (!doc.is_array()) throw CorruptValue("house_info is not an array");
-  // An empty list, or a house without levels, would leave the level flow nothing to load.
-  if (doc.empty()) throw CorruptValue("house_info is empty");
-  std::vector<std::shared_ptr<Data::HouseData>> houses;
-  for (auto& item : doc) {
-    auto house = std::make_shared<Data::HouseData>();
-    house->Id = item.at("Id").get<int>();
-    house->TotalWinCount = item.at("TotalWinCount").get<int>();
-    house->TotalMatchCount = item.at("TotalMatchCount").get<int>();
-    house->TotalThrowCount = item.at("TotalThrowCount").get<int>();
-    house->Levels = item.at("Levels").get<std::vector<int>>();
-    if (house->Levels.empty()) throw CorruptValue("a house of house_info has no levels");
-    houses.push_back(std::move(house));
+  TunableCatalogues catalogues{_config.levelContainer.get(), _config.formationContainer.get()};
+  // Every value is checked before any is written, so a refused copy leaves the settings as they were.
+  std::vector<std::pair<const RemoteTunable*, TunableValue>> staged;
+  for (const RemoteTunable& tunable : RemoteTunables()) {
+    auto read = ReadTunable(tunable, rc.GetValue(tunable.key).StringValue(), catalogues);
+    if (!read.value) {
+      Engine::Debug::LogError(std::string("ERROR - remote config data is corrupt: ") + tunable.key + ": " + read.problem);
+      return false;
+    }
+    staged.emplace_back(&tunable, std::move(*read.value));
   }
-  return houses;
+  auto houses = ReadHouses(rc.GetValue(HouseInfoKey).StringValue(), catalogues);
+  if (!houses.value) {
+    Engine::Debug::LogError("ERROR - Level Order Data from Remote Config is corrupt");
+    Engine::Debug::LogError(std::string("ERROR - remote config data is corrupt: ") + HouseInfoKey + ": " + houses.problem);
+    return false;
+  }
+  TunableTargets targets = Targets();
+  for (auto& [tunable, value] : staged) ApplyTunable(*tunable, targets, value);
+  _config.levelContainer->Houses = std::move(*houses.value);
+  return true;
 }
 
 void SceneLoader::ChangeScene() {
@@ -214,20 +164,9 @@ void SceneLoader::ChangeScene() {
   if (!_config.shouldFetchRemote || !_isRemoteFetched || !_config.remoteConfig) {
     analytics.LogEvent("remote_config_activated");
   } else {
-    try {
-      CopyTuningValues();
-      std::vector<std::shared_ptr<Data::HouseData>> houses;
-      try {
-        houses = ReadHouses();
-      } catch (const std::exception&) {
-        Engine::Debug::LogError("ERROR - Level Order Data from Remote Config is corrupt");
-        throw;
-      }
-      _config.levelContainer->Houses = std::move(houses);
+    if (CopyRemoteValues()) {
       SetDefaults();
       analytics.LogEvent("remote_config_activated");
-    } catch (const std::exception&) {
-      Engine::Debug::LogError("ERROR - remote config data is corrupt");
     }
   }
   Engine::Runtime::Current().Scenes().LoadSceneAsync(SceneNames::Main);

@@ -13,6 +13,7 @@
 #include "game/data/game_settings.h"
 #include "game/data/level_container.h"
 #include "game/data/reward_settings.h"
+#include "game/boot/remote_tunables.h"
 #include "platform/remote_config/remote_config_service.h"
 #include "sdk/core/event.h"
 
@@ -43,6 +44,8 @@ class SceneLoader : public Vennik::ComponentSingleton<SceneLoader> {
     std::shared_ptr<Data::RewardSettings> rewardSettings;
     std::shared_ptr<Data::AiSettings> aiSettings;
     std::shared_ptr<Data::LevelContainer> levelContainer;
+    // Gift formation ids must name its formations (unchecked when null).
+    std::shared_ptr<Data::FormationContainer> formationContainer;
     Platform::RemoteConfigService* remoteConfig = nullptr;
     Platform::CloudAnalyticsService* cloudAnalytics = nullptr;
     LoaderSdk sdk;
@@ -73,10 +76,10 @@ class SceneLoader : public Vennik::ComponentSingleton<SceneLoader> {
 
  private:
   static Engine::Routine RunStartup(Engine::Handle<SceneLoader> self);
-  // Keys 1 to 14; throws on a value that does not parse, after writing the keys before it.
-  void CopyTuningValues();
-  // Key 15; throws when the text is not a usable house list.
-  std::vector<std::shared_ptr<Data::HouseData>> ReadHouses() const;
+  // Checks every remote tunable and the house list, then writes them all; on the first refused
+  // value logs the key and its problem and writes nothing.
+  bool CopyRemoteValues();
+  TunableTargets Targets() const;
 
   Config _config;
   bool _isCompleted = false;

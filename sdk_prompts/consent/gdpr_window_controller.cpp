@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_builder.h"
 #include "platform/text_shaping/unicode_to_kruti.h"
 #include "sdk_prompts/consent/consent_log.h"
 #include "sdk_prompts/consent/hindi_block_controller.h"
@@ -118,60 +119,35 @@ constexpr int kPopupSortingOrder = 30000;
 constexpr const char* kHindiDescription =
     "इस ऐप का उपयोग करके मैं उपयोग की शर्तें स्वीकार करता हूँ और पुष्टि करता हूँ कि मैंने गोपनीयता नीति पढ़ ली है";
 
-GameObject* Child(const std::string& name, GameObject* parent, Engine::Vector2 anchoredPosition,
-                  Engine::Vector2 size) {
-  GameObject* object = Engine::UI::CreateUIObject(name, parent->transform());
-  auto* rect = RectTransform::Of(object);
-  rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-  rect->SetSizeDelta(size);
-  rect->SetAnchoredPosition(anchoredPosition);
-  return object;
-}
+using Engine::UI::Build::Child;
 
-void Stretch(GameObject* object) {
-  auto* rect = RectTransform::Of(object);
-  rect->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
-  rect->SetOffsetMin({0.0f, 0.0f});
-  rect->SetOffsetMax({0.0f, 0.0f});
-}
-
+// A builder label that also carries the font asset the popup draws it with.
 Text* Label(GameObject* object, float fontSize, const char* font) {
-  auto* text = object->AddComponent<Text>();
-  text->SetFontSize(fontSize);
-  text->SetAlignment(Engine::UI::TextAnchor::MiddleCenter);
-  text->SetColor(Engine::Color{0.1f, 0.1f, 0.1f, 1.0f});
-  auto* style = object->AddComponent<LabelStyle>();
-  style->font = font;
+  Engine::UI::Build::TextStyle style;
+  style.fontSize = fontSize;
+  Text* text = Engine::UI::Build::Label(object, style);
+  object->AddComponent<LabelStyle>()->font = font;
   return text;
 }
 
 Button* MakeButton(const std::string& name, GameObject* parent, Engine::Vector2 position, Engine::Vector2 size,
                    Engine::Color color, Text** label) {
-  GameObject* object = Child(name, parent, position, size);
-  auto* image = object->AddComponent<Image>();
-  image->SetColor(color);
-  auto* button = object->AddComponent<Button>();
-  button->SetTargetGraphic(image);
-  GameObject* textObject = Engine::UI::CreateUIObject("Text", object->transform());
-  Stretch(textObject);
-  *label = Label(textObject, 44.0f, GDPRWindowController::kDefaultFont);
-  (*label)->SetRaycastTarget(false);
-  return button;
+  Engine::UI::Build::TextStyle style;
+  style.fontSize = 44.0f;
+  auto parts = Engine::UI::Build::MakeButton(name, parent, position, size, color, style);
+  parts.label->gameObject()->AddComponent<LabelStyle>()->font = GDPRWindowController::kDefaultFont;
+  *label = parts.label;
+  return parts.button;
 }
 
 }  // namespace
 
 GameObject* GDPRWindowController::BuildTemplate(Engine::Transform* parent) {
-  GameObject* root = Engine::UI::CreateUIObject("UserConsentPopup", parent);
-  auto* canvas = root->AddComponent<Engine::UI::Canvas>();
-  canvas->SetSortingOrder(kPopupSortingOrder);
-  root->AddComponent<Engine::UI::CanvasGroup>();
+  GameObject* root = Engine::UI::Build::PopupRoot("UserConsentPopup", parent, kPopupSortingOrder);
   auto* controller = root->AddComponent<GDPRWindowController>();
 
   // The dimmed backdrop takes every touch, so nothing behind the popup can be reached.
-  GameObject* dim = Engine::UI::CreateUIObject("Backdrop", root->transform());
-  Stretch(dim);
-  dim->AddComponent<Image>()->SetColor(Engine::Color{0.0f, 0.0f, 0.0f, 0.6f});
+  Engine::UI::Build::Backdrop(root, Engine::Color{0.0f, 0.0f, 0.0f, 0.6f});
 
   GameObject* window = Child("Window", root, {0.0f, 0.0f}, {960.0f, 1500.0f});
   window->AddComponent<Image>()->SetColor(Engine::Color::white());

@@ -193,6 +193,30 @@ void UserConsentManager::TrySaveCMPConsentRequesFinished() {
   if (status == ConsentStatus::Required || status == ConsentStatus::Obtained) PlayerPrefs::SetInt(PrefsCMPKey, 1);
 }
 
+namespace {
+
+// The popup-opened listeners of one runtime.
+struct PopupOpenedListeners {
+  explicit PopupOpenedListeners(Engine::Runtime&) {}
+  std::vector<std::pair<int, std::function<void(GDPRWindowController&)>>> listeners;
+  int next = 1;
+};
+
+void RaisePopupOpened(GDPRWindowController& popup) {
+  auto* runtime = Engine::Runtime::TryCurrent();
+  auto* registry = runtime ? runtime->TryService<PopupOpenedListeners>() : nullptr;
+  if (!registry) return;
+  Engine::Handle<GDPRWindowController> handle(&popup);
+  auto listeners = registry->listeners;  // a listener may add or remove listeners
+  for (auto& [token, fn] : listeners) {
+    GDPRWindowController* live = handle.Get();
+    if (!live) return;
+    Engine::Runtime::Guard(live, "consent popup opened", [&] { fn(*live); });
+  }
+}
+
+}  // namespace
+
 // ---- popup ------------------------------------------------------------------------------------
 
 void UserConsentManager::ShowGdprScreen(std::function<void()> onConfirmed, bool ignoreConsent) {
@@ -233,6 +257,7 @@ void UserConsentManager::ShowGdprScreen(std::function<void()> onConfirmed, bool 
       header, description, terms, privacy, settings.TermsLink(), settings.PrivacyLink(), accept, isHindi,
       goesOverflow, isThai, settings.CompanyName(), settings.CompanyLogo(), iso);
   if (onConfirmed) window->AddOnClickListener(std::move(onConfirmed));
+  RaisePopupOpened(*window);
 }
 
 void UserConsentManager::SetConsent() {
@@ -250,6 +275,35 @@ void UserConsentManager::RemoveGDPRConsent() {
 GDPRWindowController* UserConsentManager::ActivePopup() {
   if (!Engine::Runtime::TryCurrent()) return nullptr;
   return Engine::FindFirstObjectOfType<GDPRWindowController>();
+}
+
+
+int UserConsentManager::AddPopupOpenedListener(std::function<void(GDPRWindowController&)> listener) {
+  auto& registry = Engine::Runtime::Current().Service<PopupOpenedListeners>();
+  int token = registry.next++;
+  registry.listeners.emplace_back(token, std::move(listener));
+  return token;
+}
+
+void UserConsentManager::RemovePopupOpenedListener(int token) {
+  auto* runtime = Engine::Runtime::TryCurrent();
+  auto* registry = runtime ? runtime->TryService<PopupOpenedListeners>() : nullptr;
+  if (!registry) return;
+  std::erase_if(registry->listeners, [token](const auto& entry) { return entry.first == token; });
+}
+
+void UserConsentManager::AcceptEachPopupOnOpening(Engine::Runtime& runtime) {
+  std::weak_ptr<Engine::MainThreadDispatcher> dispatcher = runtime.Dispatcher();
+  auto& registry = runtime.Service<PopupOpenedListeners>();
+  registry.listeners.emplace_back(registry.next++, [dispatcher](GDPRWindowController& popup) {
+    // Tapped once the code that opened it is done, later in the same frame.
+    Engine::Handle<GDPRWindowController> handle(&popup);
+    if (auto queue = dispatcher.lock())
+      queue->Post([handle] {
+        if (auto* live = handle.Get())
+          if (auto* accept = live->AcceptButton()) accept->Click();
+      });
+  });
 }
 
 bool UserConsentManager::AcceptConsentPopupIfShown() {

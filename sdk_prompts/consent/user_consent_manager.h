@@ -23,6 +23,10 @@
 #include "sdk_prompts/consent/user_consent_localization.h"
 #include "sdk_prompts/consent/user_consent_settings.h"
 
+namespace Engine {
+class Runtime;
+}
+
 namespace Quillon::UserConsent {
 
 class GDPRWindowController;
@@ -90,6 +94,13 @@ class UserConsentManager final : public Orv::Core::IConsentFlow,
   // Clicks the accept button of the popup on screen, as a player would (headless runs); false
   // when no popup is shown or its button cannot be reached.
   static bool AcceptConsentPopupIfShown();
+  // Calls the listener with each consent popup of the current runtime as it opens, once it is
+  // ready to be accepted; returns the token to remove it with.
+  static int AddPopupOpenedListener(std::function<void(GDPRWindowController&)> listener);
+  static void RemovePopupOpenedListener(int token);
+  // Headless runs: from now on each consent popup of the runtime is accepted as a player would
+  // tap it, in the frame it opens (no search for it every frame).
+  static void AcceptEachPopupOnOpening(Engine::Runtime& runtime);
 
   // The device's local date and time (tests replace it; an empty source restores the clock).
   static void SetLocalTimeSource(std::function<LocalDateTime()> source);

@@ -455,6 +455,51 @@ TEST_F(ConsentSettingsScreenTest, RemovingConsentAndShowingInAnotherLanguage) {
   EXPECT_EQ(GetInt("cons"), -1);
 }
 
+// ---- accepting on opening (headless runs) ----------------------------------------------------
+
+TEST_F(ConsentTest, PopupsAreAcceptedInTheFrameTheyOpen) {
+  std::vector<GDPRWindowController*> opened;
+  int removedCalls = 0;
+  const int removed = UserConsentManager::AddPopupOpenedListener([&](GDPRWindowController&) { ++removedCalls; });
+  UserConsentManager::AddPopupOpenedListener([&](GDPRWindowController& popup) {
+    opened.push_back(&popup);
+    EXPECT_NE(popup.AcceptButton(), nullptr) << "ready to be accepted when announced";
+  });
+  UserConsentManager::RemovePopupOpenedListener(removed);
+  UserConsentManager::AcceptEachPopupOnOpening(*runtime);
+
+  int confirmed = 0;
+  Manager().HandleGdpr([&] { ++confirmed; });
+  ASSERT_EQ(opened.size(), 1u) << "the first run opens the popup";
+  EXPECT_EQ(opened[0], UserConsentManager::ActivePopup());
+  EXPECT_EQ(confirmed, 0) << "not accepted inside the code that opened it";
+  Frame();
+  EXPECT_EQ(GetInt("cons"), 1) << "accepted in the next frame's completions";
+  Until([&] { return confirmed > 0; }, "the confirmation");
+  Frames(2);
+  EXPECT_EQ(UserConsentManager::ActivePopup(), nullptr);
+
+  // The reading popup of the settings screen is accepted the same way.
+  Manager().ShowGdprFromSettings();
+  ASSERT_EQ(opened.size(), 2u);
+  Frames(2);
+  EXPECT_EQ(UserConsentManager::ActivePopup(), nullptr);
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(removedCalls, 0);
+}
+
+TEST_F(ConsentTest, APopupGoneBeforeItsTapIsLeftAlone) {
+  UserConsentManager::AcceptEachPopupOnOpening(*runtime);
+  int confirmed = 0;
+  Manager().HandleGdpr([&] { ++confirmed; });
+  auto* popup = UserConsentManager::ActivePopup();
+  ASSERT_NE(popup, nullptr);
+  Engine::DestroyImmediate(popup->gameObject());
+  Frames(3);
+  EXPECT_EQ(confirmed, 0);
+  EXPECT_FALSE(HasKey("cons"));
+}
+
 // ---- SDK start-up -----------------------------------------------------------------------------
 
 TEST_F(ConsentTest, OrvInitWaitsForTheAcceptedPopup) {
