@@ -12,6 +12,7 @@
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/throwing/force_calculators.h"
 #include "framework/vibration/vibration.h"
 #include "game/presentation/pooled_views.h"
 #include "platform/device/vibrator.h"
@@ -244,7 +245,10 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
-                                    "UserDataController", "Camera #", "Canvas #", "PopupManager #"};
+                                    "CheatCodes", "LevelController", "BonusLevelController", "TournamentController",
+                                    "MatchUpController", "UserDataController", "IUserProgressStore",
+                                    "ThrowTurnController", "NicknameGenerator", "IDragInput", "IForceCalculatorStrategy",
+                                    "Camera #", "Canvas #", "PopupManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -276,6 +280,31 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
   EXPECT_EQ(c.Resolve<FireParticleView::Pool>().Group(), c.Resolve<SplashParticleView::Pool>().Group());
   EXPECT_EQ(c.Resolve<SplashParticleView::Pool>().Group()->GetChild(0)->gameObject()->name(), "SplashParticleView");
   EXPECT_NE(c.TryResolve<Engine::SignalBus>(), nullptr);
+}
+
+TEST_F(BootTest, TheInputTypeChoosesTheForceStrategy) {
+  struct Case {
+    int inputType;
+    bool snap;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.inputType);
+    if (k.inputType != 0) {
+      rt.reset();
+      Orv::Core::SdkModules::Reset();
+      Orv::Data::Settings::ResetInstance();
+      Orv::Core::SdkModules::SetConsentFlow([this] { return &consent; });
+      consent = HeldConsent{};
+      rt = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
+    }
+    GameBoot::Start(*rt, {});
+    Assets().Settings->InputType = k.inputType;
+    GiveConsent();
+    ASSERT_TRUE(FramesUntil([&] { return GameContainer() != nullptr; }, 600));
+    auto& strategy = GameContainer()->Resolve<IForceCalculatorStrategy>();
+    EXPECT_EQ(dynamic_cast<Core::Throwing::SnapForceCalculator*>(&strategy) != nullptr, k.snap);
+    EXPECT_EQ(dynamic_cast<Core::Throwing::ReverseSnapForceCalculator*>(&strategy) != nullptr, !k.snap);
+  }
 }
 
 TEST_F(BootTest, VibrationReachesTheDeviceBridgeWhileSwitchedOn) {

@@ -6,6 +6,7 @@
 #include "framework/popups/popup_manager.h"
 #include "framework/scenes/container_scene_manager.h"
 #include "game/ball/ball.h"
+#include "game/boot/cheat_codes.h"
 #include "game/boot/game_controller.h"
 #include "game/data/binding_ids.h"
 #include "game/flow/bonus_level_controller.h"
@@ -14,6 +15,7 @@
 #include "game/flow/throw_turn_controller.h"
 #include "game/flow/tournament_controller.h"
 #include "game/throwing/force_calculators.h"
+#include "game/throwing/swipe_input.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 #include "meta/user/user_data_controller.h"
@@ -156,6 +158,7 @@ void GameInstaller::InstallServices() {
   Engine::DiContainer& c = Container();
   using namespace Controller::Game;
   // Services in their fixed order; those not written yet take their places when they are.
+  c.BindInterfacesAndSelfTo<CheatCodes>().AsSingle().NonLazy();
   c.Bind<LevelController>().AsSingle().NonLazy();
   c.Bind<BonusLevelController>().AsSingle().NonLazy();
   c.Bind<TournamentController>().AsSingle().NonLazy();
@@ -179,6 +182,7 @@ void GameInstaller::InstallServices() {
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
 
   // Behind interfaces.
+  c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
   if (_refs.assets->Settings->InputType == 1 || _refs.assets->Settings->InputType == 2)
     c.Bind<IForceCalculatorStrategy>().To<Throwing::SnapForceCalculator>().AsSingle().NonLazy();
   else
