@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/di/scene_context.h"
+#include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
@@ -135,6 +136,7 @@ TEST_F(BootTest, BootsThroughLoaderMainAndGameAfterConsent) {
   EXPECT_NEAR(Engine::Tweens::TimeScale(), 1.0f / 1.75f, 1e-6f);
   EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
   EXPECT_FALSE(Engine::Application::multiTouchEnabled());
+  EXPECT_FALSE(Engine::TouchInput::Current().multiTouchEnabled());
   ASSERT_NE(rt->Scenes().GetSceneByName(SceneNames::Loader), nullptr) << "still loaded when the signal fires";
 
   Frames(60);
