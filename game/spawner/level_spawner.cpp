@@ -43,7 +43,8 @@ void LevelSpawner::OnLevelLoaded(const LevelLoadedSignal& signal) {
     return;
   }
   _lastPlayerLevelData = signal.PlayerLevelData;
-  if (auto* current = _currentPlayerLevel.Get(); current && current->activeInHierarchy()) Recycle();
+  // The old racks go whether or not they are showing: two racks on one side would both take balls.
+  if (_currentPlayerLevel || _currentEnemyLevel) Recycle();
   Spawn(*signal.PlayerLevelData, *signal.EnemyLevelData);
   if (auto* rack = _currentPlayerLevel.Get()) rack->SetActive(true);
   if (auto* rack = _currentEnemyLevel.Get()) rack->SetActive(true);

@@ -105,6 +105,14 @@ TEST_F(SpawnerTest, AReviveRebuildsTheOwnRackFullAndLowered) {
   Frames(0.02);
   EXPECT_FALSE(rebuilt);
   EXPECT_EQ(spawned, (std::vector<int>{300, 600, 300}));
+  // Hidden racks are replaced too: no side ever holds two racks.
+  Engine::Handle<Engine::GameObject> hidden = spawner->CurrentPlayerLevel();
+  hidden->SetActive(false);
+  Load();
+  Frames(0.02);
+  EXPECT_FALSE(hidden);
+  EXPECT_EQ(far->childCount(), 1);
+  EXPECT_EQ(own->childCount(), 1);
 }
 
 }  // namespace
