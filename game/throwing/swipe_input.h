@@ -35,10 +35,13 @@ class SwipeInput : public IDragInput, public Engine::ITickable {
   Engine::Vector2 GetNormalizedScreenPosition(Engine::Vector2 screenPosition) const;
 
  private:
-  void OnLevelStarted() { _isActive = true; }
-  void OnLevelQuit() { _isActive = false; }
-  void OnLevelEnded() { _isActive = false; }
-  void OnBounceShotOccured() { _isActive = true; }
+  void OnLevelStarted() { _isActive = _isLevelRunning = true; }
+  void OnLevelQuit() { _isActive = _isLevelRunning = false; }
+  void OnLevelEnded() { _isActive = _isLevelRunning = false; }
+  // A bounce shot's extra ball wakes the input, but a ball landing after the level's end does not.
+  void OnBounceShotOccured() {
+    if (_isLevelRunning) _isActive = true;
+  }
   void OnFingerDown(const Engine::Finger& finger);
   void OnFingerUp(const Engine::Finger& finger);
   void OnFingerSet(const Engine::Finger& finger);
@@ -52,6 +55,7 @@ class SwipeInput : public IDragInput, public Engine::ITickable {
   bool _isDuringInteraction = false;
   Engine::Vector2 _dragStart, _dragCurrent, _dragEnd;
   bool _isActive = false;
+  bool _isLevelRunning = false;
   bool _isDuringSwipe = false;
   float _swipeStartTime = 0;
   float _lastSettlementControlTime = 0;

@@ -144,12 +144,18 @@ TEST_F(SwipeTest, InactiveInputAndASecondFingerAreIgnored) {
   EXPECT_EQ(ended, 2);
   EXPECT_EQ(input->DragEndScreenPosition(), (Vector2{400, 700}));
   // Level signals switch it.
+  input->SetActive(false);
+  bus.Fire(Signals::Logic::BounceShotOccuredSignal(nullptr, nullptr));
+  EXPECT_TRUE(input->IsActive()) << "a bounce shot's extra ball";
   bus.Fire(Signals::Level::LevelEndedSignal(true, 301, Core::Data::GameMode::QuickMatch));
+  // A ball that bounces into a cup after the end wakes nothing: no swipe after the level ended.
+  bus.Fire(Signals::Logic::BounceShotOccuredSignal(nullptr, nullptr));
+  EXPECT_FALSE(input->IsActive());
   Drag({500, 300}, {0, 60}, 3, true);
   EXPECT_EQ(started, 2);
-  bus.Fire(Signals::Logic::BounceShotOccuredSignal(nullptr, nullptr));
+  bus.Fire(Signals::Level::LevelStartedSignal(302));
   EXPECT_TRUE(input->IsActive());
-  bus.Fire(Signals::Level::LevelQuitSignal(301));
+  bus.Fire(Signals::Level::LevelQuitSignal(302));
   EXPECT_FALSE(input->IsActive());
 }
 
