@@ -347,8 +347,14 @@ TEST_F(FlowTest, ABonusLevelIsPlayedAfterAQualifyingHouseThenTheNewHouse) {
   bus.Subscribe<BonusLevelPassedSignal>([&] { ++passed; });
   for (int i = 0; i < 3; ++i) Play(true);
   ASSERT_TRUE(bonus->ShouldPlayBonusLevel());
+  std::vector<std::string> starts;
+  auto s1 = bus.Subscribe<LevelStartedSignal>([&] { starts.push_back("level"); });
+  auto s2 = bus.Subscribe<BonusLevelStartedSignal>([&] { starts.push_back("bonus"); });
   level->LoadQuickMatchLevel();
   level->StartLevel();
+  bus.Unsubscribe(s1);
+  bus.Unsubscribe(s2);
+  EXPECT_EQ(starts, (std::vector<std::string>{"level", "bonus"}));
   EXPECT_TRUE(level->IsInBonusLevel());
   EXPECT_TRUE(bonus->IsDuringBonusLevel);
   // Neither defeat ends a bonus level.
