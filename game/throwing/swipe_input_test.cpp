@@ -4,6 +4,7 @@
 #include "engine/input/touch_input.h"
 #include "engine/ui/event_system.h"
 #include "game/signals/signals.h"
+#include "game/throwing/hold_input.h"
 #include "game/throwing/swipe_input.h"
 
 using Core::Throwing::SwipeInput;
@@ -157,6 +158,40 @@ TEST_F(SwipeTest, InactiveInputAndASecondFingerAreIgnored) {
   EXPECT_TRUE(input->IsActive());
   bus.Fire(Signals::Level::LevelQuitSignal(302));
   EXPECT_FALSE(input->IsActive());
+}
+
+TEST_F(SwipeTest, HoldInputFollowsThePrimaryPointerInPixels) {
+  rt.Service<Engine::UI::EventSystem>().SetScreenSize({540, 960});
+  Core::Throwing::HoldInput hold(bus);
+  int holdStarted = 0, holdEnded = 0;
+  hold.OnDragStarted.Add([&] { ++holdStarted; });
+  hold.OnDragEnded.Add([&] { ++holdEnded; });
+  auto step = [&] {
+    Frame();
+    hold.Tick();
+  };
+  touch().InjectFingerDown(1, {100, 100});
+  step();
+  EXPECT_EQ(holdStarted, 0) << "inactive until a level starts";
+  touch().InjectFingerUp(1, {100, 100});
+  step();
+  bus.Fire(Signals::Level::LevelStartedSignal(301));
+  touch().InjectFingerDown(1, {100, 100});
+  step();
+  EXPECT_TRUE(hold.IsDuringInteraction());
+  // Held far past any swipe limit and without climbing: still one drag.
+  for (int i = 0; i < 100; ++i) {
+    touch().InjectFingerMove(1, {100.0f + i, 100});
+    step();
+  }
+  EXPECT_EQ(holdEnded, 0);
+  EXPECT_EQ(hold.DragScreenVector(), (Vector2{99, 0}));
+  touch().InjectFingerUp(1, {300, 400});
+  step();
+  EXPECT_EQ(holdStarted, 1);
+  EXPECT_EQ(holdEnded, 1);
+  EXPECT_EQ(hold.DragEndScreenPosition(), (Vector2{300, 400})) << "raw pixels";
+  EXPECT_FALSE(hold.IsDuringInteraction());
 }
 
 }  // namespace
