@@ -10,6 +10,7 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "framework/math/physics_helper.h"
+#include "game/throwing/extra_force_calculators.h"
 #include "game/throwing/force_calculators.h"
 
 // The cup component as the rack finder sees it: a component of type Cup.
@@ -215,6 +216,51 @@ TEST_F(SnapTest, SidewaysSwipesAreHeldToAFiniteHeading) {
     ASSERT_TRUE(v.IsFinite());
     EXPECT_LE(std::fabs(std::atan2(v.x, v.z) * 57.29578f), MaxSwipeHeading + 0.01f);
     EXPECT_LT(v.magnitude(), 50.0f);
+  }
+}
+
+TEST_F(ForceTest, TheUnboundStrategies) {
+  BasicForceCalculator basic;
+  Vector3 b = basic.GetForce({}, {100, 200});
+  EXPECT_FLOAT_EQ(b.x, -1.5f);
+  EXPECT_FLOAT_EQ(b.y, 0);
+  EXPECT_FLOAT_EQ(b.z, -3.0f);
+  EXPECT_THROW(basic.GetNormalizedForceAmount({0, 1}), std::logic_error);
+
+  SwipeForceCalculator swipe(settings);
+  struct Case {
+    Vector2 drag;
+    float heading, force;
+  } cases[] = {{{1, 400}, 0, 9.5f}, {{401, 400}, 45, 9.5f}, {{1, 200}, 0, 8.0f}, {{-399, 400}, -45, 9.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drag.x);
+    EXPECT_NEAR(swipe.GetHeading(c.drag), c.heading, 1e-3f);
+    EXPECT_NEAR(swipe.GetForceAmount(c.drag), c.force, 1e-3f);
+    Vector3 v = swipe.GetForce(Vector3::forward(), c.drag);
+    EXPECT_NEAR(v.magnitude(), c.force, 1e-3f);
+    EXPECT_NEAR(std::fabs(Elevation(v)), settings.MinForceAngleByX, 1e-2f);
+  }
+  EXPECT_NEAR(swipe.GetNormalizedForceAmount({1, 200}), 0.5f, 1e-4f);
+}
+
+TEST_F(ForceTest, TheFactoryMakesWhatTheInstallerBinds) {
+  auto container = std::make_shared<Engine::DiContainer>();
+  container->Bind<Engine::SignalBus>().FromInstance(bus);
+  container->Bind<ForceCalculationSettings>().FromInstance(settings);
+  container->Bind<Engine::Transform>().FromInstance(*launcher).WithId(Core::Data::BindingIds::BallLauncherTransform);
+  auto* cam = Engine::GameObject::Create("Camera")->AddComponent<Engine::Camera>();
+  auto* canvas = Engine::GameObject::Create("Canvas")->AddComponent<Engine::UI::Canvas>();
+  container->Bind<Engine::Camera>().FromInstance(*cam).WithId(Core::Data::BindingIds::GameCamera);
+  container->Bind<Engine::UI::Canvas>().FromInstance(*canvas).WithId(Core::Data::BindingIds::GameCanvas);
+  Core::Data::GameSettings game;
+  ForceCalculatorStrategyFactory factory(game, *container);
+  for (int type : {0, 1, 2, 3}) {
+    SCOPED_TRACE(type);
+    game.InputType = type;
+    auto made = factory.Create();
+    bool snap = type == 1 || type == 2;
+    EXPECT_EQ(dynamic_cast<SnapForceCalculator*>(made.get()) != nullptr, snap);
+    EXPECT_EQ(dynamic_cast<ReverseSnapForceCalculator*>(made.get()) != nullptr, !snap);
   }
 }
 
