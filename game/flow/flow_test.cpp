@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -555,7 +557,7 @@ TEST_F(FlowTest, MatchUpSearchTimes) {
   struct Case {
     float found, end;
     float minFound, maxFound;
-  } cases[] = {{2, 1, 1.75f, 2.25f}, {0.1f, 0.5f, 0, 0.35f}, {0, 0, 0, 0.25f}};
+  } cases[] = {{2, 1, 1.75f, 2.25f}, {0.1f, 0.5f, 0, 0.35f}, {0, 0, 0, 0.25f}, {-1, 0.5f, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE("found " + std::to_string(c.found));
     settings.MatchUpScreenEnabled = true;
@@ -580,9 +582,24 @@ TEST_F(FlowTest, MatchUpSearchTimes) {
         EXPECT_GE(endedAt, 0);  // after the end signal
       });
       matchUp->MatchUpSearchEndListener([&] { ++continuations; });
+      std::vector<float> progressAtFound, progress_;
+      int progressToken = matchUp->OnDuringSearch.Add([&](float p) {
+        progress_.push_back(p);
+        if (foundAt >= 0 && progressAtFound.empty()) progressAtFound.push_back(p);
+      });
       matchUp->StartMatchUp(GameMode::QuickMatch);
       EXPECT_TRUE(matchUp->IsDuringSearch);
-      Frames(c.maxFound + c.end + 0.1);
+      for (double t = 0; t < c.maxFound + c.end + 0.1; t += 0.01) {
+        clock->Advance(0.01);
+        rt.Frame();
+        matchUp->Tick();
+      }
+      matchUp->OnDuringSearch.Remove(progressToken);
+      ASSERT_FALSE(progress_.empty());
+      for (float p : progress_) EXPECT_TRUE(std::isfinite(p));
+      EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
+      ASSERT_FALSE(progressAtFound.empty());
+      EXPECT_GE(progressAtFound[0], 1.0f - 1e-3f) << "full once the opponent is found";
       bus.Unsubscribe(f);
       bus.Unsubscribe(e);
       ASSERT_GE(foundAt, 0);
