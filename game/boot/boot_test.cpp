@@ -13,7 +13,9 @@
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/flow/level_controller.h"
 #include "game/throwing/force_calculators.h"
+#include "game/throwing/swipe_input.h"
 #include "framework/vibration/vibration.h"
 #include "game/presentation/pooled_views.h"
 #include "platform/device/vibrator.h"
@@ -282,6 +284,26 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
   EXPECT_EQ(c.Resolve<FireParticleView::Pool>().Group(), c.Resolve<SplashParticleView::Pool>().Group());
   EXPECT_EQ(c.Resolve<SplashParticleView::Pool>().Group()->GetChild(0)->gameObject()->name(), "SplashParticleView");
   EXPECT_NE(c.TryResolve<Engine::SignalBus>(), nullptr);
+}
+
+TEST_F(BootTest, TheGameStartLoadsTheStoredHouseAndALevelStartWakesTheSwipe) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  auto& level = c.Resolve<Core::Controller::Game::LevelController>();
+  ASSERT_TRUE(level.CurrentHouse);
+  EXPECT_EQ(level.CurrentHouse->Id, Assets().Levels->Houses[0]->Id);
+  EXPECT_TRUE(level.IsInTrainingLevel());
+  auto& swipe = dynamic_cast<Core::Throwing::SwipeInput&>(c.Resolve<IDragInput>());
+  EXPECT_FALSE(swipe.IsActive());
+  int started = 0;
+  c.Resolve<Engine::SignalBus>().Subscribe<Signals::Level::LevelStartedSignal>([&] { ++started; });
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(swipe.IsActive());
+  EXPECT_EQ(level.CurrentLevelId, Assets().Levels->Houses[0]->Levels[0]);
 }
 
 TEST_F(BootTest, TheInputTypeChoosesTheForceStrategy) {
