@@ -16,7 +16,7 @@
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
-#include "sdk/config/orv_game_config.h"
+#include "sdk/config/registration.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
@@ -50,7 +50,7 @@ int Run(const CupDuel::CommandLine& options) {
       main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>([] { Engine::Debug::Log("Game started"); });
   });
 
-  Orv::Internal::GameConfig::OrvGameConfig::RegisterWithSdk();
+  Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = options.remoteConfigUrl;

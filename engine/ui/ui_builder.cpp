@@ -88,7 +88,7 @@ ButtonParts MakeButton(const std::string& name, GameObject* parent, Vector2 posi
 }
 
 Image* Backdrop(GameObject* parent, Color color) {
-  GameObject* object = CreateUIObject("Backdrop", parent->transform());
+  GameObject* object = CreateUIObject("Backdrop", parent ? parent->transform() : nullptr);
   Stretch(object);
   auto* image = object->AddComponent<Image>();
   image->SetColor(color);

@@ -9,8 +9,12 @@
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "framework/routines/routine_manager.h"
 #include "game/boot/game_boot.h"
+#include "game/boot/game_scene_parts.h"
+#include "game/boot/installers.h"
+#include "engine/di/scene_context.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
 #include "game/flow/level_controller.h"
@@ -328,6 +332,115 @@ TEST_F(BootTest, TheInputTypeChoosesTheForceStrategy) {
     auto& strategy = GameContainer()->Resolve<IForceCalculatorStrategy>();
     EXPECT_EQ(dynamic_cast<Core::Throwing::SnapForceCalculator*>(&strategy) != nullptr, k.snap);
     EXPECT_EQ(dynamic_cast<Core::Throwing::ReverseSnapForceCalculator*>(&strategy) != nullptr, !k.snap);
+  }
+}
+
+// ---- composition root --------------------------------------------------------------------------
+
+TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
+  Engine::Runtime runtime(Engine::RuntimeOptions{std::make_shared<Engine::FakeClock>()});
+  BootState state(runtime);
+  GameSceneParts parts;
+  std::vector<std::string> order;
+  Engine::LogCapture log;
+  EXPECT_TRUE(parts.Add("first", [&](GameSceneBuild&) { order.push_back("first"); }));
+  EXPECT_TRUE(parts.Add("second", [&](GameSceneBuild&) {
+    order.push_back("second");
+    parts.Add("late", [&](GameSceneBuild&) { order.push_back("late"); });
+  }));
+  EXPECT_FALSE(parts.Add("first", [&](GameSceneBuild&) { order.push_back("first again"); }));
+  EXPECT_FALSE(parts.Add("empty", nullptr));
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Game scene part \"first\" refused: the name is taken"));
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Game scene part \"empty\" refused: it builds nothing"));
+  GameSceneBuild build{runtime, state, {}};
+  parts.BuildAll(build);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"})) << "a part added while building waits";
+  order.clear();
+  parts.BuildAll(build);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "late"}));
+}
+
+TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
+  GameBoot::Start(*rt, {});
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas"}));
+  Engine::Handle<Engine::GameObject> hud;
+  rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
+    ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";
+    ASSERT_NE(build.playerRackContainer, nullptr) << "and the table part";
+    EXPECT_EQ(build.enemyRackContainer->name(), "EnemyRackContainer");
+    EXPECT_TRUE(build.refs.gamePopupManager);
+    hud = Engine::GameObject::Create("Hud", build.canvas->transform());
+  });
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return GameContainer() != nullptr; }, 600));
+  ASSERT_TRUE(hud);
+  EXPECT_EQ(hud->scene()->name(), SceneNames::Game);
+  EXPECT_EQ(hud->transform()->parent()->gameObject()->name(), "GameCanvas");
+}
+
+TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }, 600));
+  auto& state = rt->Service<BootState>();
+  const std::string prefix = "GameInstaller: the scene reference ";
+  struct Case {
+    const char* scene;
+    bool withData;  // the assets and the default record
+    bool withCanvas;
+    std::vector<std::string> lines;
+  };
+  const std::vector<std::string> objects = {
+      prefix + "\"gameCamera\" is missing; GameCamera not bound",
+      prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+      prefix + "\"ballLauncherTransform\" is missing; BallLauncherTransform not bound",
+      prefix + "\"commonUiContainer\" is missing; CommonUi not bound",
+      prefix + "\"wallsTransform\" is missing; WallsTransform not bound",
+      prefix + "\"lastInHierarchyUiContainer\" is missing; LastInHierarchyUi not bound"};
+  const Case cases[] = {
+      {"ProbeObjects", true, true, objects},
+      {"ProbeNothing",
+       false,
+       false,
+       {prefix + "\"assets\" is missing; the pools, settings and catalogues not bound",
+        prefix + "\"assets\" is missing; UserDataController not bound",
+        prefix + "\"gameCamera\" is missing; GameCamera not bound",
+        prefix + "\"gameCanvas\" is missing; GameCanvas not bound",
+        prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+        prefix + "\"assets\" is missing; NicknameJsonFile not bound",
+        prefix + "\"defaultUserData\" is missing; DefaultUserData not bound", objects[2], objects[3], objects[4],
+        objects[5]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    rt->Scenes().RegisterScene(c.scene, [&](Engine::Scene&) {
+      GameInstaller::References refs;
+      if (c.withData) {
+        refs.assets = state.assets;
+        refs.defaultUserData = state.defaultUserData;
+      }
+      if (c.withCanvas) refs.gameCanvas = Engine::GameObject::Create("ProbeCanvas")->AddComponent<Engine::UI::Canvas>();
+      auto* object = Engine::GameObject::Create("SceneContext");
+      auto* context = object->AddComponent<Engine::SceneContext>();
+      context->SetParentSceneName(SceneNames::Main);
+      context->AddInstaller(object->AddComponent<GameInstaller>(std::move(refs)));
+    });
+    Engine::LogCapture log;
+    rt->Scenes().LoadSceneAsync(c.scene);
+    Frames(3);
+    auto* container = Engine::DiContexts::Current().ContainerOf(c.scene);
+    ASSERT_NE(container, nullptr);
+    std::vector<std::string> lines;
+    for (auto& line : log.Lines(Engine::LogLevel::Error))
+      if (line.rfind("GameInstaller:", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    auto bindings = container->DescribeBindings();
+    auto bound = [&](const std::string& fragment) {
+      return std::any_of(bindings.begin(), bindings.end(),
+                         [&](const std::string& b) { return b.find(fragment) != std::string::npos; });
+    };
+    EXPECT_EQ(bound("Canvas #"), c.withCanvas) << "what is given is still bound";
+    EXPECT_FALSE(bound("Camera #"));
   }
 }
 

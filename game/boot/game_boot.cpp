@@ -1,15 +1,18 @@
 #include "game/boot/game_boot.h"
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/scene_context.h"
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/popups/popup_manager.h"
+#include "framework/popups/screen_templates.h"
 #include "framework/routines/routine_manager.h"
 #include "game/ball/ball.h"
 #include "game/boot/device_vibrator.h"
 #include "game/boot/game_controller.h"
+#include "game/boot/game_scene_parts.h"
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
@@ -61,52 +64,70 @@ void BuildMain(Engine::Scene&) {
   context->AddInstaller(installer);
 }
 
+// ---- parts of the "Game" scene ----------------------------------------------------------------
+
+void BuildTable(GameSceneBuild& build) {
+  auto& tags = build.runtime.Tags();
+  auto* table = Engine::GameObject::Create("Table");
+  table->SetTag(Tags::Table);
+  table->SetLayer(tags.NameToLayer(Layers::Table));
+  auto* walls = Engine::GameObject::Create("Walls");
+  walls->SetLayer(tags.NameToLayer(Layers::Wall));
+  build.refs.wallsTransform = Engine::Handle<Engine::Transform>(walls->transform());
+  auto* launcher = Engine::GameObject::Create("BallLauncher");
+  launcher->SetTag(Tags::LaunchPoint);
+  launcher->transform()->SetPosition(build.state.assets->Settings->LauncherPosition);
+  build.refs.ballLauncherTransform = Engine::Handle<Engine::Transform>(launcher->transform());
+  build.playerRackContainer = Engine::GameObject::Create("PlayerRackContainer");
+  build.enemyRackContainer = Engine::GameObject::Create("EnemyRackContainer");
+}
+
+// The level spawner builds the racks under the table part's containers.
+void BuildLevelSpawner(GameSceneBuild& build) {
+  if (!build.playerRackContainer || !build.enemyRackContainer) {
+    Engine::Debug::LogError("Game scene: the level spawner needs the rack containers of the table part");
+    return;
+  }
+  Engine::GameObject::Create("LevelSpawner")
+      ->AddComponent<Controller::Game::LevelSpawner>()
+      ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
+}
+
+void BuildCamera(GameSceneBuild& build) {
+  auto* cameraObject = Engine::GameObject::Create("Main Camera");
+  cameraObject->SetTag("MainCamera");
+  build.refs.gameCamera = cameraObject->AddComponent<Engine::Camera>();
+}
+
+void BuildCanvas(GameSceneBuild& build) {
+  auto* canvasObject = Engine::GameObject::Create("GameCanvas");
+  canvasObject->SetLayer(build.runtime.Tags().NameToLayer("UI"));
+  build.canvas = canvasObject;
+  build.refs.gameCanvas = canvasObject->AddComponent<Engine::UI::Canvas>();
+  auto* common = Engine::GameObject::Create("CommonUi", canvasObject->transform());
+  build.refs.commonUiContainer = Engine::Handle<Engine::Transform>(common->transform());
+  auto* popupObject = Engine::GameObject::Create("GamePopupManager", canvasObject->transform());
+  auto* popups = popupObject->AddComponent<Vennik::PopupSystem::Scripts::PopupManager>();
+  build.refs.gamePopupManager = popups;
+  // Every screen the game has, from the one catalogue the screens add themselves to.
+  build.runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>().RegisterWith(build.runtime.Templates(),
+                                                                                       *popups);
+  auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
+  build.refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
+}
+
 void BuildGame(Engine::Scene&) {
   auto& rt = Engine::Runtime::Current();
   auto& state = rt.Service<BootState>();
-  int tableLayer = rt.Tags().NameToLayer(Layers::Table);
-  int wallLayer = rt.Tags().NameToLayer(Layers::Wall);
-
-  GameInstaller::References refs;
-  refs.assets = state.assets;
-  refs.defaultUserData = state.defaultUserData;
-
-  auto* table = Engine::GameObject::Create("Table");
-  table->SetTag(Tags::Table);
-  table->SetLayer(tableLayer);
-  auto* walls = Engine::GameObject::Create("Walls");
-  walls->SetLayer(wallLayer);
-  refs.wallsTransform = Engine::Handle<Engine::Transform>(walls->transform());
-  auto* launcher = Engine::GameObject::Create("BallLauncher");
-  launcher->SetTag(Tags::LaunchPoint);
-  launcher->transform()->SetPosition(state.assets->Settings->LauncherPosition);
-  refs.ballLauncherTransform = Engine::Handle<Engine::Transform>(launcher->transform());
-  // The rack the player throws at sits under the first, the player's own formation under the second.
-  auto* playerRacks = Engine::GameObject::Create("PlayerRackContainer");
-  auto* enemyRacks = Engine::GameObject::Create("EnemyRackContainer");
-  Engine::GameObject::Create("LevelSpawner")
-      ->AddComponent<Controller::Game::LevelSpawner>()
-      ->SetContainers(playerRacks->transform(), enemyRacks->transform());
-
-  auto* cameraObject = Engine::GameObject::Create("Main Camera");
-  cameraObject->SetTag("MainCamera");
-  refs.gameCamera = Engine::Handle<Engine::Component>(cameraObject->AddComponent<Engine::Camera>());
-
-  auto* canvasObject = Engine::GameObject::Create("GameCanvas");
-  canvasObject->SetLayer(rt.Tags().NameToLayer("UI"));
-  refs.gameCanvas = Engine::Handle<Engine::Component>(canvasObject->AddComponent<Engine::UI::Canvas>());
-  auto* common = Engine::GameObject::Create("CommonUi", canvasObject->transform());
-  refs.commonUiContainer = Engine::Handle<Engine::Transform>(common->transform());
-  auto* popups = Engine::GameObject::Create("GamePopupManager", canvasObject->transform());
-  refs.gamePopupManager =
-      Engine::Handle<Engine::Component>(popups->AddComponent<Vennik::PopupSystem::Scripts::PopupManager>());
-  auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
-  refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
+  GameSceneBuild build{rt, state, {}};
+  build.refs.assets = state.assets;
+  build.refs.defaultUserData = state.defaultUserData;
+  rt.Service<GameSceneParts>().BuildAll(build);
 
   auto* contextObject = Engine::GameObject::Create("SceneContext");
   auto* context = contextObject->AddComponent<Engine::SceneContext>();
   context->SetParentSceneName(SceneNames::Main);
-  auto* installer = contextObject->AddComponent<GameInstaller>(std::move(refs));
+  auto* installer = contextObject->AddComponent<GameInstaller>(std::move(build.refs));
   context->AddInstaller(installer);
 }
 
@@ -123,6 +144,13 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   Ball::RegisterTemplate(templates);
   Core::View::RegisterPooledViewTemplates(templates);
   Core::UI::View::RegisterPooledViewTemplates(templates);
+
+  // The "Game" scene, part by part, in build order.
+  auto& game = runtime.Service<GameSceneParts>();
+  game.Add("Table", BuildTable);
+  game.Add("LevelSpawner", BuildLevelSpawner);
+  game.Add("Camera", BuildCamera);
+  game.Add("Canvas", BuildCanvas);
 
   auto& scenes = runtime.Scenes();
   scenes.RegisterScene(SceneNames::Loader, BuildLoader);

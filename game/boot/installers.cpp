@@ -1,5 +1,6 @@
 #include "game/boot/installers.h"
 
+#include "engine/core/log.h"
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "meta/user/user_data.h"
@@ -38,11 +39,23 @@ void MainInstaller::InstallBindings() {
   c.DeclareSignal<Signals::GameStartedSignal>();
 }
 
+namespace {
+void Missing(const char* reference, const std::string& binding) {
+  Engine::Debug::LogError(std::string("GameInstaller: the scene reference \"") + reference + "\" is missing; " +
+                          binding + " not bound");
+}
+}  // namespace
+
 void GameInstaller::InstallBindings() {
   InstallSignals();
-  InstallPools();
-  InstallSettings();
-  InstallContainers();
+  // Without the assets nothing below them can be bound: say so once per binding group.
+  if (_refs.assets) {
+    InstallPools();
+    InstallSettings();
+    InstallContainers();
+  } else {
+    Missing("assets", "the pools, settings and catalogues");
+  }
   InstallTutorial();
   InstallServices();
   InstallSceneInstances();
@@ -156,6 +169,10 @@ void GameInstaller::InstallTutorial() {
 
 void GameInstaller::InstallServices() {
   Engine::DiContainer& c = Container();
+  if (!_refs.assets || !_refs.defaultUserData) {
+    Missing(_refs.assets ? "defaultUserData" : "assets", "UserDataController");
+    return;
+  }
   using namespace Controller::Game;
   // Services in their fixed order; those not written yet take their places when they are.
   c.BindInterfacesAndSelfTo<CheatCodes>().AsSingle().NonLazy();
@@ -191,25 +208,50 @@ void GameInstaller::InstallServices() {
 
 void GameInstaller::InstallSceneInstances() {
   Engine::DiContainer& c = Container();
-  if (auto* camera = dynamic_cast<Engine::Camera*>(_refs.gameCamera.Get()))
-    c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
-  if (auto* canvas = dynamic_cast<Engine::UI::Canvas*>(_refs.gameCanvas.Get()))
-    c.Bind<Engine::UI::Canvas>().FromInstance(*canvas).WithId(BindingIds::GameCanvas).AsSingle().NonLazy();
   using Vennik::PopupSystem::Scripts::PopupManager;
-  if (auto* popups = dynamic_cast<PopupManager*>(_refs.gamePopupManager.Get()))
+  if (auto* camera = _refs.gameCamera.Get())
+    c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
+  else
+    Missing("gameCamera", "GameCamera");
+  if (auto* canvas = _refs.gameCanvas.Get())
+    c.Bind<Engine::UI::Canvas>().FromInstance(*canvas).WithId(BindingIds::GameCanvas).AsSingle().NonLazy();
+  else
+    Missing("gameCanvas", "GameCanvas");
+  if (auto* popups = _refs.gamePopupManager.Get())
     c.Bind<PopupManager>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle().NonLazy();
-  c.Bind<std::string>()
-      .FromInstance(std::make_shared<std::string>(_refs.assets->NicknameJson))
-      .WithId(BindingIds::NicknameJsonFile)
-      .AsSingle()
-      .NonLazy();
-  c.Bind<Data::User::UserData>().FromInstance(_refs.defaultUserData).WithId(BindingIds::DefaultUserData).AsSingle().NonLazy();
-  if (auto* t = _refs.ballLauncherTransform.Get())
-    c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::BallLauncherTransform);
-  if (auto* t = _refs.commonUiContainer.Get()) c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::CommonUi);
-  if (auto* t = _refs.wallsTransform.Get()) c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::WallsTransform);
-  if (auto* t = _refs.lastInHierarchyUiContainer.Get())
-    c.Bind<Engine::Transform>().FromInstance(*t).WithId(BindingIds::LastInHierarchyUi);
+  else
+    Missing("gamePopupManager", "GamePopupManager");
+  if (_refs.assets)
+    c.Bind<std::string>()
+        .FromInstance(std::make_shared<std::string>(_refs.assets->NicknameJson))
+        .WithId(BindingIds::NicknameJsonFile)
+        .AsSingle()
+        .NonLazy();
+  else
+    Missing("assets", "NicknameJsonFile");
+  if (_refs.defaultUserData)
+    c.Bind<Data::User::UserData>().FromInstance(_refs.defaultUserData).WithId(BindingIds::DefaultUserData).AsSingle().NonLazy();
+  else
+    Missing("defaultUserData", "DefaultUserData");
+  // Bound with ids but without the single scope.
+  struct TransformReference {
+    const char* name;
+    const Engine::Handle<Engine::Transform>& handle;
+    BindingIds id;
+    const char* idName;
+  };
+  for (const TransformReference& r : {
+           TransformReference{"ballLauncherTransform", _refs.ballLauncherTransform, BindingIds::BallLauncherTransform,
+                              "BallLauncherTransform"},
+           TransformReference{"commonUiContainer", _refs.commonUiContainer, BindingIds::CommonUi, "CommonUi"},
+           TransformReference{"wallsTransform", _refs.wallsTransform, BindingIds::WallsTransform, "WallsTransform"},
+           TransformReference{"lastInHierarchyUiContainer", _refs.lastInHierarchyUiContainer,
+                              BindingIds::LastInHierarchyUi, "LastInHierarchyUi"}}) {
+    if (auto* t = r.handle.Get())
+      c.Bind<Engine::Transform>().FromInstance(*t).WithId(r.id);
+    else
+      Missing(r.name, r.idName);
+  }
 }
 
 }  // namespace Core::Boot

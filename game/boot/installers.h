@@ -11,12 +11,13 @@
 
 namespace Engine {
 class Camera;
-class RectTransform;
 namespace UI {
 class Canvas;
-class RectTransform;
 }  // namespace UI
 }  // namespace Engine
+namespace Vennik::PopupSystem::Scripts {
+class PopupManager;
+}
 
 namespace Core::Boot {
 
@@ -34,13 +35,14 @@ class MainInstaller : public Engine::MonoInstaller {
 
 class GameInstaller : public Engine::MonoInstaller {
  public:
-  // The installer's references: the shared assets and the scene objects it binds.
+  // The installer's references: the shared assets and the scene objects it binds. Each is
+  // required: a missing one is an error line naming it and the binding left out.
   struct References {
     std::shared_ptr<Data::GameAssets> assets;
     std::shared_ptr<Data::User::UserData> defaultUserData;
-    Engine::Handle<Engine::Component> gameCamera;
-    Engine::Handle<Engine::Component> gameCanvas;
-    Engine::Handle<Engine::Component> gamePopupManager;
+    Engine::Handle<Engine::Camera> gameCamera;
+    Engine::Handle<Engine::UI::Canvas> gameCanvas;
+    Engine::Handle<Vennik::PopupSystem::Scripts::PopupManager> gamePopupManager;
     Engine::Handle<Engine::Transform> commonUiContainer;
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;

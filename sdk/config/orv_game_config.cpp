@@ -50,61 +50,8 @@ void OrvGameConfig::Init() {
 }
 
 void OrvGameConfig::AddDefaults() {
-  struct Row {
-    const std::string& key;
-    const char* value;
-  };
-  static const std::string kStepbackAdTimeout = "stepback_ad_timeout";
-  static const std::string kStepbackExcludeNetworks = "stepback_exclude_networks";
-  static const std::string kStepbackBannerLat = "stepback_banner_lat_restricted_networks";
-  static const std::string kStepbackInterstitialLat = "stepback_interstitial_lat_restricted_networks";
-  static const std::string kStepbackRewardedLat = "stepback_rewarded_lat_restricted_networks";
-  const Row rows[] = {
-      {Keys::EnableDebugConsole, "0"},
-      {Keys::FirstInterstitialDelaySeconds, "30"},
-      {Keys::InterstitialIntervalSeconds, "30"},
-      {Keys::RewardedGraceSeconds, "5"},
-      {Keys::StepbackConfigId, "0"},
-      {Keys::ForceLogLevel, "0"},
-      {Keys::LogLevel, "0"},
-      {Keys::UseCrossPromotion, "0"},
-      {Keys::LTVTrigger, "0"},
-      {Keys::LTVConversionType, "1"},
-      {Keys::LTVTriggerDelay, "2"},
-      {Keys::LTVPredictionFirstNSeconds, "3600"},
-      {Keys::EnableLTVPrediction, "0"},
-      {Keys::LineItemSamplingPercentage, "0"},
-      {Keys::StepbackSamplingResetInSessions, "3"},
-      {Keys::AdIntervalConfigId, "0"},
-      {Keys::AdIntervalDaysConfig, "[30]"},
-      {Keys::AdIntervalSessionsConfig, "[30]"},
-      {Keys::AdIntervalAdsConfig, "[30]"},
-      {Keys::AdIntervalSessionAdsConfig, "[30]"},
-      {Keys::RateUsTitleText, "Like the game?"},
-      {Keys::RateUsText, "Please rate us"},
-      {Keys::RateUsType, "1"},
-      {Keys::RateUsShowLevel, "-1"},
-      {Keys::RateUsShowSession, "-1"},
-      {Keys::LoseInterConfig, "[]"},
-      {Keys::RewardedInterConfig, "[]"},
-      {Keys::RewardedLoseConfig, "0"},
-      {Keys::RemoteConfigCheck, "0"},
-      {kStepbackAdTimeout, "30"},
-      {kStepbackExcludeNetworks, "[]"},
-      {kStepbackBannerLat, "[]"},
-      {kStepbackInterstitialLat, "[]"},
-      {kStepbackRewardedLat, "[]"},
-      {Keys::LowFPSThreshold, "0"},
-      {Keys::OptinConfigWhere, "0"},
-      {Keys::OptinConfigID, ""},
-      {Keys::OptinConfigIDExisting, ""},
-      {Keys::ShowATT, "0"},
-      {Keys::ATTiOSVersionCondition, "0"},
-      {Keys::EnableCVT, "0"},
-      {Keys::DisableATTGDPRMechanism, "0"},
-  };
-  for (const auto& row : rows)
-    if (!_defaults->Add(row.key, row.value)) throw std::logic_error("default added twice: " + row.key);
+  for (const SdkTunable& row : SdkTunables())
+    if (!_defaults->Add(row.key, row.defaultValue)) throw std::logic_error(std::string("default added twice: ") + row.key);
 }
 
 // ---- fetch -----------------------------------------------------------------------------------

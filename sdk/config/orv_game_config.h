@@ -21,6 +21,7 @@
 #include "sdk/config/game_config_grpc_client.h"
 #include "sdk/config/game_config_requests.h"
 #include "sdk/config/ordered_text_map.h"
+#include "sdk/config/sdk_tunables.h"
 #include "sdk/config/stepback_config.h"
 #include "sdk/core/auto_singleton.h"
 #include "sdk/core/event.h"
@@ -32,73 +33,18 @@ namespace Orv::Internal::GameConfig {
 class OrvGameConfig : public Components::AutoSingleton<OrvGameConfig>, public Core::IOrvGameConfig {
  public:
   // The SDK's keys.
+  // The SDK's keys (the stepback keys are not among them).
   struct GlobalConfigKeys {
-    static inline const std::string EnableDebugConsole = "enable_debug_console";
-    static inline const std::string FirstInterstitialDelaySeconds = "first_interstitial_delay_seconds";
-    static inline const std::string InterstitialIntervalSeconds = "interstitial_interval_seconds";
-    static inline const std::string RewardedGraceSeconds = "rewarded_grace_seconds";
-    static inline const std::string StepbackConfigId = "stepback_config_id";
-    static inline const std::string ForceLogLevel = "force_log_level";
-    static inline const std::string LogLevel = "log_level";
-    static inline const std::string UseCrossPromotion = "use_cross_promotion";
-    static inline const std::string LTVConversionType = "ltv_conversion_type";
-    static inline const std::string LTVTrigger = "ltv_trigger";
-    static inline const std::string LTVTriggerDelay = "ltv_trigger_delay";
-    static inline const std::string LTVPredictionFirstNSeconds = "ltv_prediction_first_n_seconds";
-    static inline const std::string EnableLTVPrediction = "enable_ltv_prediction";
-    static inline const std::string LineItemSamplingPercentage = "line_item_sampling_percentage";
-    static inline const std::string StepbackSamplingResetInSessions = "stepback_sampling_reset_in_sessions";
-    static inline const std::string AdIntervalConfigId = "ad_interval_config_id";
-    static inline const std::string AdIntervalDaysConfig = "ad_interval_days_config";
-    static inline const std::string AdIntervalSessionsConfig = "ad_interval_sessions_config";
-    static inline const std::string AdIntervalAdsConfig = "ad_interval_ads_config";
-    static inline const std::string AdIntervalSessionAdsConfig = "ad_interval_session_ads_config";
-    static inline const std::string LoseInterConfig = "lose_inter_config";
-    static inline const std::string RewardedInterConfig = "rewarded_inter_config";
-    static inline const std::string RewardedLoseConfig = "rewarded_lose_config";
-    static inline const std::string RateUsTitleText = "rate_us_title_text";
-    static inline const std::string RateUsText = "rate_us_text";
-    static inline const std::string RateUsType = "rate_us_type";
-    static inline const std::string RateUsShowLevel = "rate_us_show_level";
-    static inline const std::string RateUsShowSession = "rate_us_show_session";
-    static inline const std::string OptinConfigWhere = "optin_where";
-    static inline const std::string OptinConfigID = "optin_id";
-    static inline const std::string OptinConfigIDExisting = "optin_id_existing";
-    static inline const std::string RemoteConfigCheck = "orv_remote_config_check";
-    static inline const std::string LowFPSThreshold = "low_fps_threshold";
-    static inline const std::string ShowATT = "show_att";
-    static inline const std::string ATTiOSVersionCondition = "att_ios_version_condition";
-    static inline const std::string EnableCVT = "enable_cvt";
-    static inline const std::string DisableATTGDPRMechanism = "disable_att_gdpr_mechanism";
+#define ORV_KEY(property, key, ...) static inline const std::string property = key;
+#define ORV_NONE(...)
+    ORV_SDK_TUNABLES(ORV_KEY, ORV_KEY, ORV_NONE)
   };
 
   // The keys the readers pass for the cloud service.
   struct RemoteConfigGlobalConfigKeys {
-    static inline const std::string StepbackConfigId = "sb";
-    static inline const std::string FirstInterstitialDelaySeconds = "orv_first_interstitial_delay_seconds";
-    static inline const std::string InterstitialIntervalSeconds = "orv_interstitial_interval_seconds";
-    static inline const std::string RewardedGraceSeconds = "orv_rewarded_grace";
-    static inline const std::string AdIntervalConfigId = "ad_interval_config_id";
-    static inline const std::string AdIntervalDaysConfig = "ad_interval_days_config";
-    static inline const std::string AdIntervalSessionsConfig = "ad_interval_sessions_config";
-    static inline const std::string AdIntervalAdsConfig = "ad_interval_ads_config";
-    static inline const std::string AdIntervalSessionAdsConfig = "ad_interval_session_ads_config";
-    static inline const std::string LoseInterConfig = "lose_inter_config";
-    static inline const std::string RewardedInterConfig = "rewarded_inter_config";
-    static inline const std::string RewardedLoseConfig = "rewarded_lose_config";
-    static inline const std::string RateUsTitleText = "rate_us_title_text";
-    static inline const std::string RateUsText = "rate_us_text";
-    static inline const std::string RateUsType = "rate_us_type";
-    static inline const std::string RateUsShowLevel = "rate_us_show_level";
-    static inline const std::string RateUsShowSession = "rate_us_show_session";
-    static inline const std::string OptinConfigWhere = "optin_where";
-    static inline const std::string OptinConfigID = "optin_id";
-    static inline const std::string OptinConfigIDExisting = "optin_id_e";
-    static inline const std::string RemoteConfigCheck = "orv_remote_config_check";
-    static inline const std::string ShowATT = "show_att";
-    static inline const std::string ATTiOSVersionCondition = "att_ios_version_condition";
-    static inline const std::string EnableCVT = "enable_cvt";
-    static inline const std::string DisableATTGDPRMechanism = "disable_att_gdpr_mechanism";
+#define ORV_OVERRIDE_KEY(property, key, value, overrideKey) static inline const std::string property = overrideKey;
+    ORV_SDK_TUNABLES(ORV_NONE, ORV_OVERRIDE_KEY, ORV_NONE)
+#undef ORV_OVERRIDE_KEY
   };
 
   using CloudProvider = std::function<ICloudRemoteConfig*()>;
@@ -109,12 +55,9 @@ class OrvGameConfig : public Components::AutoSingleton<OrvGameConfig>, public Co
   using StepbackConfig = Data::Responses::Stepback::StepbackConfig;
 
   // The stepback keys, passed as SDK key and override key alike.
-  static inline const std::string StepbackAdTimeoutKey = "stepback_ad_timeout";
-  static inline const std::string StepbackExcludeNetworksKey = "stepback_exclude_networks";
-  static inline const std::string StepbackBannerLatRestrictedNetworksKey = "stepback_banner_lat_restricted_networks";
-  static inline const std::string StepbackInterstitialLatRestrictedNetworksKey =
-      "stepback_interstitial_lat_restricted_networks";
-  static inline const std::string StepbackRewardedLatRestrictedNetworksKey = "stepback_rewarded_lat_restricted_networks";
+  ORV_SDK_TUNABLES(ORV_NONE, ORV_NONE, ORV_KEY)
+#undef ORV_KEY
+#undef ORV_NONE
   // The stepback configuration id sent for a user who was drawn into stepback sampling before.
   static constexpr int64_t kSamplingUserStepbackConfigId = 99;
 

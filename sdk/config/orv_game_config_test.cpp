@@ -1,6 +1,9 @@
 #include "sdk/config/orv_game_config.h"
+#include "sdk/config/registration.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <map>
 #include <optional>
@@ -19,6 +22,8 @@ using Orv::Components::Log;
 using Orv::Components::LogLevel;
 using Orv::Internal::GameConfig::ICloudRemoteConfig;
 using Orv::Internal::GameConfig::OrvGameConfig;
+using Orv::Internal::GameConfig::SdkTunable;
+using Orv::Internal::GameConfig::SdkTunables;
 using Orv::Internal::Utils::Constants;
 using Keys = OrvGameConfig::GlobalConfigKeys;
 using OverrideKeys = OrvGameConfig::RemoteConfigGlobalConfigKeys;
@@ -142,6 +147,29 @@ TEST_F(GameConfigTest, OverrideKeysThatDifferFromTheSdkKeys) {
   cloud.values = {{"optin_id_e", "existing-b"}};
   EXPECT_EQ(config().GetStringValueWithOverride(Keys::OptinConfigIDExisting, OverrideKeys::OptinConfigIDExisting),
             "existing-b");
+}
+
+TEST_F(GameConfigTest, EveryTunableRowIsOneKeyWithItsDefaultAndItsOwnOverride) {
+  config().Init();
+  std::set<std::string> keys;
+  for (const SdkTunable& row : SdkTunables()) {
+    SCOPED_TRACE(row.property);
+    EXPECT_TRUE(keys.insert(row.key).second) << "a key in two rows";
+    cloud.values.clear();
+    EXPECT_EQ(config().GetValue(row.key), row.defaultValue);
+    if (std::string(row.overrideKey).empty()) continue;
+    // An override key that is some row's SDK key must be this row's own.
+    for (const SdkTunable& other : SdkTunables()) {
+      if (&other != &row) {
+        EXPECT_NE(std::string(other.key), row.overrideKey);
+      }
+    }
+    cloud.values = {{row.overrideKey, std::string("cloud ") + row.key}};
+    EXPECT_EQ(config().GetStringValueWithOverride(row.key, row.overrideKey), std::string("cloud ") + row.key);
+  }
+  EXPECT_EQ(OrvGameConfig::StepbackExcludeNetworksKey, "stepback_exclude_networks");
+  EXPECT_EQ(Keys::OptinConfigIDExisting, "optin_id_existing");
+  EXPECT_EQ(OverrideKeys::OptinConfigIDExisting, "optin_id_e");
 }
 
 struct LookupCase {
@@ -315,6 +343,13 @@ TEST_F(GameConfigTest, InitMakesTheBreakerAndQuitCancels) {
 // The whole start with the real facade: with no host the fetch ends in its failure path, the
 // defaults stay, and the facade reports the SDK initialised.
 class GameConfigStartTest : public GameConfigTest {};
+
+TEST_F(GameConfigTest, TheRegistrationHeaderMakesThisTheSdksGameConfig) {
+  Orv::Core::SdkModules::SetGameConfig(nullptr);
+  EXPECT_NE(Orv::Core::SdkModules::GameConfig(), &OrvGameConfig::Instance());
+  Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
+  EXPECT_EQ(Orv::Core::SdkModules::GameConfig(), &OrvGameConfig::Instance());
+}
 
 TEST_F(GameConfigStartTest, FetchWithoutAHostFailsAndKeepsTheDefaults) {
   WriteSettings({{"LogLevel", "Debug"}});
