@@ -37,10 +37,13 @@ Vector3 Refuse(const char* why) {
   return Vector3::zero();
 }
 
+// The cup kinds (Cup, DefaultCup, BonusCup, ...) are named "...Cup"; the rack needs no more of
+// them than where they stand and which one a signal names.
 const void* CupComponentOf(Engine::GameObject& object) {
   for (auto& c : object.components()) {
     if (c->IsDestroyPending()) continue;
-    if (Engine::SimpleTypeName(typeid(*c)) == "Cup") return dynamic_cast<const void*>(c.get());
+    std::string name = Engine::SimpleTypeName(typeid(*c));
+    if (name.size() >= 3 && name.compare(name.size() - 3, 3, "Cup") == 0) return dynamic_cast<const void*>(c.get());
   }
   return nullptr;
 }

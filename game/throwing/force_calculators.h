@@ -28,7 +28,8 @@ float GetAngleByY(Engine::Vector3 w);
 // Headings beyond this (a sideways swipe) are held here, so the tangent stays finite.
 inline constexpr float MaxSwipeHeading = 75.0f;
 
-// The active cups of a rack, in child order: objects with a Cup component (or the Cup tag).
+// The active cups of a rack, in child order: objects with a cup component (a type named "...Cup")
+// or the Cup tag.
 struct RackCup {
   Engine::Handle<Engine::GameObject> object;
   const void* identity = nullptr;  // the Cup component, to match cups named by signals

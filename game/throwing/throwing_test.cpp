@@ -15,6 +15,7 @@
 
 // The cup component as the rack finder sees it: a component of type Cup.
 class Cup : public Engine::Component {};
+class DefaultCup : public Cup {};
 
 using namespace Core::Throwing;
 using Core::Data::ForceCalculationSettings;
@@ -54,7 +55,9 @@ class ForceTest : public ::testing::Test {
     for (Vector3 p : cups) {
       auto* cup = Engine::GameObject::Create("Cup", rack->transform());
       cup->transform()->SetPosition(p);
-      cupComponents.push_back(cup->AddComponent<Cup>());
+      // Cups of every kind count.
+      if (cupComponents.size() % 2 == 0) cupComponents.push_back(cup->AddComponent<Cup>());
+      else cupComponents.push_back(cup->AddComponent<DefaultCup>());
     }
     Engine::Physics::SyncTransforms();
     return rack;
