@@ -643,7 +643,9 @@ TEST_F(FlowTest, MatchUpIsSkippedInTrainingBonusOrWhenSwitchedOffButNotForTheTou
     EXPECT_EQ(continued, c.searches ? 0 : 1);
     Frames(2);
     EXPECT_EQ(continued, 1);
-    if (c.mode == GameMode::Tournament) EXPECT_EQ(matchUp->CurrentCompetitor, tournament->CurrentOpponent());
+    if (c.mode == GameMode::Tournament) {
+      EXPECT_EQ(matchUp->CurrentCompetitor, tournament->CurrentOpponent());
+    }
     bus.Unsubscribe(s);
   }
 }
@@ -709,7 +711,9 @@ TEST_F(FlowTest, OnlyAWonFinalMovesUpTheRankLadder) {
     tournament->CurrentRound = c.round;
     bus.Fire(LevelEndedSignal(c.win, 601, c.mode));
     EXPECT_EQ(progress.GetProgress(ProgressField::TournamentRankIndex), c.expectedIndex);
-    if (c.expectedIndex != c.storedIndex && c.storedIndex < 4) EXPECT_EQ(tournament->FinishedRank, ranks.TournamentRanks[c.storedIndex]);
+    if (c.expectedIndex != c.storedIndex && c.storedIndex < 4) {
+      EXPECT_EQ(tournament->FinishedRank, ranks.TournamentRanks[static_cast<size_t>(c.storedIndex)]);
+    }
   }
 }
 
