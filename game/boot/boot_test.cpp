@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/di/scene_context.h"
+#include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
@@ -16,6 +17,9 @@
 #include "engine/di/scene_context.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/flow/level_controller.h"
+#include "game/throwing/force_calculators.h"
+#include "game/throwing/swipe_input.h"
 #include "framework/vibration/vibration.h"
 #include "game/presentation/pooled_views.h"
 #include "platform/device/vibrator.h"
@@ -138,6 +142,7 @@ TEST_F(BootTest, BootsThroughLoaderMainAndGameAfterConsent) {
   EXPECT_NEAR(Engine::Tweens::TimeScale(), 1.0f / 1.75f, 1e-6f);
   EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
   EXPECT_FALSE(Engine::Application::multiTouchEnabled());
+  EXPECT_FALSE(Engine::TouchInput::Current().multiTouchEnabled());
   ASSERT_NE(rt->Scenes().GetSceneByName(SceneNames::Loader), nullptr) << "still loaded when the signal fires";
 
   Frames(60);
@@ -248,7 +253,10 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
-                                    "UserDataController", "Camera #", "Canvas #", "PopupManager #"};
+                                    "CheatCodes", "LevelController", "BonusLevelController", "TournamentController",
+                                    "MatchUpController", "UserDataController", "IUserProgressStore",
+                                    "ThrowTurnController", "NicknameGenerator", "IDragInput", "IForceCalculatorStrategy",
+                                    "Camera #", "Canvas #", "PopupManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -282,6 +290,51 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
   EXPECT_NE(c.TryResolve<Engine::SignalBus>(), nullptr);
 }
 
+TEST_F(BootTest, TheGameStartLoadsTheStoredHouseAndALevelStartWakesTheSwipe) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  auto& level = c.Resolve<Core::Controller::Game::LevelController>();
+  ASSERT_TRUE(level.CurrentHouse);
+  EXPECT_EQ(level.CurrentHouse->Id, Assets().Levels->Houses[0]->Id);
+  EXPECT_TRUE(level.IsInTrainingLevel());
+  auto& swipe = dynamic_cast<Core::Throwing::SwipeInput&>(c.Resolve<IDragInput>());
+  EXPECT_FALSE(swipe.IsActive());
+  int started = 0;
+  c.Resolve<Engine::SignalBus>().Subscribe<Signals::Level::LevelStartedSignal>([&] { ++started; });
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(swipe.IsActive());
+  EXPECT_EQ(level.CurrentLevelId, Assets().Levels->Houses[0]->Levels[0]);
+}
+
+TEST_F(BootTest, TheInputTypeChoosesTheForceStrategy) {
+  struct Case {
+    int inputType;
+    bool snap;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.inputType);
+    if (k.inputType != 0) {
+      rt.reset();
+      Orv::Core::SdkModules::Reset();
+      Orv::Data::Settings::ResetInstance();
+      Orv::Core::SdkModules::SetConsentFlow([this] { return &consent; });
+      consent = HeldConsent{};
+      rt = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
+    }
+    GameBoot::Start(*rt, {});
+    Assets().Settings->InputType = k.inputType;
+    GiveConsent();
+    ASSERT_TRUE(FramesUntil([&] { return GameContainer() != nullptr; }, 600));
+    auto& strategy = GameContainer()->Resolve<IForceCalculatorStrategy>();
+    EXPECT_EQ(dynamic_cast<Core::Throwing::SnapForceCalculator*>(&strategy) != nullptr, k.snap);
+    EXPECT_EQ(dynamic_cast<Core::Throwing::ReverseSnapForceCalculator*>(&strategy) != nullptr, !k.snap);
+  }
+}
+
 // ---- composition root --------------------------------------------------------------------------
 
 TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
@@ -309,7 +362,7 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
-  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "Camera", "Canvas"}));
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";

@@ -1,5 +1,6 @@
 #include "game/boot/game_boot.h"
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/scene_context.h"
 #include "engine/rendering/camera.h"
@@ -15,6 +16,7 @@
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
@@ -80,6 +82,17 @@ void BuildTable(GameSceneBuild& build) {
   build.enemyRackContainer = Engine::GameObject::Create("EnemyRackContainer");
 }
 
+// The level spawner builds the racks under the table part's containers.
+void BuildLevelSpawner(GameSceneBuild& build) {
+  if (!build.playerRackContainer || !build.enemyRackContainer) {
+    Engine::Debug::LogError("Game scene: the level spawner needs the rack containers of the table part");
+    return;
+  }
+  Engine::GameObject::Create("LevelSpawner")
+      ->AddComponent<Controller::Game::LevelSpawner>()
+      ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
+}
+
 void BuildCamera(GameSceneBuild& build) {
   auto* cameraObject = Engine::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
@@ -135,6 +148,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   // The "Game" scene, part by part, in build order.
   auto& game = runtime.Service<GameSceneParts>();
   game.Add("Table", BuildTable);
+  game.Add("LevelSpawner", BuildLevelSpawner);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/runtime.h"
+#include "engine/input/touch_input.h"
 #include "engine/tween/tween.h"
 #include "framework/routines/routine_manager.h"
 #include "game/boot/names.h"
@@ -28,6 +29,8 @@ GameController::GameController(Engine::SignalBus& signalBus,
 void GameController::Initialize() {
   Engine::Application::SetTargetFrameRate(60);
   Engine::Application::SetMultiTouchEnabled(false);
+  // The touch service keeps its own switch: one finger reaches the swipe.
+  Engine::TouchInput::Current().SetMultiTouchEnabled(false);
   Engine::Time::SetTimeScale(1.75f);
   Engine::Tweens::SetTimeScale(1.0f / Engine::Time::timeScale());
   if (auto* console = Platform::DebugConsole::Instance()) console->Initialize();

@@ -7,11 +7,20 @@
 #include "framework/popups/popup_manager.h"
 #include "framework/scenes/container_scene_manager.h"
 #include "game/ball/ball.h"
+#include "game/boot/cheat_codes.h"
 #include "game/boot/game_controller.h"
 #include "game/data/binding_ids.h"
+#include "game/flow/bonus_level_controller.h"
+#include "game/flow/level_controller.h"
+#include "game/flow/match_up_controller.h"
+#include "game/flow/throw_turn_controller.h"
+#include "game/flow/tournament_controller.h"
+#include "game/throwing/force_calculators.h"
+#include "game/throwing/swipe_input.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 #include "meta/user/user_data_controller.h"
+#include "meta/user/user_progress_store.h"
 #include "meta/views/pooled_views.h"
 
 namespace Core::Boot {
@@ -164,7 +173,13 @@ void GameInstaller::InstallServices() {
     Missing(_refs.assets ? "defaultUserData" : "assets", "UserDataController");
     return;
   }
+  using namespace Controller::Game;
   // Services in their fixed order; those not written yet take their places when they are.
+  c.BindInterfacesAndSelfTo<CheatCodes>().AsSingle().NonLazy();
+  c.Bind<LevelController>().AsSingle().NonLazy();
+  c.Bind<BonusLevelController>().AsSingle().NonLazy();
+  c.Bind<TournamentController>().AsSingle().NonLazy();
+  c.BindInterfacesAndSelfTo<MatchUpController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
         return std::make_shared<Data::User::UserDataController>(
@@ -173,6 +188,22 @@ void GameInstaller::InstallServices() {
       })
       .AsSingle()
       .NonLazy();
+  // The game's view of the player record.
+  c.Bind<Services::IUserProgressStore>()
+      .FromMethod<Services::IUserProgressStore>([](Engine::DiContainer& container) {
+        return std::make_shared<Data::User::UserProgressStore>(container.Resolve<Data::User::UserDataController>());
+      })
+      .AsSingle()
+      .NonLazy();
+  c.Bind<ThrowTurnController>().AsSingle().NonLazy();
+  c.Bind<NicknameGenerator>().AsSingle().NonLazy();
+
+  // Behind interfaces.
+  c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
+  if (_refs.assets->Settings->InputType == 1 || _refs.assets->Settings->InputType == 2)
+    c.Bind<IForceCalculatorStrategy>().To<Throwing::SnapForceCalculator>().AsSingle().NonLazy();
+  else
+    c.Bind<IForceCalculatorStrategy>().To<Throwing::ReverseSnapForceCalculator>().AsSingle().NonLazy();
 }
 
 void GameInstaller::InstallSceneInstances() {

@@ -11,6 +11,7 @@
 #include "engine/prefs/preferences_store.h"
 #include "game/data/game_assets.h"
 #include "meta/user/user_data_controller.h"
+#include "meta/user/user_progress_store.h"
 
 using namespace Core::Data;
 using namespace Core::Data::User;
@@ -380,6 +381,34 @@ TEST_F(DefaultRecordAsset, BrokenDefaultsNameTheMember) {
       EXPECT_NE(what.find(message), std::string::npos) << what;
     }
   }
+}
+
+TEST_F(UserRecord, TheGamesProgressViewWritesEachFieldOfTheLiveRecord) {
+  using Core::Services::ProgressField;
+  UserDataController c(defaults, flags, "English");
+  UserProgressStore store(c);
+  struct Case {
+    ProgressField field;
+    int UserProgress::*member;
+  } cases[] = {{ProgressField::LastPlayedHouseIndex, &UserProgress::LastPlayedHouseIndex},
+               {ProgressField::LastPlayedHouseLevelIndex, &UserProgress::LastPlayedHouseLevelIndex},
+               {ProgressField::TotalWinCountInCurrentHouse, &UserProgress::TotalWinCountInCurrentHouse},
+               {ProgressField::TotalMatchCountInCurrentHouse, &UserProgress::TotalMatchCountInCurrentHouse},
+               {ProgressField::TournamentRankIndex, &UserProgress::TournamentRankIndex},
+               {ProgressField::LastPlayedBonusLevelIndex, &UserProgress::LastPlayedBonusLevelIndex}};
+  int value = 11;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(value);
+    store.SetProgress(k.field, value);
+    EXPECT_EQ(c.Progress().*k.member, value);
+    c.Progress().*k.member = value + 100;
+    EXPECT_EQ(store.GetProgress(k.field), value + 100);
+    ++value;
+  }
+  EXPECT_EQ(store.CurrentFormationLevelId(), 601);
+  EXPECT_EQ(store.Nickname(), "Player");
+  store.Save();
+  EXPECT_EQ(Stored()["UserProgress"]["LastPlayedHouseIndex"], 111);
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#include "game/flow/game_modes.h"
+
+#include <memory>
+
+#include "framework/routines/routine_manager.h"
+#include "game/flow/level_controller.h"
+#include "game/signals/signals.h"
+
+namespace Core::Controller::Game {
+
+using namespace Signals::Logic;
+using namespace Signals::Level;
+
+DefaultGameMode::DefaultGameMode(Engine::SignalBus& signalBus, LevelController& levelController)
+    : _signalBus(signalBus), _levelController(levelController) {
+  _signalBus.Subscribe<EnemyDefeatedSignal>(this, &DefaultGameMode::OnEnemyDefeated);
+  _signalBus.Subscribe<PlayerDefeatedSignal>(this, &DefaultGameMode::OnPlayerDefeated);
+  _signalBus.Subscribe<PlayerGaveUpSignal>(this, &DefaultGameMode::OnPlayerGaveUp);
+}
+
+DefaultGameMode::~DefaultGameMode() { Clear(); }
+
+void DefaultGameMode::Clear() {
+  _signalBus.TryUnsubscribe<EnemyDefeatedSignal>(this, &DefaultGameMode::OnEnemyDefeated);
+  _signalBus.TryUnsubscribe<PlayerDefeatedSignal>(this, &DefaultGameMode::OnPlayerDefeated);
+  _signalBus.TryUnsubscribe<PlayerGaveUpSignal>(this, &DefaultGameMode::OnPlayerGaveUp);
+}
+
+bool DefaultGameMode::IsHouseCompleted() { return _levelController.IsInLastLevelOfHouse(); }
+int DefaultGameMode::GetNextHouseLevelIndexAtFail() { return _levelController.CurrentHouseLevelIndex(); }
+void DefaultGameMode::OnEnemyDefeated() { _levelController.EndLevel(true); }
+void DefaultGameMode::OnPlayerGaveUp() { _levelController.EndLevel(false); }
+
+LeagueGameMode::LeagueGameMode(Engine::SignalBus& signalBus, LevelController& levelController)
+    : _signalBus(signalBus), _levelController(levelController) {
+  _signalBus.Subscribe<LevelEndedSignal>(this, &LeagueGameMode::OnLevelEnded);
+  _signalBus.Subscribe<EnemyDefeatedSignal>(this, &LeagueGameMode::OnEnemyDefeated);
+  _signalBus.Subscribe<PlayerDefeatedSignal>(this, &LeagueGameMode::OnPlayerDefeated);
+  _signalBus.Subscribe<PlayerGaveUpSignal>(this, &LeagueGameMode::OnPlayerGaveUp);
+}
+
+LeagueGameMode::~LeagueGameMode() { Clear(); }
+
+void LeagueGameMode::Clear() {
+  _signalBus.TryUnsubscribe<LevelEndedSignal>(this, &LeagueGameMode::OnLevelEnded);
+  _signalBus.TryUnsubscribe<EnemyDefeatedSignal>(this, &LeagueGameMode::OnEnemyDefeated);
+  _signalBus.TryUnsubscribe<PlayerDefeatedSignal>(this, &LeagueGameMode::OnPlayerDefeated);
+  _signalBus.TryUnsubscribe<PlayerGaveUpSignal>(this, &LeagueGameMode::OnPlayerGaveUp);
+}
+
+bool LeagueGameMode::IsHouseCompleted() {
+  return _levelController.TotalWinCountInCurrentHouse() >= _levelController.GetRequiredWinCountInCurrentHouse();
+}
+int LeagueGameMode::GetNextHouseLevelIndexAtFail() { return _levelController.CurrentHouseLevelIndex() + 1; }
+void LeagueGameMode::OnEnemyDefeated() { _levelController.EndLevel(true); }
+void LeagueGameMode::OnPlayerGaveUp() { _levelController.EndLevel(false); }
+
+BonusLevelGameMode::BonusLevelGameMode(Engine::SignalBus& signalBus, LevelController& levelController)
+    : _signalBus(signalBus), _levelController(levelController), _alive(std::make_shared<bool>(true)) {
+  _signalBus.Subscribe<BallThrewSignal>(this, &BonusLevelGameMode::OnBallThrew);
+  _signalBus.Subscribe<BallsFinishedSignal>(this, &BonusLevelGameMode::OnBallsFinished);
+}
+
+BonusLevelGameMode::~BonusLevelGameMode() { Clear(); }
+
+void BonusLevelGameMode::Clear() {
+  _signalBus.TryUnsubscribe<BallThrewSignal>(this, &BonusLevelGameMode::OnBallThrew);
+  _signalBus.TryUnsubscribe<BallsFinishedSignal>(this, &BonusLevelGameMode::OnBallsFinished);
+}
+
+void BonusLevelGameMode::OnBallsFinished() {
+  if (_endScheduled) return;
+  _endScheduled = true;
+  // The mode is replaced once the bonus level is over; a replaced mode fires nothing.
+  std::weak_ptr<bool> alive = _alive;
+  Engine::SignalBus* bus = &_signalBus;
+  Vennik::RoutineManager::DoAfterGivenTime(EndDelay, [alive, bus] {
+    if (alive.expired()) return;
+    bus->Fire<BonusLevelEndedSignal>();
+  });
+}
+
+}  // namespace Core::Controller::Game
