@@ -112,6 +112,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
     tags.DefineTag(tag);
   tags.DefineLayer(8, Layers::Table);
   tags.DefineLayer(9, Layers::Wall);
+  Ball::DefineLayer(runtime);
 
   auto& templates = runtime.Templates();
   Ball::RegisterTemplate(templates);
