@@ -13,6 +13,7 @@
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/cups/rack.h"
 #include "game/presentation/pooled_views.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
@@ -79,8 +80,10 @@ void BuildGame(Engine::Scene&) {
   launcher->SetTag(Tags::LaunchPoint);
   launcher->transform()->SetPosition(state.assets->Settings->LauncherPosition);
   refs.ballLauncherTransform = Engine::Handle<Engine::Transform>(launcher->transform());
-  Engine::GameObject::Create("PlayerRackContainer");
-  Engine::GameObject::Create("EnemyRackContainer");
+  auto* playerRacks = Engine::GameObject::Create("PlayerRackContainer");
+  auto* enemyRacks = Engine::GameObject::Create("EnemyRackContainer");
+  Cups::BuildTable(Cups::LoadTable(), state.assets->Settings->LauncherPosition, table, walls, playerRacks->transform(),
+                   enemyRacks->transform());
 
   auto* cameraObject = Engine::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
@@ -116,6 +119,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
 
   auto& templates = runtime.Templates();
   Ball::RegisterTemplate(templates);
+  if (auto& state = runtime.Service<BootState>(); state.assets) Cups::RegisterRackTemplates(templates, *state.assets->Levels);
   Core::View::RegisterPooledViewTemplates(templates);
   Core::UI::View::RegisterPooledViewTemplates(templates);
 
