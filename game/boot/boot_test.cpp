@@ -244,7 +244,7 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
-                                    "UserDataController", "Camera #", "Canvas #", "PopupManager #"};
+                                    "ComboController", "UserDataController", "Camera #", "Canvas #", "PopupManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);

@@ -8,6 +8,7 @@
 #include "game/ball/ball.h"
 #include "game/boot/game_controller.h"
 #include "game/data/binding_ids.h"
+#include "game/missed_balls/combo_controller.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 #include "meta/user/user_data_controller.h"
@@ -148,6 +149,7 @@ void GameInstaller::InstallTutorial() {
 void GameInstaller::InstallServices() {
   Engine::DiContainer& c = Container();
   // Services in their fixed order; those not written yet take their places when they are.
+  c.Bind<ComboController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
         return std::make_shared<Data::User::UserDataController>(
