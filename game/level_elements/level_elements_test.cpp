@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -164,6 +165,12 @@ TEST_F(LevelElementsTest, FollowerKeepsItsOffsetFromTheTarget) {
   target->transform()->SetPosition({2, 0, 3});
   Frames(1);
   EXPECT_EQ(go->transform()->position(), (Vector3{2, 1, 3}));
+
+  // Positions that are not finite never reach the scene.
+  LogCapture capture;
+  go->GetComponent<Follower>()->SetTarget(target->transform(), Vector3{std::numeric_limits<float>::infinity(), 0, 0});
+  Frames(1);
+  EXPECT_EQ(go->transform()->position(), (Vector3{2, 1, 3}));
 }
 
 // ---- force volumes ---------------------------------------------------------------------------
@@ -244,6 +251,19 @@ TEST_F(ForceVolumeTest, VolumesDropBodiesThatBecameInactive) {
     effector->FieldDirection = {0, 0, 1};
     ExpectLostBodiesDropped(effector, MakeBody("C", {1, 0, 0}), MakeBody("D", {0, 0, 1}), [&] { Frames(3); });
   }
+}
+
+TEST_F(ForceVolumeTest, ForcesThatAreNotFiniteNeverReachTheBody) {
+  Body ball = MakeBody("Ball", {0, 0, 0});
+  auto* caught = ball.go->AddComponent<CaughtObject>();
+  LogCapture capture;
+  caught->AddForce({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+  caught->AddForce({0, std::numeric_limits<float>::infinity(), 0});
+  Frames(3);
+  EXPECT_EQ(ball.body->velocity(), Vector3::zero());
+  caught->AddForce({1, 0, 0});
+  Frames(3);
+  EXPECT_GT(ball.body->velocity().x, 0.0f);
 }
 
 TEST_F(ForceVolumeTest, AreaEffectorPushesAlongItsDirectionAndForgetsDestroyedMarkers) {

@@ -42,6 +42,10 @@ void Mover::StopPending() {
 void Mover::Move() {
   if (_config.wayPoints.empty()) return;  // nothing to travel to
   Engine::Vector3 target = _initialPosition + _config.wayPoints[_currentIndex].Position;
+  if (!target.IsFinite()) {
+    Engine::Debug::LogError("Mover: refused a way point that is not finite");
+    return;
+  }
   float distance = Engine::Vector3::Distance(transform()->localPosition(), target);
   if (distance < 0.1f) {
     MoveToNextWayPoint();
@@ -127,7 +131,14 @@ void Scaler::OnDisable() {
 // ---- follower --------------------------------------------------------------------------------
 
 void Follower::Update() {
-  if (auto* target = _target.Get()) transform()->SetPosition(target->position() + _offset);
+  Engine::Transform* target = _target.Get();
+  if (!target) return;
+  Engine::Vector3 position = target->position() + _offset;
+  if (!position.IsFinite()) {
+    Engine::Debug::LogError("Follower: refused a position that is not finite");
+    return;
+  }
+  transform()->SetPosition(position);
 }
 
 }  // namespace LevelElements
