@@ -126,6 +126,23 @@ TEST_F(CupTest, EntrySignalsComeInOrderPerfectBounceEntered) {
   }
 }
 
+TEST_F(CupTest, RimTouchShakesTheCupAndSettlesExactlyBack) {
+  Cup* cup = MakeCup({}, "A");
+  cup->transform()->SetEulerAngles({0, 30, 0});
+  Frames(1);
+  Quaternion initial = cup->transform()->rotation();
+  cup->HandleBodyContact(Vector3{1, 1, 0});
+  EXPECT_TRUE(cup->IsCollidedWithBall);
+  Frames(5);
+  EXPECT_GT(Quaternion::Angle(cup->transform()->rotation(), initial), 0.05f) << "tilted toward the touch";
+  cup->HandleBodyContact(Vector3{0, 1, 1});  // a second touch restarts from the initial pose
+  Frames(30);
+  EXPECT_NEAR(Quaternion::Angle(cup->transform()->rotation(), initial), 0.0f, 1e-3f);
+  EXPECT_FALSE(Tweens::IsTweening(cup->transform()));
+  bus->Fire(BallThrewSignal(nullptr, nullptr));
+  EXPECT_FALSE(cup->IsCollidedWithBall) << "every throw clears the touch";
+}
+
 TEST_F(CupTest, OrdinaryCupIgnoresLaterBallsAndIsRemovedAfterItsCollection) {
   auto* cup = MakeCup<DefaultCup>({}, "A");
   Frames(1);
