@@ -141,6 +141,19 @@ void DefaultCup::CollectOperation() {
       }
       splash->transform()->SetParent(nullptr, true);
       _splash = Engine::Handle<Core::View::SplashParticleView>(splash);
+      // Should the cup be destroyed before its collection ends, the splash still goes back. The
+      // pool's group lives as long as the pool's scene, so it tells whether the pool is there.
+      _splashReturned = std::make_shared<bool>(false);
+      Engine::Handle<Core::View::SplashParticleView> splashHandle(splash);
+      Engine::Handle<Engine::Transform> group(SplashParticlePool->Group());
+      auto* pool = SplashParticlePool;
+      RoutineManager::DoAfterGivenTime(SplashReturnDelay, [splashHandle, group, pool, returned = _splashReturned] {
+        if (*returned || !group) return;
+        auto* view = splashHandle.Get();
+        if (!view || view->IsDestroyPending()) return;
+        *returned = true;
+        pool->Despawn(view);
+      });
     }
   }
 
@@ -174,7 +187,11 @@ void DefaultCup::CollectOperation() {
       Engine::Tweens::Scale(c->transform(), 0.1f, 0.4f).OnComplete([self] {
         DefaultCup* d = self.Get();
         if (!d || d->IsDestroyPending()) return;
-        if (auto* splash = d->_splash.Get(); splash && d->SplashParticlePool) d->SplashParticlePool->Despawn(splash);
+        if (auto* splash = d->_splash.Get(); splash && d->SplashParticlePool && d->_splashReturned &&
+                                               !*d->_splashReturned) {
+          *d->_splashReturned = true;
+          d->SplashParticlePool->Despawn(splash);
+        }
         d->_splash.Reset();
         Engine::Destroy(d->gameObject());
       });

@@ -83,6 +83,8 @@ class Cup : public Engine::Component, public Engine::Injectable<Cup> {
 
 class DefaultCup : public Cup {
  public:
+  // The latest a collection's splash goes back to its pool, real seconds after it began.
+  static constexpr float SplashReturnDelay = 1.5f;
   // The collection's splash while it plays (null before a hit and once returned).
   Core::View::SplashParticleView* ActiveSplash() const { return _splash.Get(); }
 
@@ -91,6 +93,7 @@ class DefaultCup : public Cup {
 
  private:
   Engine::Handle<Core::View::SplashParticleView> _splash;
+  std::shared_ptr<bool> _splashReturned;
 };
 
 class BonusCup : public Cup {

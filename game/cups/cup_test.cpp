@@ -49,7 +49,8 @@ class CupTest : public ::testing::Test {
     c->DeclareSignal<BallMissedSignal>();
     c->BindMemoryPool<Core::View::SplashParticleView, Core::View::SplashParticleView::Pool>()
         .WithInitialSize(1)
-        .FromTemplate(Core::View::SplashParticleView::TemplatePath);
+        .FromTemplate(Core::View::SplashParticleView::TemplatePath)
+        .UnderGroup(Core::View::SplashParticleView::Pool::GroupName);
     c->Build();
     bus = c->signalBus();
     bus->Subscribe<BallPerfectCollectSignal>([this](const BallPerfectCollectSignal& s) { Note("perfect", s.Cup.Get()); });
@@ -188,8 +189,9 @@ TEST_F(CupTest, CollectionNeverTouchesACupDestroyedMeanwhile) {
     cup->HandleBallEntry(*ball.collider);
     Frames(static_cast<int>(after / 0.02));
     Destroy(cup->gameObject());
-    Frames(60);  // every pending delay and tween runs out on a dead cup
+    Frames(90);  // every pending delay and tween runs out on a dead cup
     EXPECT_EQ(signals.size(), 2u);
+    EXPECT_EQ(c->Resolve<Core::View::SplashParticleView::Pool>().NumActive(), 0) << "the splash went back";
   }
 }
 
