@@ -254,7 +254,7 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
                                     "CheatCodes", "LevelController", "BonusLevelController", "TournamentController",
-                                    "MatchUpController", "UserDataController", "IUserProgressStore",
+                                    "ComboController", "MatchUpController", "UserDataController", "IUserProgressStore",
                                     "ThrowTurnController", "NicknameGenerator", "IDragInput", "IForceCalculatorStrategy",
                                     "Camera #", "Canvas #", "PopupManager #"};
   int previous = -1;

@@ -16,6 +16,7 @@
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/cups/rack.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
 #include "meta/views/pooled_views.h"
@@ -80,6 +81,8 @@ void BuildTable(GameSceneBuild& build) {
   build.refs.ballLauncherTransform = Engine::Handle<Engine::Transform>(launcher->transform());
   build.playerRackContainer = Engine::GameObject::Create("PlayerRackContainer");
   build.enemyRackContainer = Engine::GameObject::Create("EnemyRackContainer");
+  Cups::BuildTable(Cups::LoadTable(), build.state.assets->Settings->LauncherPosition, table, walls,
+                   build.playerRackContainer->transform(), build.enemyRackContainer->transform());
 }
 
 // The level spawner builds the racks under the table part's containers.
@@ -139,9 +142,11 @@ void GameBoot::Register(Engine::Runtime& runtime) {
     tags.DefineTag(tag);
   tags.DefineLayer(8, Layers::Table);
   tags.DefineLayer(9, Layers::Wall);
+  Ball::DefineLayer(runtime);
 
   auto& templates = runtime.Templates();
   Ball::RegisterTemplate(templates);
+  if (auto& state = runtime.Service<BootState>(); state.assets) Cups::RegisterRackTemplates(templates, *state.assets->Levels);
   Core::View::RegisterPooledViewTemplates(templates);
   Core::UI::View::RegisterPooledViewTemplates(templates);
 

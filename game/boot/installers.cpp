@@ -17,6 +17,7 @@
 #include "game/flow/tournament_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
+#include "game/missed_balls/combo_controller.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 #include "meta/user/user_data_controller.h"
@@ -179,6 +180,7 @@ void GameInstaller::InstallServices() {
   c.Bind<LevelController>().AsSingle().NonLazy();
   c.Bind<BonusLevelController>().AsSingle().NonLazy();
   c.Bind<TournamentController>().AsSingle().NonLazy();
+  c.Bind<ComboController>().AsSingle().NonLazy();
   c.BindInterfacesAndSelfTo<MatchUpController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {

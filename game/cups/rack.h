@@ -1,0 +1,146 @@
+#pragma once
+// Authored physics of the match: the table, its walls, the cup's shape and every rack.
+//
+// data/Environment/Table.json  the table top (its surface at y = 0), the walls, their materials,
+//                              the rack containers' places and the opponent's launch point.
+// data/Environment/Cup.json    the cup: a ring of wall boxes on a base, a trigger filling the
+//                              inside below the rim, and the surface material.
+// data/Racks/Rack<id>.json     a rack: "Place" (where the cups sit in the rack container, the
+//                              container's forward pointing away from the thrower) and "Cups",
+//                              each {"Position": [x, z], "Kind": "Default" | "Bonus" | "Blocker" |
+//                              "TimeToggle" | "Linked", plus the kind's own settings}.
+//
+// A rack template ("Racks/Rack<id>") builds a root named after the rack holding one cup object per
+// entry; every cup object carries a kinematic rigid body, so moving the rack carries the cups.
+//
+// Aim point: the opponent lobs at 45 degrees toward a point half a unit beyond a cup's position,
+// and the lob solver it uses lands long and turns its heading away from the world's +z axis for
+// cups off the centre line. So a cup object's position (its pivot, which the aim reads) is placed
+// where such a lob, thrown from the launch point of the container's side, comes down through the
+// rim's height right over the authored cup: the body sits at the authored place and the pivot a
+// little toward the thrower. Each rack container carries a RackContainer naming that launch point;
+// a rack placed elsewhere keeps its pivots on its bodies.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/physics/physic_material.h"
+
+namespace Engine {
+class GameObject;
+class TemplateRegistry;
+class Transform;
+}  // namespace Engine
+
+namespace Core::Data {
+class LevelContainer;
+}
+
+namespace Core::Cups {
+
+
+struct BoxData {
+  std::string Name;
+  Engine::Vector3 Center;
+  Engine::Vector3 Size;
+};
+
+struct TableData {
+  Engine::Vector3 Size;  // the top's full size; its surface is at y = 0
+  std::shared_ptr<Engine::PhysicMaterial> Material;
+  std::vector<BoxData> Walls;
+  std::shared_ptr<Engine::PhysicMaterial> WallMaterial;
+  // Containers of the rack the player throws at and of the player's own rack.
+  Engine::Vector3 PlayerRackContainerPosition;
+  Engine::Vector3 EnemyRackContainerPosition;
+  Engine::Vector3 EnemyRackContainerRotation;  // Euler degrees
+  Engine::Vector3 EnemyLauncherPosition;        // where the opponent throws from
+};
+
+struct CupShape {
+  float Height = 0.55f;         // rim above the base's bottom
+  float InnerRadius = 0.28f;    // of the opening
+  float WallThickness = 0.04f;
+  int WallSegments = 16;
+  float BaseThickness = 0.04f;
+  float OpeningDepth = 0.2f;    // the trigger's top lies this far below the rim
+  std::shared_ptr<Engine::PhysicMaterial> Material;
+};
+
+enum class CupKind { Default, Bonus, Blocker, TimeToggle, Linked };
+
+struct CupData {
+  Engine::Vector3 Position;  // in the rack, Place included
+  CupKind Kind = CupKind::Default;
+  // Bonus
+  float MinScale = 0.5f;
+  float MaxScale = 1.0f;
+  // Blocker and time toggle
+  float Delay = 0.0f;
+  float WaitTimeAtTop = 1.0f;
+  float WaitTimeAtBottom = 1.0f;
+  float Duration = 0.5f;
+  Engine::Vector3 ToggleOffset;
+  // Linked: the index of the cup whose hit opens this one
+  int LinkedTo = -1;
+};
+
+struct RackData {
+  int Id = 0;
+  Engine::Vector3 Place;
+  std::vector<CupData> Cups;
+};
+
+const char* CupKindName(CupKind kind);
+
+TableData LoadTable(const std::string& path = "Environment/Table");
+CupShape LoadCupShape(const std::string& path = "Environment/Cup");
+// Throws Engine::DataError naming the file and the member.
+RackData LoadRack(const std::string& path);
+std::string RackDataPath(int levelId);
+
+// One cup object of that kind at the local position under parent (not injected; the container
+// injects the rack it instantiates).
+// pivot: where the cup object stands; the body sits at data.Position (both in parent space).
+Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine::Transform* parent);
+Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine::Vector3 pivot, Engine::Transform* parent);
+// The pivot for a cup whose body is at `body`, thrown at from `launcher` (rack space).
+Engine::Vector3 AimPivot(Engine::Vector3 launcher, Engine::Vector3 body, float rimHeight,
+                         Engine::Vector3 gravity = {0, -9.81f, 0});
+Engine::GameObject* BuildRack(const CupShape& shape, const RackData& rack, Engine::Transform* parent);
+
+// Registers one template per rack path of the catalogue, each from its authored rack file (read
+// now, so a broken rack stops the start).
+void RegisterRackTemplates(Engine::TemplateRegistry& templates, const Core::Data::LevelContainer& levels);
+
+// Gives the scene's table and walls their authored colliders, and places the rack containers with
+// the launch points that throw at them (the player's launcher for the far rack, the opponent's
+// launch point for the player's own rack).
+void BuildTable(const TableData& table, Engine::Vector3 playerLauncher, Engine::GameObject* tableObject,
+                Engine::GameObject* wallsObject, Engine::Transform* playerRackContainer,
+                Engine::Transform* enemyRackContainer);
+
+// On a rack container: where its racks are thrown at from, and its raised pose.
+class RackContainer : public Engine::Component {
+ public:
+  Engine::Vector3 Launcher;       // world
+  Engine::Vector3 RaisedPosition;  // world position of the container when its rack is up
+  Engine::Quaternion Rotation;
+  float RimHeight = 0.6f;
+};
+
+// On a rack's root: places every cup's aim pivot once, when the first cup starts in a container.
+class RackAim : public Engine::Component {
+ public:
+  void Apply();
+  bool Applied() const { return _applied; }
+
+ private:
+  bool _applied = false;
+};
+
+}  // namespace Core::Cups
