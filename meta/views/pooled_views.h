@@ -4,6 +4,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/templates.h"
 #include "engine/di/memory_pool.h"
+#include "framework/extensions/multicast_action.h"
+#include "game/data/sprite.h"
 
 namespace Core::UI::View {
 
@@ -57,6 +59,8 @@ class StoreButtonView::Pool : public Engine::MemoryPool<StoreButtonView> {
 
 class FlagButtonItemView : public Engine::Component {
  public:
+  // The clicked flag's picture; one event for every flag button.
+  static inline Vennik::Extensions::MulticastAction<Core::Data::Sprite> OnClicked;
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/FlagButtonItemView";
 };

@@ -1,0 +1,32 @@
+#pragma once
+// Screen types that other screens open and the router recognises, whose templates are added
+// with their own screens (store, formations, gifts, tournament, settings, flags). Opening one
+// without a template logs an error and changes nothing.
+
+#include "framework/extensions/multicast_action.h"
+#include "framework/popups/popup.h"
+
+namespace Core::UI::Screen {
+
+using Vennik::PopupSystem::Scripts::Popup;
+
+enum class StoreTabType { None = 0, Skin = 1, Cup = 2 };
+
+class TournamentScreen : public Popup<TournamentScreen> {};
+class RoundWinScreen : public Popup<RoundWinScreen> {};
+class RoundLoseScreen : public Popup<RoundLoseScreen> {};
+class TournamentWinScreen : public Popup<TournamentWinScreen> {};
+class FormationScreen : public Popup<FormationScreen> {};
+class FormationPrizeScreen : public Popup<FormationPrizeScreen> {};
+class GiftScreen : public Popup<GiftScreen> {};
+class StoreGiftScreen : public Popup<StoreGiftScreen> {};
+class SettingsScreen : public Popup<SettingsScreen> {};
+class FlagScreen : public Popup<FlagScreen> {};
+
+class StoreScreen : public Popup<StoreScreen> {
+ public:
+  // Raised when the player switches between the skin and cup tabs.
+  static inline Vennik::Extensions::MulticastAction<StoreTabType> OnTabChanged;
+};
+
+}  // namespace Core::UI::Screen

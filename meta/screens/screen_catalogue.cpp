@@ -1,0 +1,21 @@
+#include "meta/screens/screen_catalogue.h"
+
+#include "framework/popups/screen_templates.h"
+#include "meta/screens/screens.h"
+
+namespace Core::UI::Screen {
+
+void AddGameScreens(Vennik::PopupSystem::Scripts::ScreenTemplates& t) {
+  t.Add<StartScreen>(StartScreen::TemplatePath, BuildStartScreen);
+  t.Add<MatchUpScreen>(MatchUpScreen::TemplatePath, BuildMatchUpScreen);
+  t.Add<InGameScreen>(InGameScreen::TemplatePath, BuildInGameScreen);
+  t.Add<ReviveScreen>(ReviveScreen::TemplatePath, BuildReviveScreen);
+  t.Add<WinScreen>(WinScreen::TemplatePath, BuildWinScreen);
+  t.Add<FailScreen>(FailScreen::TemplatePath, BuildFailScreen);
+  t.Add<LeagueFailScreen>(LeagueFailScreen::TemplatePath, BuildLeagueFailScreen);
+  t.Add<LeagueResetScreen>(LeagueResetScreen::TemplatePath, BuildLeagueResetScreen);
+  t.Add<BonusEntryScreen>(BonusEntryScreen::TemplatePath, BuildBonusEntryScreen);
+  t.Add<BonusScreen>(BonusScreen::TemplatePath, BuildBonusScreen);
+}
+
+}  // namespace Core::UI::Screen

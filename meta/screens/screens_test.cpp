@@ -1,0 +1,653 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/di/di_container.h"
+#include "engine/ui/ui.h"
+#include "framework/popups/popup_manager.h"
+#include "framework/popups/screen_templates.h"
+#include "game/flow/tournament_controller.h"
+#include "meta/progression/currency_controller.h"
+#include "meta/progression/leaderboard_controller.h"
+#include "meta/progression/meta_test_world.h"
+#include "meta/screens/screen_ads.h"
+#include "meta/screens/screen_catalogue.h"
+#include "meta/screens/screen_kit.h"
+#include "meta/screens/screens.h"
+#include "meta/views/pooled_views.h"
+
+namespace Core::UI::Screen {
+namespace {
+
+using Controller::Game::CurrencyController;
+using Controller::Game::LeaderboardController;
+using Controller::Game::MatchUpController;
+using Controller::Game::TournamentController;
+using Engine::GameObject;
+using Engine::UI::Button;
+using Engine::UI::Text;
+using Vennik::PopupSystem::Scripts::PopupBase;
+using Vennik::PopupSystem::Scripts::PopupManager;
+using namespace Signals::Logic;
+using namespace Signals::Level;
+
+// Rewarded videos answered by the test; interstitials counted.
+class FakeAds : public IScreenAds {
+ public:
+  void ShowRewardedAd(const std::string& placement, std::function<void(bool)> callback) override {
+    placements.push_back(placement);
+    pending.push_back(std::move(callback));
+  }
+  bool ShouldShowInterstitialAd() override {
+    ++interstitialChecks;
+    return interstitialDue;
+  }
+  void ShowInterstitialAd() override { ++interstitialsShown; }
+  // Answers the oldest open video.
+  void Answer(bool paid) {
+    ASSERT_FALSE(pending.empty()) << "no video is showing";
+    auto callback = pending.front();
+    pending.erase(pending.begin());
+    callback(paid);
+  }
+  std::vector<std::string> placements;
+  std::vector<std::function<void(bool)>> pending;
+  int interstitialChecks = 0;
+  int interstitialsShown = 0;
+  bool interstitialDue = true;
+};
+
+// The game's services over one bus, a popup manager with every built screen, and a container
+// that fills each screen copy.
+class ScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.settings.MatchUpScreenEnabled = true;
+    w.settings.MatchUpFoundDuration = 1.0f;
+    w.settings.MatchUpEndDuration = 0.5f;
+    w.settings.HouseBaseCoinReward = 50;
+    w.settings.HouseIndexCoinMultiplier = 10;
+    w.settings.WinMoreCoinMultiplier = 3;
+    w.settings.FormationEnabled = true;
+    w.ranks.TournamentRanks = {};
+    w.bus.DeclareSignal<MatchUpFoundSignal>();
+    w.bus.DeclareSignal<BallEnteredToCupSignal>();
+    w.bus.DeclareSignal<Signals::Common::NicknameChangedSignal>();
+  }
+
+  // Makes the services with the player in `house` at `level`, and the screens' stage.
+  void Build(int house = 1, int level = 0) {
+    Teardown();
+    w.Build(house, level);
+    tournament = std::make_unique<TournamentController>(w.bus, w.ranks, *w.progress, *w.level, *w.levels, w.nicknames);
+    matchUp = std::make_unique<MatchUpController>(w.bus, w.settings, *w.level, *w.bonus, *tournament, w.nicknames);
+    coins = std::make_unique<CurrencyController>(w.bus, w.settings, *w.user, *w.level);
+    board = std::make_unique<LeaderboardController>(w.bus, w.settings, w.flags, *w.levels, w.ranks, *w.user, *w.level,
+                                                    w.nicknames);
+    tickHook = w.rt.AddHook(Engine::FramePhase::Update, [this] {
+      if (matchUp) matchUp->Tick();
+    });
+    canvas = Engine::UI::CreateUIObject("GameCanvas");
+    canvas->AddComponent<Engine::UI::Canvas>();
+    popups = Engine::UI::CreateUIObject("GamePopupManager", canvas->transform())->AddComponent<PopupManager>();
+    Vennik::PopupSystem::Scripts::ScreenTemplates catalogue;
+    AddGameScreens(catalogue);
+    catalogue.RegisterWith(w.rt.Templates(), *popups);
+
+    container = std::make_shared<Engine::DiContainer>(nullptr, "Game");
+    auto& c = *container;
+    c.Bind<Engine::SignalBus>().FromInstance(w.bus);
+    c.Bind<Data::GameSettings>().FromInstance(w.settings);
+    c.Bind<Data::FlagContainer>().FromInstance(w.flags);
+    c.Bind<PopupManager>().FromInstance(*popups).WithId(Data::BindingIds::GamePopupManager);
+    c.Bind<Controller::Game::LevelController>().FromInstance(*w.level);
+    c.Bind<Controller::Game::BonusLevelController>().FromInstance(*w.bonus);
+    c.Bind<Data::User::UserDataController>().FromInstance(*w.user);
+    c.Bind<MatchUpController>().FromInstance(*matchUp);
+    c.Bind<CurrencyController>().FromInstance(*coins);
+    c.Bind<LeaderboardController>().FromInstance(*board);
+    c.Bind<IScreenAds>().FromInstance(ads);
+    c.Build();
+    w.rt.Service<ScreenContainer>().Use(container.get());
+    // What the router does on a search start; the rest of its table is opened by hand below.
+    searchSubscription = w.bus.Subscribe<MatchUpSearchStartedSignal>([this] { popups->Open<MatchUpScreen>(); });
+  }
+
+  void Teardown() {
+    if (searchSubscription.valid()) w.bus.Unsubscribe(searchSubscription);
+    searchSubscription = {};
+    // The screens go before the services they point at.
+    if (canvas) {
+      Engine::Destroy(canvas);
+      canvas = nullptr;
+      w.rt.Frame();
+    }
+    if (tickHook) w.rt.RemoveHook(tickHook);
+    tickHook = 0;
+    if (container) w.rt.Service<ScreenContainer>().Use(nullptr);
+    container.reset();
+    board.reset();
+    coins.reset();
+    matchUp.reset();
+    tournament.reset();
+  }
+  void TearDown() override { Teardown(); }
+
+  void Run(double seconds, double dt = 0.05) { w.Frames(seconds, dt); }
+
+  template <class T>
+  T* Open() {
+    popups->Open<T>();
+    return popups->Get<T>();
+  }
+  std::string Top() const {
+    PopupBase* p = popups->CurrentPopup();
+    return p ? p->name() : "none";
+  }
+  // A control of the open screen by its object name.
+  template <class C = Button>
+  C* Find(PopupBase* screen, const std::string& name) const {
+    if (!screen) return nullptr;
+    for (C* c : screen->gameObject()->GetComponentsInChildren<C>(true))
+      if (c->gameObject()->name() == name) return c;
+    return nullptr;
+  }
+  static bool Shown(Engine::Component* c) { return c && c->gameObject()->activeSelf(); }
+  std::string TextOf(PopupBase* screen, const std::string& name) const {
+    Text* t = Find<Text>(screen, name);
+    return t ? t->text() : "<missing>";
+  }
+  // Clicks a button of the current screen as a player would.
+  bool Press(const std::string& name) {
+    Button* b = Find(popups->CurrentPopup(), name);
+    return b && b->Click();
+  }
+
+  MetaTest::World w;
+  FakeAds ads;
+  std::unique_ptr<TournamentController> tournament;
+  std::unique_ptr<MatchUpController> matchUp;
+  std::unique_ptr<CurrencyController> coins;
+  std::unique_ptr<LeaderboardController> board;
+  std::shared_ptr<Engine::DiContainer> container;
+  GameObject* canvas = nullptr;
+  PopupManager* popups = nullptr;
+  int tickHook = 0;
+  Engine::SignalSubscription searchSubscription;
+};
+
+// ---- start screen ------------------------------------------------------------------------------
+
+TEST_F(ScreensTest, StartScreenShowsTheRecordAndPlacesPlayByTheFormationSwitch) {
+  struct Case {
+    bool formations;
+    bool formationShown;
+    float playY;  // the template has Play at -300 and Formation at -500
+  };
+  for (const Case& c : {Case{true, true, -300}, Case{false, false, -400}}) {
+    SCOPED_TRACE(c.formations);
+    w.settings.FormationEnabled = c.formations;
+    Build();
+    w.user->Profile().Nickname = "Zed";
+    w.user->Earning().FlagIndex = 1;
+    auto* start = Open<StartScreen>();
+    ASSERT_NE(start, nullptr);
+    Run(0.2);
+    EXPECT_EQ(Top(), "StartScreen");
+    EXPECT_EQ(TextOf(start, "NicknameInputField"), "Zed");
+    EXPECT_EQ(start->FlagImage()->sprite(), "Flags/DE");
+    EXPECT_EQ(Shown(Find(start, "FormationButton")), c.formationShown);
+    EXPECT_FLOAT_EQ(Engine::UI::RectTransform::Of(Find(start, "PlayButton")->gameObject())->anchoredPosition().y,
+                    c.playY);
+  }
+}
+
+TEST_F(ScreensTest, StartScreenTakesAFlagClickAtOnceAndStoresNicknamesAsTyped) {
+  Build();
+  auto* start = Open<StartScreen>();
+  Run(0.2);
+  View::FlagButtonItemView::OnClicked.Invoke(Data::Sprite{"Flags/FR"});
+  EXPECT_EQ(start->FlagImage()->sprite(), "Flags/FR");
+
+  std::vector<std::string> signalled;
+  auto s = w.bus.Subscribe<Signals::Common::NicknameChangedSignal>(
+      [&](const Signals::Common::NicknameChangedSignal& n) { signalled.push_back(n.Nickname); });
+  for (const std::string& typed : {std::string("  Ann "), std::string("")}) {
+    start->OnNicknameInputFieldChanged(typed);
+    EXPECT_EQ(w.user->Profile().Nickname, typed);
+  }
+  w.bus.Unsubscribe(s);
+  EXPECT_EQ(signalled, (std::vector<std::string>{"  Ann ", ""}));
+  // The record was written whole: a fresh controller reads the last nickname back.
+  Data::User::UserDataController reread(w.defaults, w.flags, "English");
+  EXPECT_EQ(reread.Profile().Nickname, "");
+  // Once closed, the screen no longer follows flag clicks.
+  start->Close(true);
+  Run(0.1);
+  EXPECT_EQ(popups->Get<StartScreen>(), nullptr);
+  View::FlagButtonItemView::OnClicked.Invoke(Data::Sprite{"Flags/IT"});
+}
+
+TEST_F(ScreensTest, PlayRunsTheSearchUnderTheMatchUpScreenThenStartsTheLevel) {
+  Build(/*house=*/1);
+  Open<StartScreen>();
+  Run(0.2);
+  ASSERT_TRUE(Press("PlayButton"));
+  EXPECT_FALSE(Press("PlayButton")) << "a closing screen takes no second press";
+  Run(0.1);
+  ASSERT_EQ(Top(), "MatchUpScreen");
+  auto* matchUpScreen = popups->Get<MatchUpScreen>();
+  EXPECT_EQ(popups->Get<StartScreen>(), nullptr);
+  Run(0.4);
+  EXPECT_EQ(TextOf(matchUpScreen, "InfoText"), "SEARCHING...");
+  EXPECT_EQ(TextOf(matchUpScreen, "PlayerNickname"), "Me");
+  EXPECT_FALSE(Shown(Find<Text>(matchUpScreen, "EnemyNickname")));
+  EXPECT_FALSE(w.level->IsDuringLevel);
+  Run(0.8);  // found at 1 s +- 0.25 s
+  EXPECT_EQ(TextOf(matchUpScreen, "InfoText"), "STARTING...");
+  EXPECT_TRUE(Shown(Find<Text>(matchUpScreen, "EnemyNickname")));
+  EXPECT_EQ(TextOf(matchUpScreen, "EnemyNickname"), matchUp->CurrentCompetitor->Nickname);
+  EXPECT_FALSE(Shown(Find<Engine::UI::Slider>(matchUpScreen, "MatchUpProgressSlider")));
+  Run(0.6);  // ended 0.5 s later
+  EXPECT_TRUE(w.level->IsDuringLevel);
+  Run(0.5);
+  EXPECT_EQ(popups->Get<MatchUpScreen>(), nullptr);
+  EXPECT_EQ(Top(), "none");
+}
+
+TEST_F(ScreensTest, PlayInTheTrainingHouseStartsAtOnceWithoutASearch) {
+  Build(/*house=*/0);
+  Open<StartScreen>();
+  Run(0.2);
+  ASSERT_TRUE(Press("PlayButton"));
+  Run(0.5);
+  EXPECT_TRUE(w.level->IsDuringLevel);
+  EXPECT_EQ(Top(), "none");
+}
+
+TEST_F(ScreensTest, TheSearchTextFollowsTheModeOfTheLevelLoadedLast) {
+  struct Case {
+    Data::GameMode lastMode;
+    const char* onOpen;
+  };
+  for (const Case& c : {Case{Data::GameMode::QuickMatch, "SEARCHING..."}, Case{Data::GameMode::Tournament, "STARTING..."}}) {
+    Build(1);
+    w.level->CurrentGameModeType = c.lastMode;
+    matchUp->StartMatchUp(Data::GameMode::QuickMatch);
+    Run(0.2);
+    EXPECT_EQ(TextOf(popups->Get<MatchUpScreen>(), "InfoText"), c.onOpen);
+  }
+}
+
+// ---- in-game screen ----------------------------------------------------------------------------
+
+TEST_F(ScreensTest, InGameScreenHidesTheHouseBarInTournamentsAndPaysNothingOutsideBonusLevels) {
+  for (Data::GameMode mode : {Data::GameMode::QuickMatch, Data::GameMode::Tournament}) {
+    Build(2);
+    w.level->CurrentGameModeType = mode;
+    auto* screen = Open<InGameScreen>();
+    Run(0.2);
+    EXPECT_EQ(screen->HouseProgressBar()->activeSelf(), mode == Data::GameMode::QuickMatch);
+    EXPECT_FALSE(Shown(screen->CoinAmountText()));
+    int before = coins->CurrentCoinAmount();
+    w.bus.Fire(BallEnteredToCupSignal({}, {}));
+    EXPECT_EQ(coins->CurrentCoinAmount(), before);
+  }
+}
+
+// ---- revive screen -----------------------------------------------------------------------------
+
+struct Outcomes {
+  int revived = 0;
+  int gaveUp = 0;
+};
+
+class ReviveTest : public ScreensTest {
+ protected:
+  void Listen() {
+    subs.push_back(w.bus.Subscribe<PlayerRevivedSignal>([this] { ++out.revived; }));
+    subs.push_back(w.bus.Subscribe<PlayerGaveUpSignal>([this] { ++out.gaveUp; }));
+  }
+  void TearDown() override {
+    for (auto& s : subs) w.bus.Unsubscribe(s);
+    ScreensTest::TearDown();
+  }
+  Outcomes out;
+  std::vector<Engine::SignalSubscription> subs;
+};
+
+TEST_F(ReviveTest, TheCountdownShowsThreeTwoOneZeroThenGivesUpOnce) {
+  Build();
+  Listen();
+  auto* revive = Open<ReviveScreen>();
+  // Opened after 0.3 s; then 0.25 s lead, 0.8 s per number, 0.25 s on zero, 0.15 s close.
+  struct Probe {
+    double at;
+    const char* shown;
+  };
+  double now = 0;
+  for (const Probe& p : {Probe{0.1, "3"}, Probe{0.7, "3"}, Probe{1.0, "3"}, Probe{1.5, "2"}, Probe{2.3, "1"},
+                         Probe{3.05, "0"}}) {
+    Run(p.at - now, 0.01);
+    now = p.at;
+    EXPECT_EQ(TextOf(revive, "TimerText"), p.shown) << "at " << p.at;
+  }
+  EXPECT_EQ(out.gaveUp, 0);
+  Run(0.6, 0.01);
+  EXPECT_EQ(out.gaveUp, 1);
+  EXPECT_EQ(out.revived, 0);
+  EXPECT_EQ(popups->Get<ReviveScreen>(), nullptr);
+  Run(3.0);
+  EXPECT_EQ(out.gaveUp, 1);
+  EXPECT_TRUE(ads.placements.empty());
+}
+
+TEST_F(ReviveTest, APaidVideoRevivesAndARefusedOneRestartsTheCountdown) {
+  struct Case {
+    bool paid;
+    int revived;
+    int gaveUp;
+  };
+  for (const Case& c : {Case{true, 1, 0}, Case{false, 0, 1}}) {
+    SCOPED_TRACE(c.paid);
+    Build();
+    out = {};
+    Listen();
+    auto* revive = Open<ReviveScreen>();
+    Run(1.5, 0.01);  // second step
+    ASSERT_EQ(TextOf(revive, "TimerText"), "2");
+    ASSERT_TRUE(Press("ReviveButton"));
+    EXPECT_FALSE(Press("ReviveButton")) << "the button waits for the video";
+    revive->OnReviveButtonClicked();
+    EXPECT_EQ(ads.placements, std::vector<std::string>{"Revive Screen - Revive"});
+    Run(4.0, 0.05);  // the video is showing: the countdown stays stopped
+    EXPECT_EQ(TextOf(revive, "TimerText"), "2");
+    EXPECT_EQ(out.gaveUp + out.revived, 0);
+    ads.Answer(c.paid);
+    Run(c.paid ? 0.5 : 3.5, 0.01);
+    EXPECT_EQ(out.revived, c.revived);
+    EXPECT_EQ(out.gaveUp, c.gaveUp);
+    EXPECT_EQ(popups->Get<ReviveScreen>(), nullptr);
+    for (auto& s : subs) w.bus.Unsubscribe(s);
+    subs.clear();
+    ads.placements.clear();
+  }
+}
+
+TEST_F(ReviveTest, AVideoAnsweringAfterTheScreenClosedChangesNothing) {
+  Build();
+  Listen();
+  Open<ReviveScreen>();
+  Run(0.5);
+  ASSERT_TRUE(Press("ReviveButton"));
+  popups->Get<ReviveScreen>()->Close(true);
+  Run(0.2);
+  ads.Answer(true);
+  Run(1.0);
+  EXPECT_EQ(out.revived, 0);
+  EXPECT_EQ(out.gaveUp, 0);
+}
+
+// ---- win and fail screens ----------------------------------------------------------------------
+
+class ResultTest : public ScreensTest {
+ protected:
+  // A won quick match in house 2 (finished house 2).
+  void WinInHouse2() {
+    Build(2);
+    w.PlayQuickMatch(true);
+  }
+};
+
+TEST_F(ResultTest, TheWinScreenPaysTheLevelAndWinMoreMultipliesItOnce) {
+  struct Case {
+    bool paid;
+    int total;
+  };
+  for (const Case& c : {Case{true, 210}, Case{false, 70}}) {
+    SCOPED_TRACE(c.paid);
+    WinInHouse2();
+    ads.placements.clear();
+    int before = coins->CurrentCoinAmount();
+    auto* win = Open<WinScreen>();
+    EXPECT_EQ(coins->CurrentCoinAmount() - before, 70) << "paid when the open begins";
+    Run(1.2);
+    EXPECT_EQ(TextOf(win, "CoinAmountText"), "70");
+    EXPECT_EQ(Find<Text>(win, "WinMoreButton") ? Find<Text>(win, "WinMoreButton")->text() : "",
+              "") << "the label is on the button's child";
+    EXPECT_EQ(Find(win, "WinMoreButton")->gameObject()->GetComponentInChildren<Text>(true)->text(), "CLAIM x3");
+    ASSERT_TRUE(Press("WinMoreButton"));
+    EXPECT_FALSE(Press("WinMoreButton")) << "one video at a time";
+    EXPECT_EQ(ads.placements, std::vector<std::string>{"Win Screen - Win More"});
+    ads.Answer(c.paid);
+    EXPECT_EQ(coins->CurrentCoinAmount() - before, c.total);
+    EXPECT_EQ(Shown(Find(win, "WinMoreButton")), !c.paid);
+    EXPECT_EQ(TextOf(win, "CoinAmountText"), "70") << "the text keeps the base reward";
+  }
+}
+
+TEST_F(ResultTest, TheWinScreenRevealsItsButtonsByTheFlow) {
+  struct Case {
+    bool stepped;
+    bool noThanksAt2s;
+    bool homeAt3s;  // before any choice
+  };
+  for (const Case& c : {Case{true, true, false}, Case{false, false, true}}) {
+    SCOPED_TRACE(c.stepped);
+    w.settings.SteppedWinFlowEnabled = c.stepped;
+    w.settings.NextMatchButtonEnableDuration = 1.0f;
+    WinInHouse2();
+    auto* win = Open<WinScreen>();
+    Run(0.1);
+    EXPECT_FALSE(Shown(Find(win, "HomeButton")));
+    EXPECT_FALSE(Shown(Find(win, "NextMatchButton")));
+    Run(1.9);
+    EXPECT_EQ(Shown(Find(win, "NoThanksButton")), c.noThanksAt2s);
+    Run(1.0);
+    EXPECT_EQ(Shown(Find(win, "HomeButton")), c.homeAt3s);
+    EXPECT_EQ(win->LeaderboardAnimations(), c.stepped ? 0 : 1);
+    if (c.stepped) {
+      ASSERT_TRUE(Press("NoThanksButton"));
+      EXPECT_FALSE(Shown(Find(win, "WinMoreButton")));
+      Run(1.4);
+      EXPECT_EQ(win->LeaderboardAnimations(), 1);
+      EXPECT_TRUE(Shown(Find(win, "HomeButton")));
+      EXPECT_TRUE(Shown(Find(win, "NextMatchButton")));
+      auto pos = [&](const char* n) {
+        return Engine::UI::RectTransform::Of(Find(win, n)->gameObject())->anchoredPosition();
+      };
+      EXPECT_EQ(pos("NextMatchButton").x, pos("WinMoreButton").x);
+      EXPECT_EQ(pos("NextMatchButton").y, pos("WinMoreButton").y);
+    }
+  }
+}
+
+TEST_F(ResultTest, ResultButtonsLeadOnOnceTheScreenHasClosedAndAskForAnInterstitial) {
+  struct Case {
+    const char* screen;
+    const char* button;
+    const char* next;  // "match": a search starts; or the screen opened next
+    bool interstitialDue;
+  };
+  for (const Case& c : {Case{"WinScreen", "NextMatchButton", "match", true},
+                        Case{"WinScreen", "HomeButton", "StartScreen", false},
+                        Case{"FailScreen", "RematchButton", "match", true},
+                        Case{"FailScreen", "HomeButton", "StartScreen", true}}) {
+    SCOPED_TRACE(std::string(c.screen) + " " + c.button);
+    w.settings.NextMatchButtonEnableDuration = 0.5f;
+    Build(2);
+    w.PlayQuickMatch(std::string(c.screen) == "WinScreen");
+    ads.interstitialDue = c.interstitialDue;
+    ads.interstitialChecks = ads.interstitialsShown = 0;
+    if (std::string(c.screen) == "WinScreen")
+      Open<WinScreen>();
+    else
+      Open<FailScreen>();
+    Run(1.0);
+    EXPECT_FALSE(Shown(Find(popups->CurrentPopup(), c.button))) << "hidden at first";
+    Run(2.5);
+    ASSERT_TRUE(Shown(Find(popups->CurrentPopup(), c.button)));
+    ASSERT_TRUE(Press(c.button));
+    EXPECT_EQ(ads.interstitialChecks, 1);
+    EXPECT_EQ(ads.interstitialsShown, c.interstitialDue ? 1 : 0);
+    Run(0.6);
+    if (std::string(c.next) == "match") {
+      EXPECT_TRUE(matchUp->IsDuringSearch);
+      EXPECT_EQ(Top(), "MatchUpScreen");
+    } else {
+      EXPECT_EQ(Top(), c.next);
+    }
+  }
+}
+
+TEST_F(ResultTest, TheFailScreenMovesRematchIntoTheFormationPlaceWhenFormationsAreOff) {
+  for (bool formations : {true, false}) {
+    w.settings.FormationEnabled = formations;
+    Build(2);
+    auto* fail = Open<FailScreen>();
+    Run(3.0);
+    EXPECT_EQ(Shown(Find(fail, "FormationButton")), formations);
+    float y = Engine::UI::RectTransform::Of(Find(fail, "RematchButton")->gameObject())->anchoredPosition().y;
+    EXPECT_FLOAT_EQ(y, formations ? -200.0f : -400.0f);
+  }
+}
+
+TEST_F(ResultTest, ADelayedRevealAfterTheCloseBeganDoesNothing) {
+  Build(2);
+  auto* fail = Open<LeagueFailScreen>();
+  Run(1.9);
+  Button* home = Find(fail, "HomeButton");
+  fail->Close(false);
+  fail->Close(false);  // a second close of a closing screen does nothing
+  Run(0.1, 0.01);
+  ASSERT_NE(popups->Get<LeagueFailScreen>(), nullptr) << "still closing";
+  EXPECT_FALSE(Shown(home)) << "the reveal due at 2.3 s was stopped by the close";
+  EXPECT_EQ(ads.interstitialChecks, 1);
+  Run(3.0);
+  EXPECT_EQ(popups->Get<LeagueFailScreen>(), nullptr);
+  EXPECT_EQ(ads.interstitialChecks, 1);
+  EXPECT_EQ(Top(), "none");
+}
+
+// ---- league screens ----------------------------------------------------------------------------
+
+TEST(LeagueFailText, CountsAndWordFollowTheRemainingMatches) {
+  struct Case {
+    int remaining;
+    const char* text;
+  };
+  for (const Case& c : {Case{2, "2 Remaining Matches"}, Case{1, "1 Remaining Match"}, Case{0, "0 Remaining Matches"},
+                        Case{-1, "-1 Remaining Matches"}})
+    EXPECT_EQ(LeagueFailScreen::RemainingText(c.remaining), c.text);
+}
+
+TEST_F(ScreensTest, LeagueFailScreenShowsTheMatchesLeftInTheHouse) {
+  w.settings.LeagueModeEnabled = true;
+  w.levels->Houses[1]->TotalMatchCount = 5;
+  w.levels->Houses[1]->TotalWinCount = 3;
+  Build(1);
+  w.PlayQuickMatch(true);
+  w.PlayQuickMatch(false);
+  w.PlayQuickMatch(false);
+  auto* fail = Open<LeagueFailScreen>();
+  Run(0.5);
+  EXPECT_EQ(TextOf(fail, "RemainingMatchText"), "2 Remaining Matches");
+  EXPECT_FALSE(Shown(Find(fail, "NextMatchButton")));
+  Run(2.0);
+  EXPECT_TRUE(Shown(Find(fail, "NextMatchButton")));
+  EXPECT_TRUE(Shown(Find(fail, "HomeButton")));
+}
+
+TEST_F(ScreensTest, LeagueResetScreenPlusMatchResetAndHome) {
+  struct Case {
+    const char* press;
+    bool paid;
+    bool restarted;
+    int extraMatches;
+    const char* next;  // "match", "StartScreen" or "stay"
+  };
+  for (const Case& c : {Case{"PlusMatchButton", true, false, 1, "match"},
+                        Case{"PlusMatchButton", false, false, 0, "stay"},
+                        Case{"ResetButton", false, true, 0, "match"},
+                        Case{"HomeButton", false, true, 0, "StartScreen"}}) {
+    SCOPED_TRACE(std::string(c.press) + (c.paid ? " paid" : ""));
+    w.settings.LeagueModeEnabled = true;
+    Build(1);
+    w.level->SetTotalMatchCountInCurrentHouse(5);
+    w.PlayQuickMatch(false);
+    int matches = w.level->TotalMatchCountInCurrentHouse();
+    int restarts = 0;
+    auto s = w.bus.Subscribe<HouseRestartedSignal>([&] { ++restarts; });
+    ads.placements.clear();
+    Open<LeagueResetScreen>();
+    Run(0.2);
+    EXPECT_FALSE(Shown(Find(popups->CurrentPopup(), "ResetButton")));
+    Run(2.3);
+    ASSERT_TRUE(Press(c.press));
+    if (std::string(c.press) == "PlusMatchButton") {
+      EXPECT_EQ(ads.placements, std::vector<std::string>{"League Reset Screen - Plus Match"});
+      ads.Answer(c.paid);
+    }
+    Run(0.5);
+    w.bus.Unsubscribe(s);
+    EXPECT_EQ(w.level->TotalMatchCountInCurrentHouse() - matches, c.extraMatches);
+    EXPECT_EQ(restarts, c.restarted ? 1 : 0);
+    if (std::string(c.next) == "match")
+      EXPECT_TRUE(matchUp->IsDuringSearch);
+    else if (std::string(c.next) == "stay")
+      EXPECT_EQ(Top(), "LeagueResetScreen");
+    else
+      EXPECT_EQ(Top(), c.next);
+  }
+}
+
+// ---- bonus screens -----------------------------------------------------------------------------
+
+TEST_F(ScreensTest, BonusScreenCountsTheTallyAndTriplesItForAPaidVideo) {
+  struct Case {
+    bool paid;
+    int credited;
+    const char* shown;
+  };
+  for (const Case& c : {Case{true, 80, "120"}, Case{false, 0, "40"}}) {
+    SCOPED_TRACE(c.paid);
+    Build(2);
+    w.bonus->IsDuringBonusLevel = true;
+    w.bonus->TotalGainedCoinAmountInBonusLevel = 40;
+    ads.placements.clear();
+    auto* bonus = Open<BonusScreen>();
+    Run(0.1);
+    EXPECT_FALSE(Shown(Find(bonus, "NextLevelButton")));
+    Run(1.2);
+    EXPECT_EQ(TextOf(bonus, "CollectedCoinText"), "40");
+    EXPECT_TRUE(Shown(Find(bonus, "NextLevelButton")));
+    int before = coins->CurrentCoinAmount();
+    ASSERT_TRUE(Press("WinMoreButton"));
+    EXPECT_EQ(ads.placements, std::vector<std::string>{"Bonus Screen - Win More"});
+    ads.Answer(c.paid);
+    Run(1.0);
+    EXPECT_EQ(coins->CurrentCoinAmount() - before, c.credited);
+    EXPECT_EQ(TextOf(bonus, "CollectedCoinText"), c.shown);
+    EXPECT_EQ(Shown(Find(bonus, "WinMoreButton")), !c.paid);
+  }
+}
+
+TEST_F(ScreensTest, BonusNextLevelEndsTheBonusLevelBeforeTheNextMatch) {
+  Build(2);
+  Open<BonusScreen>();
+  Run(1.5);
+  ASSERT_TRUE(Press("NextLevelButton"));
+  EXPECT_FALSE(Press("NextLevelButton"));
+  Run(0.5);
+  EXPECT_FALSE(w.bonus->IsInBonusLevel());
+  EXPECT_TRUE(matchUp->IsDuringSearch);
+  EXPECT_EQ(Top(), "MatchUpScreen");
+}
+
+}  // namespace
+}  // namespace Core::UI::Screen
