@@ -19,6 +19,7 @@
 #include "game/cups/rack.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
+#include "meta/screens/screen_catalogue.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/remote_config/remote_config_service.h"
@@ -149,6 +150,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   if (auto& state = runtime.Service<BootState>(); state.assets) Cups::RegisterRackTemplates(templates, *state.assets->Levels);
   Core::View::RegisterPooledViewTemplates(templates);
   Core::UI::View::RegisterPooledViewTemplates(templates);
+  Core::UI::Screen::AddGameScreens(runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>());
 
   // The "Game" scene, part by part, in build order.
   auto& game = runtime.Service<GameSceneParts>();

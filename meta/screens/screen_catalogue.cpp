@@ -3,9 +3,14 @@
 #include "framework/popups/screen_templates.h"
 #include "meta/screens/screens.h"
 
+#include <string>
+
 namespace Core::UI::Screen {
 
 void AddGameScreens(Vennik::PopupSystem::Scripts::ScreenTemplates& t) {
+  // Once per catalogue: a runtime registered twice keeps its first set.
+  for (const std::string& path : t.Paths())
+    if (path == StartScreen::TemplatePath) return;
   t.Add<StartScreen>(StartScreen::TemplatePath, BuildStartScreen);
   t.Add<MatchUpScreen>(MatchUpScreen::TemplatePath, BuildMatchUpScreen);
   t.Add<InGameScreen>(InGameScreen::TemplatePath, BuildInGameScreen);
