@@ -121,13 +121,7 @@ void Runtime::RunComponents(void (Component::*method)(), const char* name, bool 
         c->_gameObject->_destroyPending)
       continue;
     if (requireStarted && !c->_started) continue;
-    try {
-      ((*c).*method)();
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in " + c->_gameObject->name() + "." + name + ": " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in " + c->_gameObject->name() + "." + name);
-    }
+    Engine::Guard(c->_gameObject->name(), name, [&] { ((*c).*method)(); });
   }
   _expiredInRegistry = expired;
   CompactRegistry();
