@@ -1,15 +1,15 @@
 #include "app/command_line.h"
 
-#include <charconv>
+#include "engine/core/invariant_number.h"
 
 namespace CupDuel {
 
 namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
-  if (text.empty()) return false;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size();
+  auto value = Engine::ParseInvariant<T>(text);
+  if (value) out = *value;
+  return value.has_value();
 }
 }  // namespace
 

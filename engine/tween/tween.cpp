@@ -1,6 +1,7 @@
 #include "engine/tween/tween.h"
 
 #include "engine/core/guard.h"
+#include "engine/core/scoped_flag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,11 +81,7 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   // Jumps to the end (of the current loop when endless) and completes.
   void CompleteNow(bool callbacks) {
     if (killed || complete || _completing) return;  // a callback of the jump asking again
-    struct Flag {
-      bool& f;
-      explicit Flag(bool& flag) : f(flag) { f = true; }
-      ~Flag() { f = false; }
-    } flag(_completing);
+    ScopedFlag completing(_completing);
     if (TargetGone()) {
       KillNow(true);
       return;
