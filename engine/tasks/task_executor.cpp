@@ -193,27 +193,44 @@ double TaskExecutor::Now() const {
 }
 
 bool TaskExecutor::SleepFor(double seconds, std::stop_token stop) {
-  std::unique_lock lock(_state->mutex);
-  if (stop.stop_requested() || _state->stopping) return false;
-  if (!(seconds > 0)) return true;
-  if (_state->simulated && OnWorkerThread()) {
+  if (!(seconds > 0)) return !stop.stop_requested() && !IsShutDown();
+  State& state = *_state;
+  std::unique_lock lock(state.mutex);
+  if (stop.stop_requested() || state.stopping) return false;
+  if (state.simulated && OnWorkerThread()) {
     State::Sleeper sleeper{State::currentTaskAt + seconds};
-    _state->sleepers.push_back(&sleeper);
-    --_state->running;
-    _state->workDone.notify_all();
-    _state->sleepersWake.wait(lock, stop, [&] { return sleeper.woken || _state->stopping; });
-    std::erase(_state->sleepers, &sleeper);
-    if (!sleeper.woken) ++_state->running;  // woken by a stop, not by a frame
+    bool stopped = false;
+    state.sleepers.push_back(&sleeper);
+    --state.running;
+    state.workDone.notify_all();
+    lock.unlock();
+    {
+      // A stop counts the worker as outstanding at once, so a flush right after it waits for it.
+      std::stop_callback onStop(stop, [&] {
+        std::lock_guard guard(state.mutex);
+        if (!sleeper.woken) {
+          sleeper.woken = true;
+          stopped = true;
+          ++state.running;
+        }
+        state.sleepersWake.notify_all();
+      });
+      lock.lock();
+      state.sleepersWake.wait(lock, [&] { return sleeper.woken || state.stopping; });
+      if (!sleeper.woken) ++state.running;  // shutdown
+      std::erase(state.sleepers, &sleeper);
+      lock.unlock();  // the stop callback may be waiting for the lock
+    }
+    lock.lock();
     State::currentTaskAt = sleeper.due;
-    return sleeper.woken && !stop.stop_requested() && !_state->stopping;
+    return !stopped && !state.stopping && !stop.stop_requested();
   }
-  auto deadline = RealDeadline(_state->simulated ? 0.0 : seconds);
-  if (_state->simulated) {
-    // Not a worker: only the main thread could move the clock, so there is nothing to wait for.
+  if (state.simulated) {
+    // Not a worker: only the main thread moves the clock, so there is nothing to wait for.
     return true;
   }
-  _state->sleepersWake.wait_until(lock, stop, deadline, [&] { return _state->stopping; });
-  return !stop.stop_requested() && !_state->stopping;
+  state.sleepersWake.wait_until(lock, stop, RealDeadline(seconds), [&] { return state.stopping; });
+  return !stop.stop_requested() && !state.stopping;
 }
 
 TaskExecutor::~TaskExecutor() {
