@@ -6,17 +6,18 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Engine {
 class MainThreadDispatcher;
+class TaskExecutor;
 }
 
 namespace Platform {
@@ -55,13 +56,16 @@ struct FetchOutcome {
 
 class RemoteConfigService {
  public:
-  RemoteConfigService(RemoteConfigSettings settings, std::shared_ptr<Engine::MainThreadDispatcher> dispatcher);
+  // Fetches run on `tasks`; without one, on the running engine's task executor (or, with no
+  // engine running, on the service's own).
+  RemoteConfigService(RemoteConfigSettings settings, std::shared_ptr<Engine::MainThreadDispatcher> dispatcher,
+                      Engine::TaskExecutor* tasks = nullptr);
   ~RemoteConfigService();
   RemoteConfigService(const RemoteConfigService&) = delete;
   RemoteConfigService& operator=(const RemoteConfigService&) = delete;
 
   void SetDefaults(const std::map<std::string, nlohmann::json>& defaults);
-  // Fetches on a worker thread. A fetch younger than cacheAge is reused without a request. The
+  // Fetches on a worker. A fetch younger than cacheAge is reused without a request. The
   // continuation runs on the main thread (through the dispatcher), once.
   void FetchAsync(std::chrono::seconds cacheAge, std::function<void(const FetchOutcome&)> continuation);
   // Makes the last fetched values the active ones; false when there was nothing new.
@@ -73,6 +77,7 @@ class RemoteConfigService {
 
  private:
   FetchOutcome RunFetch();
+  Engine::TaskExecutor& Tasks();
 
   RemoteConfigSettings _settings;
   std::shared_ptr<Engine::MainThreadDispatcher> _dispatcher;
@@ -83,7 +88,11 @@ class RemoteConfigService {
   std::optional<std::chrono::steady_clock::time_point> _lastFetchTime;
   LastFetchStatus _status = LastFetchStatus::Pending;
   FetchFailureReason _reason = FetchFailureReason::Unknown;
-  std::vector<std::thread> _workers;
+  // Fetches still running; the destructor waits for them (each ends within its timeout).
+  int _running = 0;
+  std::condition_variable _finished;
+  Engine::TaskExecutor* _tasks;
+  std::unique_ptr<Engine::TaskExecutor> _ownTasks;
 };
 
 // Reads a URL's body (file:// or https://; other schemes refused). Throws std::runtime_error.
