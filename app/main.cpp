@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/tasks/task_executor.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
@@ -41,6 +43,13 @@ int Run(const CupDuel::CommandLine& options) {
   }
   Engine::Runtime runtime(runtimeOptions);
   runtime.App().persistentDataPath = dataDir;
+  if (simulated) {
+    // Game time does not pass a step that waits on a worker, so a run does not depend on load.
+    auto& tasks = runtime.Service<Engine::TaskExecutor>();
+    tasks.SetSimulated(true);
+    if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
+      tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
+  }
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
   // Tell whoever runs us when the game is up.

@@ -56,6 +56,7 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
   bool simulated = false;
   bool timerRunning = false;
   double settleTimeout = kDefaultSettleTimeout;
+  double addedLatency = 0;
   TaskId nextId = 1;
   std::function<double()> simulatedNow;  // main thread only (the runtime's clock)
   double lastSimulatedNow = 0;           // the clock at the last settle, for workers
@@ -103,7 +104,9 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
       queue.pop_front();
       ++running;
       currentTaskAt = task.at;
+      const double latency = addedLatency;
       lock.unlock();
+      if (latency > 0) std::this_thread::sleep_for(std::chrono::duration<double>(latency));
       Guard("", "worker task", task.work);
       task.work = nullptr;  // release what the work holds before it counts as finished
       lock.lock();
@@ -357,6 +360,11 @@ void TaskExecutor::SetSimulated(bool simulated) {
 bool TaskExecutor::Simulated() const {
   std::lock_guard lock(_state->mutex);
   return _state->simulated;
+}
+
+void TaskExecutor::SetAddedLatency(double seconds) {
+  std::lock_guard lock(_state->mutex);
+  _state->addedLatency = std::max(0.0, seconds);
 }
 
 void TaskExecutor::SetSettleTimeout(double seconds) {

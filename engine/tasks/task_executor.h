@@ -65,6 +65,10 @@ class TaskExecutor {
   // The frame calls it; tests may too.
   bool Settle();
 
+  // Each task waits this many real seconds before it runs: for tests and runs that show the
+  // outcome does not depend on how fast the workers are.
+  void SetAddedLatency(double seconds);
+
   size_t Running() const;   // started, not finished
   size_t Queued() const;    // accepted, not started (due)
   size_t Delayed() const;   // waiting for their time
