@@ -19,6 +19,7 @@
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
 #include "sdk/config/orv_game_config.h"
+#include "sdk/config/remote_config_cloud_source.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
@@ -60,6 +61,12 @@ int Run(const CupDuel::CommandLine& options) {
   });
 
   Orv::Internal::GameConfig::OrvGameConfig::RegisterWithSdk();
+  // The SDK's override keys read the game's remote-config service (made by the boot).
+  auto* bootState = &runtime.Service<Core::Boot::BootState>();
+  Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(
+      Orv::Internal::GameConfig::OrvGameConfig::Instance(), [bootState, owner = &runtime] {
+        return Engine::Runtime::TryCurrent() == owner ? bootState->remoteConfig.get() : nullptr;
+      });
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = options.remoteConfigUrl;
