@@ -1,6 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "engine/core/guard.h"
@@ -43,6 +44,8 @@ size_t MainThreadDispatcher::PendingCount() const {
 // ---- runtime ---------------------------------------------------------------------------------
 
 Runtime::Runtime(RuntimeOptions options) {
+  static std::atomic<uint64_t> nextId{1};
+  _id = nextId.fetch_add(1);
   if (g_current) Debug::LogError("A second Runtime was created while one is alive; the newest becomes current.");
   g_current = this;
   _clock = options.clock ? options.clock : std::make_shared<SteadyClock>();
@@ -56,11 +59,33 @@ Runtime::Runtime(RuntimeOptions options) {
 
 Runtime::~Runtime() {
   _scenes->UnloadAllNow();
+  // Adopted objects go newest first; one may still adopt while an older one goes.
+  for (;;) {
+    std::shared_ptr<void> last;
+    {
+      std::lock_guard lock(_adoptedMutex);
+      if (_adopted.empty()) {
+        _adoptionClosed = true;
+        break;
+      }
+      last = std::move(_adopted.back());
+      _adopted.pop_back();
+    }
+    last.reset();
+  }
   _services.clear();
   while (!_serviceOrder.empty()) _serviceOrder.pop_back();
   _dispatcher->Close();
   _scenes.reset();
   if (g_current == this) g_current = nullptr;
+}
+
+bool Runtime::Adopt(std::shared_ptr<void> object) {
+  if (!object) return false;
+  std::lock_guard lock(_adoptedMutex);
+  if (_adoptionClosed) return false;
+  _adopted.push_back(std::move(object));
+  return true;
 }
 
 Runtime& Runtime::Current() {
