@@ -95,8 +95,7 @@ int Run(const CupDuel::CommandLine& options) {
     ++frame;
   }
   runtime.RequestQuit();
-  // A connectivity check may still be running on a worker thread.
-  Quillon::UserConsent::UserConsentManager::ResetInstance();
+  // The runtime's end takes the SDK's singletons (the consent manager with its probe) with it.
   return 0;
 }
 
