@@ -63,7 +63,7 @@ void CollectHits(GameObject* go, Vector3 point, bool raycastsAllowed, std::vecto
 }  // namespace
 
 EventSystem::EventSystem(Runtime& runtime) : _runtime(runtime) {
-  _hook = _runtime.AddHook(FramePhase::LateUpdate, [this] { RebuildLayouts(); });
+  _hook = _runtime.AddHook(FramePhase::LateUpdate, [this] { RebuildLayoutsIfChanged(); });
 }
 
 EventSystem::~EventSystem() { _runtime.RemoveHook(_hook); }
@@ -253,6 +253,21 @@ std::vector<Canvas*> EventSystem::Canvases() const {
 
 void EventSystem::RebuildLayouts() {
   for (Canvas* c : Canvases()) LayoutRebuilder::ForceRebuildLayoutImmediate(c->rectTransform());
+}
+
+EventSystem::LayoutStamps EventSystem::CurrentLayoutStamps() {
+  return {Transform::LatestStamp(), GameObject::StructureStamp(), LayoutChangeStamp()};
+}
+
+void EventSystem::RebuildLayoutsIfChanged() {
+  LayoutStamps before = CurrentLayoutStamps();
+  if (_everRebuilt && before == _settled) return;
+  RebuildLayouts();
+  _everRebuilt = true;
+  // A rebuild that moved something may not be final (a fitter reads what a group just set), so
+  // the next frame rebuilds again; one that changed nothing is where layout rests.
+  LayoutStamps after = CurrentLayoutStamps();
+  _settled = after == before ? after : LayoutStamps{};
 }
 
 }  // namespace Engine::UI

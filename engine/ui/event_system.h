@@ -118,8 +118,11 @@ class EventSystem {
   void UnregisterCanvas(Canvas* canvas);
   // Enabled root canvases in draw order (bottom first).
   std::vector<Canvas*> Canvases() const;
-  // Rebuilds the layout of every canvas (the frame does it after LateUpdate).
+  // Rebuilds the layout of every canvas now.
   void RebuildLayouts();
+  // What the frame runs after LateUpdate: RebuildLayouts, unless nothing changed since a rebuild
+  // that itself changed nothing.
+  void RebuildLayoutsIfChanged();
 
   // Finds the nearest handler of type H from `target` upwards (enabled components only).
   template <class H>
@@ -141,6 +144,14 @@ class EventSystem {
   std::vector<Handle<Canvas>> _canvases;
   std::vector<Press> _presses;
   int _hook = 0;
+  // The stamps (transforms, object tree, layout inputs) seen after the last rebuild that settled.
+  struct LayoutStamps {
+    uint64_t transforms = 0, structure = 0, layout = 0;
+    bool operator==(const LayoutStamps&) const = default;
+  };
+  static LayoutStamps CurrentLayoutStamps();
+  LayoutStamps _settled;
+  bool _everRebuilt = false;
 };
 
 }  // namespace Engine::UI
