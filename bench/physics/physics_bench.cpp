@@ -1,11 +1,12 @@
 // Cost of one fixed step of a match-sized scene: a table, 20 cups of 13 colliders each (a ring of
 // 11 thin walls, a base and the trigger inside) and 6 balls in flight, relaunched at the cups in
 // turn. Stepped through the engine's physics world, and the same scene stepped by bare Bullet
-// calls: once as plain Bullet would step it (one step, Bullet's own swept spheres) and once with the
-// sub-steps the engine takes for fast balls, so the engine's own overhead can be read off.
+// calls: once as plain Bullet would step it (one Bullet step per fixed step, Bullet's own swept
+// spheres) and once sub-stepped whenever a ball is fast, as the engine did before it sub-stepped only
+// balls with something within reach.
 //
-// Overhead of the engine layer: BM_EngineWorldStep / BM_BareBulletStep/1 (same work in Bullet);
-// cost of its exactness on top: BM_BareBulletStep/1 / BM_BareBulletStep/0.
+// The engine against plain Bullet on the same scene: BM_EngineWorldStep / BM_BareBulletStep/0;
+// what sub-stepping every fast step would cost: BM_BareBulletStep/1 / BM_BareBulletStep/0.
 
 #include <benchmark/benchmark.h>
 
@@ -303,7 +304,7 @@ void BM_BareBulletStep(benchmark::State& state) {
   for (int i = 0; i < 2 * kFlightSteps; ++i) scene.Step(substeps);
   for (auto _ : state) benchmark::DoNotOptimize(scene.Step(substeps));
   state.counters["objects"] = scene.world.getNumCollisionObjects();
-  state.SetLabel(substeps ? "same sub-steps as the engine" : "one step, Bullet's swept spheres");
+  state.SetLabel(substeps ? "sub-steps for every fast ball" : "one step, Bullet's swept spheres");
 }
 BENCHMARK(BM_BareBulletStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
