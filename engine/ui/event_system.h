@@ -144,14 +144,17 @@ class EventSystem {
   std::vector<Handle<Canvas>> _canvases;
   std::vector<Press> _presses;
   int _hook = 0;
-  // The stamps (transforms, object tree, layout inputs) seen after the last rebuild that settled.
-  struct LayoutStamps {
-    uint64_t transforms = 0, structure = 0, layout = 0;
-    bool operator==(const LayoutStamps&) const = default;
+  // The object tree and layout inputs as of the last frame whose rebuilds changed nothing, and per
+  // canvas the newest transform version in its tree after its last rebuild that changed nothing.
+  struct SettledCanvas {
+    Handle<Canvas> canvas;
+    uint64_t transforms = 0;
+    bool settled = false;
   };
-  static LayoutStamps CurrentLayoutStamps();
-  LayoutStamps _settled;
-  bool _everRebuilt = false;
+  SettledCanvas& SettledStateOf(Canvas* canvas);
+  uint64_t _settledStructure = 0;
+  uint64_t _settledLayout = 0;
+  std::vector<SettledCanvas> _settledCanvases;
 };
 
 }  // namespace Engine::UI

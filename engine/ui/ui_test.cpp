@@ -537,6 +537,13 @@ TEST_F(LayoutChangesTest, IdleFramesReadNoLayoutAndAChangeReadsItAgain) {
   EXPECT_FLOAT_EQ(counted->rect().height, 60);
   settle();
   EXPECT_EQ(idleFramesRead(), 0);
+  // Something moving outside the canvas every frame (the 3D scene) is no change to it; making the
+  // object is (the object tree changed), so the layouts settle once more first.
+  GameObject* ball = GameObject::Create("Ball");
+  int moving = runtime.AddHook(FramePhase::Update, [ball] { ball->transform()->Translate({0, 0.1f, 0}); });
+  settle();
+  EXPECT_EQ(idleFramesRead(), 0);
+  runtime.RemoveHook(moving);
   // Moving a laid-out row by hand is a change too: the group puts it back.
   Vector2 place = rows[1]->anchoredPosition();
   rows[1]->transform()->SetLocalPosition(rows[1]->transform()->localPosition() + Vector3{0, 33, 0});
