@@ -34,13 +34,6 @@ std::shared_ptr<Orv::Analytics::EventBase> NewEvent() {
 void BM_RecordAndStoreOneEvent(benchmark::State& state) {
   Tools::TemporaryFolder folder;
   std::string path = (folder.Path() / "prefs.sqlite").string();
-  {
-    auto store = Orv::Analytics::EventStore::Open(path);
-    for (int64_t i = 0; i < state.range(0); ++i) {
-      auto ev = NewEvent();
-      store->Put(ev->Id(), Orv::Analytics::ToStoredJson(*ev));
-    }
-  }
   Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(path)));
   Platform::Reachability::ForceOffline();
   Orv::Analytics::TrackerConnection connection;
@@ -49,6 +42,13 @@ void BM_RecordAndStoreOneEvent(benchmark::State& state) {
   {
     auto clock = std::make_shared<Engine::FakeClock>();
     Engine::Runtime runtime{Engine::RuntimeOptions{clock}};
+    {
+      auto store = Orv::Analytics::EventStore::Open(path);
+      for (int64_t i = 0; i < state.range(0); ++i) {
+        auto ev = NewEvent();
+        store->Put(ev->Id(), Orv::Analytics::ToStoredJson(*ev));
+      }
+    }
     auto* transport = Engine::GameObject::Create("Orv")->AddComponent<OrvGRPC>();
     transport->InitFromProtocol();
     for (auto _ : state) transport->Send(NewEvent());

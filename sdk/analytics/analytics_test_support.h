@@ -47,6 +47,7 @@ class AnalyticsBackendTest : public SdkTest {
 
   void SetUp() override {
     SdkTest::SetUp();
+    Analytics::DeviceData::ForgetPlatformFacts();
     Internal::GameConfig::OrvGameConfig::ResetInstance();
     Internal::GameConfig::ConversionValueTracker::ResetInstance();
     prefsPath = (folder.Path() / "prefs.sqlite").string();

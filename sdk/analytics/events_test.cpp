@@ -18,7 +18,13 @@ using Entries = std::vector<std::pair<std::string, OptionalText>>;
 
 Entries EntriesOf(const EventBase& ev) { return Entries(ev.EventData().begin(), ev.EventData().end()); }
 
-class EventsTest : public Testing::SdkTest {};
+class EventsTest : public Testing::SdkTest {
+ protected:
+  void SetUp() override {
+    SdkTest::SetUp();
+    DeviceData::ForgetPlatformFacts();
+  }
+};
 
 TEST_F(EventsTest, EveryCatalogueEventHasItsTypeNameAndParametersInOrder) {
   Ads::AdInfo info{"unit-1", "INTER", "net", "net-place", "place", "creative-9", 0.25};
