@@ -111,6 +111,7 @@ void AdMediation::InitializeSdk(const std::vector<std::string>& adUnitIds) {
   _adUnits = adUnitIds;
   Schedule(0, [this] {
     _initialized = true;
+    _countryCode = _settings.countryCode;
     OnSdkInitializedEvent.Invoke(SdkConfiguration{_settings.countryCode});
   });
 }

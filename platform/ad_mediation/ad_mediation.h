@@ -158,6 +158,8 @@ class AdMediation {
   // the SDK never reports itself initialised. Later calls do nothing.
   void InitializeSdk(const std::vector<std::string>& adUnitIds);
   bool IsInitialized() const { return _initialized; }
+  // The user's country as the SDK's configuration gave it at initialisation; empty before.
+  const std::string& CountryCode() const { return _countryCode; }
   const std::vector<std::string>& InitializedAdUnits() const { return _adUnits; }
   MediationEvent<const SdkConfiguration&> OnSdkInitializedEvent;
 
@@ -234,6 +236,7 @@ class AdMediation {
   bool _creativeDebugger = false;
   bool _initializeCalled = false;
   bool _initialized = false;
+  std::string _countryCode;
   std::vector<std::string> _adUnits;
   std::map<std::pair<AdFormat, std::string>, Unit> _units;
   std::map<std::string, BannerUnit> _banners;
