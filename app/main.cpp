@@ -17,6 +17,9 @@
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
 #include "sdk/config/orv_game_config.h"
+#include "sdk_prompts/ads/orv_ads.h"
+#include "sdk_prompts/ads/orv_analytics_ads.h"
+#include "sdk_prompts/ads/orv_review.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
@@ -52,6 +55,9 @@ int Run(const CupDuel::CommandLine& options) {
 
   Orv::Internal::GameConfig::OrvGameConfig::RegisterWithSdk();
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
+  Orv::Core::OrvAds::RegisterWithSdk();
+  Orv::Ads::OrvAnalyticsAds::Register();
+  Orv::Core::OrvReview::RegisterTemplate(runtime.Templates());
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = options.remoteConfigUrl;
   if (boot.remoteConfigUrl.empty())
@@ -81,6 +87,8 @@ int Run(const CupDuel::CommandLine& options) {
   runtime.RequestQuit();
   // A connectivity check may still be running on a worker thread.
   Quillon::UserConsent::UserConsentManager::ResetInstance();
+  // The ads leave the mediation SDK while the runtime still holds it.
+  Orv::Core::OrvAds::ResetInstance();
   return 0;
 }
 
