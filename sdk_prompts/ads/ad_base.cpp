@@ -111,7 +111,10 @@ void InterstitialAd::Complete() {
 
 void InterstitialAd::Destroy() {
   ResetBackoff();
+  // A show still pending ends without a close.
+  auto pending = std::exchange(OnDisplayFailed, {});
   UnregisterEvents();
+  pending.Invoke();
 }
 
 void InterstitialAd::OnAdLoadedCallback() {

@@ -94,6 +94,7 @@ class InterstitialAd : public AdBase {
   virtual void UnregisterEvents();
 
   void Complete();
+  // Stops the back-off and drops the handlers; a show still pending ends as a failed display.
   void Destroy();
 
   void OnAdLoadedCallback();

@@ -269,6 +269,24 @@ TEST_F(OrvAdsTest, AFailedInterstitialDisplayEndsItsRequestOnceWithoutStampingAn
   EXPECT_EQ(second, 1);
 }
 
+TEST_F(OrvAdsTest, DestroyingTheFormatsEndsTheirPendingRequestsOnce) {
+  InitAds();
+  int interstitial = 0;
+  std::vector<bool> rewarded;
+  Ads().ShowInterstitial([&] { ++interstitial; }, true);
+  Ads().DestroyIntersitital();
+  EXPECT_EQ(interstitial, 1);
+  EXPECT_EQ(Ads().GetAdConditions().LastInterstitialShownTime(), 0.0f);
+  Ads().ShowRewardedVideo(Into(rewarded), "Gift Screen - Claim Coin");
+  Ads().DestroyRewarded();
+  EXPECT_EQ(rewarded, std::vector<bool>{false});
+  Run(4.0);
+  EXPECT_EQ(interstitial, 1);
+  EXPECT_EQ(rewarded, std::vector<bool>{false});
+  EXPECT_EQ(Ads().Interstitial(), nullptr);
+  EXPECT_EQ(Ads().Rewarded(), nullptr);
+}
+
 TEST_F(OrvAdsTest, BannerAskedBeforeInitialisationIsShownWithTheLastCallback) {
   const struct {
     const char* name;
