@@ -5,18 +5,24 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "app/command_line.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/tasks/task_executor.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
+#include "sdk/analytics/orv_analytics.h"
+#include "sdk/analytics/orv_grpc.h"
 #include "sdk/config/orv_game_config.h"
+#include "sdk/core/settings.h"
 #include "sdk_prompts/ads/orv_ads.h"
 #include "sdk_prompts/ads/orv_analytics_ads.h"
 #include "sdk_prompts/ads/orv_review.h"
@@ -27,6 +33,44 @@ namespace {
 std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
+
+// Points both SDK services at a backend; false (with a message) when the settings are unusable.
+bool ConfigureBackend(const CupDuel::CommandLine& options) {
+  std::string host = options.backendHost;
+  int port = options.backendPort;
+  if (host.empty()) {
+    const char* env = std::getenv("CUPDUEL_BACKEND");
+    if (!env || !*env) return true;
+    if (!CupDuel::ParseBackend(env, host, port)) {
+      std::cerr << "cupduel: CUPDUEL_BACKEND needs HOST:PORT\n";
+      return false;
+    }
+  }
+  std::string caFile = options.backendCa;
+  if (caFile.empty())
+    if (const char* env = std::getenv("CUPDUEL_BACKEND_CA"); env && *env) caFile = env;
+  std::string roots;
+  if (!caFile.empty()) {
+    std::ifstream in(caFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    roots = text.str();
+    if (!in || roots.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      std::cerr << "cupduel: " << caFile << " holds no PEM certificate\n";
+      return false;
+    }
+  }
+  Orv::Data::Settings::SetHostOverride(host);
+  auto config = Orv::Internal::GameConfig::GameConfigGRPCClient::Connection();
+  config.port = port;
+  config.additionalRootCertificates = roots;
+  Orv::Internal::GameConfig::GameConfigGRPCClient::SetConnection(config);
+  auto tracker = Orv::Analytics::OrvGRPC::Connection();
+  tracker.port = port;
+  tracker.additionalRootCertificates = roots;
+  Orv::Analytics::OrvGRPC::SetConnection(tracker);
+  return true;
+}
 
 int Run(const CupDuel::CommandLine& options) {
   if (options.seed) Engine::Random::InitState(*options.seed);
@@ -43,6 +87,8 @@ int Run(const CupDuel::CommandLine& options) {
     runtimeOptions.clock = fakeClock;
   }
   Engine::Runtime runtime(runtimeOptions);
+  // Simulated frames wait for worker work, so a run gives the same lines whatever the load.
+  if (simulated) runtime.Service<Engine::TaskExecutor>().SetSimulated(true);
   runtime.App().persistentDataPath = dataDir;
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
@@ -53,7 +99,9 @@ int Run(const CupDuel::CommandLine& options) {
       main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>([] { Engine::Debug::Log("Game started"); });
   });
 
+  if (!ConfigureBackend(options)) return 2;
   Orv::Internal::GameConfig::OrvGameConfig::RegisterWithSdk();
+  Orv::Analytics::OrvAnalytics::RegisterWithSdk();
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
   Orv::Core::OrvAds::RegisterWithSdk();
   Orv::Ads::OrvAnalyticsAds::Register();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -117,6 +118,8 @@ struct OrvGRPC::Shared {
   std::shared_ptr<grpc::Channel> channel;
   std::shared_ptr<analyticspb::Tracker::Stub> stub;
   std::set<grpc::ClientContext*> inFlight;
+  int attempts = 0;  // attempts running on workers
+  std::condition_variable attemptsDone;
   Engine::TaskExecutor* executor = nullptr;
   std::shared_ptr<Engine::MainThreadDispatcher> dispatcher;
   std::shared_ptr<Resilience::CircuitBreakerPolicy> breaker;
@@ -159,6 +162,16 @@ void ScheduleRetry(const SharedPtr& shared, const CallPtr& call, const Engine::H
   shared->executor->PostDelayed(OrvGRPC::RetryWaitTime, [shared, call, owner] { Attempt(shared, call, owner); });
 }
 
+// Counts a running attempt, so the end of the transport can wait for it.
+struct AttemptScope {
+  OrvGRPC::Shared& shared;
+  ~AttemptScope() {
+    std::lock_guard lock(shared.mutex);
+    --shared.attempts;
+    shared.attemptsDone.notify_all();
+  }
+};
+
 void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
   const char* operation = call->batch ? "SendAllAsync" : "SendAsync";
   std::shared_ptr<analyticspb::Tracker::Stub> stub;
@@ -166,7 +179,9 @@ void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
     std::lock_guard lock(shared->mutex);
     if (shared->cancelled) return;
     stub = shared->stub;
+    ++shared->attempts;
   }
+  AttemptScope counted{*shared};
   const std::string thread = "[" + InvariantText::Format(Resilience::CurrentThreadNumber()) + "] RPC: Exception: ";
   try {
     Resilience::Context context("RetryContext");
@@ -255,11 +270,18 @@ void OrvGRPC::SetPolicyClock(std::shared_ptr<Resilience::IPolicyClock> clock) {
 
 OrvGRPC::OrvGRPC() : _shared(std::make_shared<Shared>()) {}
 
-OrvGRPC::~OrvGRPC() {
-  std::lock_guard lock(_shared->mutex);
-  _shared->cancelled = true;
-  for (auto* context : _shared->inFlight) context->TryCancel();
+namespace {
+// Cancels every call and retry, and waits (a bounded real time) for the attempts under way to see
+// it: a call must not still be connecting when the process ends.
+void CancelAll(OrvGRPC::Shared& shared) {
+  std::unique_lock lock(shared.mutex);
+  shared.cancelled = true;
+  for (auto* context : shared.inFlight) context->TryCancel();
+  shared.attemptsDone.wait_for(lock, std::chrono::seconds(3), [&] { return shared.attempts == 0; });
 }
+}  // namespace
+
+OrvGRPC::~OrvGRPC() { CancelAll(*_shared); }
 
 void OrvGRPC::Awake() {
   AutoSingletonComponent::Awake();
@@ -325,18 +347,13 @@ void OrvGRPC::OnApplicationQuit() {
   AutoSingletonComponent::OnApplicationQuit();
 }
 
-void OrvGRPC::OnDestroy() {
-  std::lock_guard lock(_shared->mutex);
-  _shared->cancelled = true;
-  for (auto* context : _shared->inFlight) context->TryCancel();
-}
+void OrvGRPC::OnDestroy() { CancelAll(*_shared); }
 
 void OrvGRPC::DisconnectFromTracker() {
+  CancelAll(*_shared);
   std::shared_ptr<grpc::Channel> channel;
   {
     std::lock_guard lock(_shared->mutex);
-    _shared->cancelled = true;
-    for (auto* context : _shared->inFlight) context->TryCancel();
     channel = _shared->channel;
   }
   if (!channel) return;
@@ -353,6 +370,11 @@ void OrvGRPC::DisconnectFromTracker() {
   } else {
     Log::Instance().Warn(std::string("Couldnt disconnect because channel state was ") + ChannelStateName(state),
                          "DisconnectFromTracker");
+    // Still let go of it: nothing calls after quit, and a connection still being made must not
+    // outlive the process's end.
+    std::lock_guard lock(_shared->mutex);
+    _shared->stub.reset();
+    _shared->channel.reset();
   }
 }
 
