@@ -77,6 +77,12 @@ AdMediation::~AdMediation() { _runtime.RemoveHook(_hook); }
 
 AdMediation& AdMediation::Current() { return Engine::Runtime::Current().Service<AdMediation>(); }
 
+void AdMediation::Note(std::string call) {
+  // A journal for tests and diagnostics; a long session keeps only the newest calls.
+  if (_calls.size() >= kMaxCalls) _calls.erase(_calls.begin(), _calls.begin() + kMaxCalls / 2);
+  _calls.push_back(std::move(call));
+}
+
 void AdMediation::Schedule(double delay, std::function<void()> run) {
   _scheduled.push_back({_runtime.Clock().Now() + std::max(0.0, delay), _runtime.TimeData().requestFrame(), std::move(run)});
 }
@@ -101,7 +107,7 @@ void AdMediation::Deliver() {
 void AdMediation::InitializeSdk(const std::vector<std::string>& adUnitIds) {
   if (_initializeCalled) return;
   _initializeCalled = true;
-  _calls.push_back("initialize");
+  Note("initialize");
   if (_sdkKey.empty()) {
     Engine::Debug::LogWarning("AdMediation: no SDK key is set; serving local test ads");
   } else if (_sdkKey.size() != 86 || !IsUrlSafeBase64(_sdkKey)) {
@@ -147,7 +153,7 @@ void AdMediation::ScriptLoads(AdFormat format, std::vector<bool> fills) {
 // ---- full-screen ads ----------------------------------------------------------------------------
 
 void AdMediation::Load(AdFormat format, const std::string& adUnit) {
-  _calls.push_back(std::string("load ") + AdFormatLabel(format) + " " + adUnit);
+  Note(std::string("load ") + AdFormatLabel(format) + " " + adUnit);
   Unit& unit = _units[{format, adUnit}];
   if (unit.loading || unit.ready) return;
   unit.loading = true;
@@ -169,7 +175,7 @@ bool AdMediation::IsReady(AdFormat format, const std::string& adUnit) const {
 }
 
 void AdMediation::Show(AdFormat format, const std::string& adUnit) {
-  _calls.push_back(std::string("show ") + AdFormatLabel(format) + " " + adUnit);
+  Note(std::string("show ") + AdFormatLabel(format) + " " + adUnit);
   Unit& unit = _units[{format, adUnit}];
   const AdInfo info = Info(format, adUnit);
   if (!unit.ready || _showing || _failDisplay.erase(format) > 0) {
@@ -204,7 +210,7 @@ void AdMediation::Show(AdFormat format, const std::string& adUnit) {
 // ---- banners ----------------------------------------------------------------------------------
 
 void AdMediation::CreateBanner(const std::string& adUnit, BannerPosition) {
-  _calls.push_back("create BANNER " + adUnit);
+  Note("create BANNER " + adUnit);
   BannerUnit& banner = _banners[adUnit];
   banner = BannerUnit{true, false, false, banner.generation + 1};
   LoadBanner(adUnit, banner.generation);
@@ -230,17 +236,17 @@ void AdMediation::LoadBanner(const std::string& adUnit, int generation) {
 }
 
 void AdMediation::ShowBanner(const std::string& adUnit) {
-  _calls.push_back("show BANNER " + adUnit);
+  Note("show BANNER " + adUnit);
   if (auto it = _banners.find(adUnit); it != _banners.end()) it->second.showing = true;
 }
 
 void AdMediation::HideBanner(const std::string& adUnit) {
-  _calls.push_back("hide BANNER " + adUnit);
+  Note("hide BANNER " + adUnit);
   if (auto it = _banners.find(adUnit); it != _banners.end()) it->second.showing = false;
 }
 
 void AdMediation::DestroyBanner(const std::string& adUnit) {
-  _calls.push_back("destroy BANNER " + adUnit);
+  Note("destroy BANNER " + adUnit);
   if (auto it = _banners.find(adUnit); it != _banners.end()) {
     const int generation = it->second.generation;
     it->second = BannerUnit{false, false, false, generation + 1};

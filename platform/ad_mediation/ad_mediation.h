@@ -198,7 +198,8 @@ class AdMediation {
   void RewardAfterHiddenNext() { _rewardAfterHidden = true; }
   // Clicks the banner of a unit (when it has loaded).
   void ClickBanner(const std::string& adUnit);
-  // Every load and show, in order: "load INTER unit", "show REWARDED unit", "create BANNER unit" ...
+  // The loads and shows, in order: "load INTER unit", "show REWARDED unit", "create BANNER unit" ...
+  // (the newest 500 to 1000 of them).
   const std::vector<std::string>& Calls() const { return _calls; }
 
  private:
@@ -217,6 +218,8 @@ class AdMediation {
     bool loaded = false;
     int generation = 0;
   };
+  static constexpr size_t kMaxCalls = 1000;
+  void Note(std::string call);
   void Schedule(double delay, std::function<void()> run);
   void Deliver();
   void Load(AdFormat format, const std::string& adUnit);

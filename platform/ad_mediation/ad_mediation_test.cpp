@@ -189,3 +189,17 @@ TEST_F(AdMediationTest, ABannerLoadsOnCreationRefreshesWhileCreatedAndPaysOnlyWh
 
 }  // namespace
 }  // namespace Platform
+
+namespace Platform {
+namespace {
+
+TEST_F(AdMediationTest, TheCallJournalKeepsOnlyTheNewestCalls) {
+  for (int i = 0; i < 2500; ++i) Sdk().HideBanner("b" + std::to_string(i));
+  const auto& calls = Sdk().Calls();
+  EXPECT_LE(calls.size(), 1000u);
+  EXPECT_GE(calls.size(), 500u);
+  EXPECT_EQ(calls.back(), "hide BANNER b2499");
+}
+
+}  // namespace
+}  // namespace Platform
