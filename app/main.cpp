@@ -30,6 +30,9 @@
 #include "sdk/analytics/orv_analytics.h"
 #include "sdk/analytics/orv_grpc.h"
 #include "sdk/config/orv_game_config.h"
+#include "sdk_prompts/ads/orv_ads.h"
+#include "sdk_prompts/ads/orv_analytics_ads.h"
+#include "sdk_prompts/ads/orv_review.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
@@ -161,6 +164,9 @@ int Run(const CupDuel::CommandLine& options) {
         return Engine::Runtime::TryCurrent() == owner ? bootState->remoteConfig.get() : nullptr;
       });
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
+  Orv::Core::OrvAds::RegisterWithSdk();
+  Orv::Ads::OrvAnalyticsAds::Register();
+  Orv::Core::OrvReview::RegisterTemplate(runtime.Templates());
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
@@ -185,7 +191,9 @@ int Run(const CupDuel::CommandLine& options) {
     ++frame;
   }
   runtime.RequestQuit();
-  // The runtime's end takes the SDK's singletons (the consent manager with its probe) with it.
+  // The ads leave the mediation SDK while the runtime still holds it; the runtime's end takes
+  // the other SDK singletons (the consent manager with its probe) with it.
+  Orv::Core::OrvAds::ResetInstance();
   return g_stop ? 128 + g_stop : 0;
 }
 
