@@ -1,8 +1,10 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
+#include "engine/core/guard.h"
 #include "engine/core/random.h"
 
 namespace Engine {
@@ -42,6 +44,8 @@ size_t MainThreadDispatcher::PendingCount() const {
 // ---- runtime ---------------------------------------------------------------------------------
 
 Runtime::Runtime(RuntimeOptions options) {
+  static std::atomic<uint64_t> nextId{1};
+  _id = nextId.fetch_add(1);
   if (g_current) Debug::LogError("A second Runtime was created while one is alive; the newest becomes current.");
   g_current = this;
   _clock = options.clock ? options.clock : std::make_shared<SteadyClock>();
@@ -55,11 +59,33 @@ Runtime::Runtime(RuntimeOptions options) {
 
 Runtime::~Runtime() {
   _scenes->UnloadAllNow();
+  // Adopted objects go newest first; one may still adopt while an older one goes.
+  for (;;) {
+    std::shared_ptr<void> last;
+    {
+      std::lock_guard lock(_adoptedMutex);
+      if (_adopted.empty()) {
+        _adoptionClosed = true;
+        break;
+      }
+      last = std::move(_adopted.back());
+      _adopted.pop_back();
+    }
+    last.reset();
+  }
   _services.clear();
   while (!_serviceOrder.empty()) _serviceOrder.pop_back();
   _dispatcher->Close();
   _scenes.reset();
   if (g_current == this) g_current = nullptr;
+}
+
+bool Runtime::Adopt(std::shared_ptr<void> object) {
+  if (!object) return false;
+  std::lock_guard lock(_adoptedMutex);
+  if (_adoptionClosed) return false;
+  _adopted.push_back(std::move(object));
+  return true;
 }
 
 Runtime& Runtime::Current() {
@@ -73,15 +99,8 @@ Runtime& Runtime::Current() {
 Runtime* Runtime::TryCurrent() { return g_current; }
 
 void Runtime::Guard(const Component* where, const char* callback, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    std::string who = (where && where->gameObject()) ? where->gameObject()->name() + "." : std::string();
-    Debug::LogError("Exception in " + who + callback + ": " + e.what());
-  } catch (...) {
-    std::string who = (where && where->gameObject()) ? where->gameObject()->name() + "." : std::string();
-    Debug::LogError("Unknown exception in " + who + callback);
-  }
+  std::string_view who = (where && where->gameObject()) ? std::string_view(where->gameObject()->name()) : std::string_view();
+  Engine::Guard(who, callback, fn);
 }
 
 int Runtime::AddHook(FramePhase phase, std::function<void()> hook) {
@@ -127,13 +146,7 @@ void Runtime::RunComponents(void (Component::*method)(), const char* name, bool 
         c->_gameObject->_destroyPending)
       continue;
     if (requireStarted && !c->_started) continue;
-    try {
-      ((*c).*method)();
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in " + c->_gameObject->name() + "." + name + ": " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in " + c->_gameObject->name() + "." + name);
-    }
+    Engine::Guard(c->_gameObject->name(), name, [&] { ((*c).*method)(); });
   }
   _expiredInRegistry = expired;
   CompactRegistry();

@@ -96,6 +96,13 @@ class Runtime {
     _serviceOrder.push_back(holder);
     return ref;
   }
+  // Objects whose life is this runtime's, from any thread (the SDK's Instance() singletons):
+  // destroyed in reverse order after the scenes, before the services. False (and not kept) once
+  // the runtime is shutting down.
+  bool Adopt(std::shared_ptr<void> object);
+  // Unique per runtime made in this process (never reused, unlike an address).
+  uint64_t Id() const { return _id; }
+
   template <class T>
   T* TryService() {
     auto it = _services.find(std::type_index(typeid(T)));
@@ -164,6 +171,10 @@ class Runtime {
   std::vector<Hook> _hooks;
   std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
   std::vector<std::shared_ptr<void>> _serviceOrder;
+  std::mutex _adoptedMutex;
+  std::vector<std::shared_ptr<void>> _adopted;
+  bool _adoptionClosed = false;
+  uint64_t _id = 0;
   std::vector<std::weak_ptr<Component>> _registry;  // creation order
   size_t _expiredInRegistry = 0;
   std::vector<std::weak_ptr<Component>> _startQueue;

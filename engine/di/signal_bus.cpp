@@ -1,5 +1,7 @@
 #include "engine/di/signal_bus.h"
 
+#include "engine/core/guard.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -120,13 +122,7 @@ bool SignalBus::Dispatch(const std::type_info& type, const void* signal, bool re
   auto entries = declaration->entries;
   for (auto& entry : entries) {
     if (entry->removed) continue;
-    try {
-      entry->handler(signal);
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in a handler of signal '" + declaration->name + "': " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in a handler of signal '" + declaration->name + "'");
-    }
+    GuardAt([&] { return "a handler of signal '" + declaration->name + "'"; }, [&] { entry->handler(signal); });
   }
   return true;
 }
