@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 
 namespace Engine {
 
@@ -34,7 +35,8 @@ namespace {
 uint64_t g_nextSubscription = 1;
 }
 
-SignalBus::SignalBus(SignalBus* parent, std::string owner) : _parent(parent), _owner(std::move(owner)) {}
+SignalBus::SignalBus(SignalBus* parent, std::string owner)
+    : _parent(parent), _owner(std::move(owner)), _mainThread(std::this_thread::get_id()) {}
 
 SignalBus::~SignalBus() = default;
 
@@ -112,6 +114,7 @@ void SignalBus::RemoveOwner(const void* owner) {
 }
 
 bool SignalBus::Dispatch(const std::type_info& type, const void* signal, bool required) {
+  CheckMainThread(_mainThread, "SignalBus::Fire");
   // Held through the firing, even if a handler tears the bus down.
   auto declaration = Find(type);
   if (!declaration) {
