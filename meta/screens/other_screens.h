@@ -12,10 +12,6 @@ using Vennik::PopupSystem::Scripts::Popup;
 
 enum class StoreTabType { None = 0, Skin = 1, Cup = 2 };
 
-class TournamentScreen : public Popup<TournamentScreen> {};
-class RoundWinScreen : public Popup<RoundWinScreen> {};
-class RoundLoseScreen : public Popup<RoundLoseScreen> {};
-class TournamentWinScreen : public Popup<TournamentWinScreen> {};
 class FormationScreen : public Popup<FormationScreen> {};
 class FormationPrizeScreen : public Popup<FormationPrizeScreen> {};
 class GiftScreen : public Popup<GiftScreen> {};

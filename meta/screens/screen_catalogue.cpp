@@ -21,6 +21,10 @@ void AddGameScreens(Vennik::PopupSystem::Scripts::ScreenTemplates& t) {
   t.Add<LeagueResetScreen>(LeagueResetScreen::TemplatePath, BuildLeagueResetScreen);
   t.Add<BonusEntryScreen>(BonusEntryScreen::TemplatePath, BuildBonusEntryScreen);
   t.Add<BonusScreen>(BonusScreen::TemplatePath, BuildBonusScreen);
+  t.Add<TournamentScreen>(TournamentScreen::TemplatePath, BuildTournamentScreen);
+  t.Add<RoundWinScreen>(RoundWinScreen::TemplatePath, BuildRoundWinScreen);
+  t.Add<RoundLoseScreen>(RoundLoseScreen::TemplatePath, BuildRoundLoseScreen);
+  t.Add<TournamentWinScreen>(TournamentWinScreen::TemplatePath, BuildTournamentWinScreen);
 }
 
 }  // namespace Core::UI::Screen

@@ -8,3 +8,4 @@
 #include "meta/screens/result_screens.h"
 #include "meta/screens/revive_screen.h"
 #include "meta/screens/start_screen.h"
+#include "meta/screens/tournament_screens.h"

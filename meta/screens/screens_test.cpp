@@ -19,7 +19,9 @@
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/screens.h"
+#include "meta/views/match_up_view.h"
 #include "meta/views/pooled_views.h"
+#include "framework/notices/default_notice_item.h"
 
 namespace Core::UI::Screen {
 namespace {
@@ -74,7 +76,16 @@ class ScreensTest : public ::testing::Test {
     w.settings.HouseIndexCoinMultiplier = 10;
     w.settings.WinMoreCoinMultiplier = 3;
     w.settings.FormationEnabled = true;
-    w.ranks.TournamentRanks = {};
+    auto rank = std::make_shared<Data::RankData>();
+    rank->Name = "Rookie";
+    rank->TournamentEnterFee = 200;
+    rank->TournamentPrize = 1000;
+    auto next = std::make_shared<Data::RankData>();
+    next->Name = "Pro";
+    next->TournamentEnterFee = 400;
+    next->TournamentPrize = 3000;
+    w.ranks.TournamentRanks = {rank, next};
+    w.levels->TournamentLevels = {601};
     w.bus.DeclareSignal<MatchUpFoundSignal>();
     w.bus.DeclareSignal<BallEnteredToCupSignal>();
     w.bus.DeclareSignal<Signals::Common::NicknameChangedSignal>();
@@ -98,6 +109,19 @@ class ScreensTest : public ::testing::Test {
     Vennik::PopupSystem::Scripts::ScreenTemplates catalogue;
     AddGameScreens(catalogue);
     catalogue.RegisterWith(w.rt.Templates(), *popups);
+    if (!w.rt.Templates().Has("Test/Notice"))
+      w.rt.Templates().Register("Test/Notice", [](Engine::Transform* parent) {
+        GameObject* go = Engine::UI::CreateUIObject("NoticeItem", parent);
+        auto* item = go->AddComponent<Vennik::Notices::DefaultNoticeItem>();
+        item->SetMessageText(Engine::UI::CreateUIObject("Message", go->transform())->AddComponent<Text>());
+        return go;
+      });
+    GameObject* noticeHost = Engine::UI::CreateUIObject("Notices", canvas->transform());
+    noticeHost->SetActive(false);
+    notices = noticeHost->AddComponent<Vennik::Notices::NoticeManager>();
+    notices->_noticeItemTemplate = "Test/Notice";
+    notices->_container = noticeHost->transform();
+    noticeHost->SetActive(true);
 
     container = std::make_shared<Engine::DiContainer>(nullptr, "Game");
     auto& c = *container;
@@ -112,6 +136,8 @@ class ScreensTest : public ::testing::Test {
     c.Bind<CurrencyController>().FromInstance(*coins);
     c.Bind<LeaderboardController>().FromInstance(*board);
     c.Bind<IScreenAds>().FromInstance(ads);
+    c.Bind<TournamentController>().FromInstance(*tournament);
+    c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices);
     c.Build();
     w.rt.Service<ScreenContainer>().Use(container.get());
     // What the router does on a search start; the rest of its table is opened by hand below.
@@ -177,6 +203,7 @@ class ScreensTest : public ::testing::Test {
   std::shared_ptr<Engine::DiContainer> container;
   GameObject* canvas = nullptr;
   PopupManager* popups = nullptr;
+  Vennik::Notices::NoticeManager* notices = nullptr;
   int tickHook = 0;
   Engine::SignalSubscription searchSubscription;
 };
@@ -647,6 +674,200 @@ TEST_F(ScreensTest, BonusNextLevelEndsTheBonusLevelBeforeTheNextMatch) {
   EXPECT_FALSE(w.bonus->IsInBonusLevel());
   EXPECT_TRUE(matchUp->IsDuringSearch);
   EXPECT_EQ(Top(), "MatchUpScreen");
+}
+
+// ---- tournament screens ------------------------------------------------------------------------
+
+class TournamentTest : public ScreensTest {
+ protected:
+  std::string Notice() const {
+    auto* item = notices->CurrentNoticeItem();
+    if (!item || !item->gameObject()->activeInHierarchy()) return "";
+    auto* t = item->gameObject()->GetComponentInChildren<Text>(true);
+    return t ? t->text() : "";
+  }
+  static bool Revealed(View::MatchUpView* card) {
+    return card && card->CardParts().firstCompetitorNickname->gameObject()->activeSelf() &&
+           !card->CardParts().questionObject->activeSelf();
+  }
+};
+
+TEST_F(TournamentTest, EnterPaysTheFeeOnceAndRevealsTheFirstRound) {
+  struct Case {
+    int balance;
+    bool entered;
+    int after;
+    const char* notice;
+  };
+  for (const Case& c : {Case{150, false, 150, "Not Enough Coin!"}, Case{250, true, 50, ""}}) {
+    SCOPED_TRACE(c.balance);
+    Build(2);
+    coins->SetCurrentCoinAmount(c.balance);
+    auto* screen = Open<TournamentScreen>();
+    Run(0.4);
+    EXPECT_EQ(TextOf(screen, "PrizeText"), "PRIZE 1000");
+    EXPECT_EQ(TextOf(screen, "RankNameText"), "ROOKIE");
+    EXPECT_EQ(TextOf(screen, "EnterFeeText"), "200");
+    EXPECT_FALSE(Shown(Find(screen, "StartButton")));
+    EXPECT_FALSE(Revealed(screen->Card(1, 0)));
+    ASSERT_TRUE(Press("EnterButton"));
+    Press("EnterButton");  // a second press while the first is under way
+    EXPECT_EQ(coins->CurrentCoinAmount(), c.after);
+    EXPECT_EQ(Notice(), c.notice);
+    Run(0.3);
+    EXPECT_EQ(tournament->CurrentRound, c.entered ? 1 : 0);
+    EXPECT_EQ(Shown(Find(screen, "StartButton")), c.entered);
+    EXPECT_EQ(Shown(Find(screen, "EnterButton")), !c.entered);
+    EXPECT_FALSE(Revealed(screen->Card(1, 0))) << "cards appear after 0.5 to 0.75 s";
+    Run(0.8);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Revealed(screen->Card(1, i)), c.entered) << i;
+    EXPECT_FALSE(Revealed(screen->Card(2, 0)));
+    EXPECT_FALSE(Revealed(screen->Card(3, 0)));
+    if (c.entered) {
+      EXPECT_EQ(screen->Card(1, 0)->CardParts().firstCompetitorNickname->text(), "Me");
+      Engine::Color green = screen->Card(1, 0)->CardParts().firstCompetitorNickname->color();
+      EXPECT_FLOAT_EQ(green.g, 0.9f);
+    }
+  }
+}
+
+TEST_F(TournamentTest, ARoundIsPlayedWonAndTheBracketShowsTheNextOne) {
+  Build(2);
+  coins->SetCurrentCoinAmount(500);
+  auto* screen = Open<TournamentScreen>();
+  Run(0.4);
+  ASSERT_TRUE(Press("EnterButton"));
+  Run(1.2);
+  ASSERT_TRUE(Press("StartButton"));
+  Run(0.3);
+  EXPECT_EQ(Top(), "MatchUpScreen");
+  EXPECT_EQ(TextOf(popups->Get<MatchUpScreen>(), "InfoText"), "SEARCHING...");
+  Run(2.0);
+  ASSERT_TRUE(w.level->IsDuringLevel);
+  EXPECT_EQ(w.level->CurrentGameModeType, Data::GameMode::Tournament);
+  w.level->EndLevel(true);
+  Open<RoundWinScreen>();
+  Run(0.4);
+  ASSERT_TRUE(Press("NextMatchButton"));
+  Run(0.5);
+  EXPECT_EQ(tournament->CurrentRound, 2);
+  ASSERT_EQ(Top(), "TournamentScreen");
+  screen = popups->Get<TournamentScreen>();
+  EXPECT_TRUE(Shown(Find(screen, "StartButton")));
+  Run(1.0);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Revealed(screen->Card(1, i)) || screen->Card(1, i)->CardParts().firstCompetitorCross->gameObject()->activeSelf() || screen->Card(1, i)->CardParts().secondCompetitorCross->gameObject()->activeSelf());
+  // The player won the first pairing: the opponent's name is crossed out.
+  EXPECT_TRUE(screen->Card(1, 0)->CardParts().secondCompetitorCross->gameObject()->activeSelf());
+  EXPECT_FALSE(screen->Card(1, 0)->CardParts().firstCompetitorCross->gameObject()->activeSelf());
+  EXPECT_TRUE(Revealed(screen->Card(2, 0)));
+  EXPECT_TRUE(Revealed(screen->Card(2, 1)));
+  EXPECT_FALSE(Revealed(screen->Card(3, 0)));
+  EXPECT_EQ(ads.interstitialChecks, 1) << "the round-win screen asked as it closed";
+}
+
+TEST_F(TournamentTest, RoundLoseNamesTheRoundAndReplaysItForAPaidVideo) {
+  EXPECT_STREQ(RoundLoseScreen::RoundText(1), "AT QUARTER FINAL");
+  EXPECT_STREQ(RoundLoseScreen::RoundText(2), "AT SEMI FINAL");
+  EXPECT_STREQ(RoundLoseScreen::RoundText(3), "AT FINAL");
+  EXPECT_STREQ(RoundLoseScreen::RoundText(0), "");
+  struct Case {
+    bool paid;
+    bool replaying;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.paid);
+    Build(2);
+    tournament->Setup();
+    tournament->MoveToNextRound();  // the semi final
+    auto opponent = tournament->CurrentOpponent();
+    ads.placements.clear();
+    auto* lose = Open<RoundLoseScreen>();
+    Run(0.4);
+    EXPECT_EQ(TextOf(lose, "RoundText"), "AT SEMI FINAL");
+    EXPECT_FALSE(Shown(Find(lose, "GiveUpButton")));
+    ASSERT_TRUE(Press("ReviveButton"));
+    EXPECT_FALSE(Press("ReviveButton"));
+    EXPECT_EQ(ads.placements, std::vector<std::string>{"Round Lose Screen - Revive"});
+    ads.Answer(c.paid);
+    Run(0.3);
+    EXPECT_EQ(matchUp->IsDuringSearch, c.replaying);
+    EXPECT_EQ(tournament->CurrentRound, 2);
+    if (c.replaying) {
+      EXPECT_EQ(matchUp->CurrentCompetitor, opponent);
+    } else {
+      Run(3.0);
+      EXPECT_TRUE(Shown(Find(lose, "GiveUpButton")));
+      ASSERT_TRUE(Press("GiveUpButton"));
+      Run(0.3);
+      EXPECT_EQ(tournament->CurrentRound, 0);
+      EXPECT_EQ(Top(), "StartScreen");
+    }
+  }
+}
+
+TEST_F(TournamentTest, TheWonFinalPaysTheWonRankOnceAndClearsTheBracket) {
+  Build(2);
+  tournament->Setup();
+  tournament->MoveToNextRound();
+  tournament->MoveToNextRound();
+  tournament->LoadRound();
+  tournament->StartRound();
+  w.level->EndLevel(true);
+  ASSERT_TRUE(tournament->FinishedRank);
+  int before = coins->CurrentCoinAmount();
+  auto* win = Open<TournamentWinScreen>();
+  Run(0.4);
+  EXPECT_EQ(TextOf(win, "PrizeAmountText"), "PRIZE 1000");
+  ASSERT_TRUE(Press("ClaimButton"));
+  win->OnClaimButtonClicked();
+  EXPECT_EQ(coins->CurrentCoinAmount() - before, 1000);
+  Run(0.3);
+  EXPECT_EQ(tournament->CurrentRound, 0);
+  EXPECT_EQ(Top(), "StartScreen");
+  EXPECT_EQ(tournament->CurrentRank()->Name, "Pro") << "the next tournament uses the next rank";
+}
+
+TEST_F(ScreensTest, ABracketCardMarksItsLoserAndHidesTheCrossesWhenDisabled) {
+  Build(1);
+  GameObject* holder = Engine::UI::CreateUIObject("Holder", canvas->transform());
+  View::MatchUpView* card = View::BuildMatchUpView(holder, "Card", {0, 0});
+  Data::MatchUpData pairing(std::make_shared<Data::CompetitorData>("Ann"),
+                            std::make_shared<Data::CompetitorData>("Bob"));
+  card->Setup(pairing);
+  const auto& p = card->CardParts();
+  EXPECT_EQ(p.secondCompetitorNickname->text(), "Bob");
+  struct Case {
+    bool firstWon;
+    float duration;
+  };
+  for (const Case& c : {Case{true, 0.0f}, Case{false, 0.0f}, Case{true, 0.75f}}) {
+    SCOPED_TRACE(std::to_string(c.firstWon) + " " + std::to_string(c.duration));
+    card->Enable(true);
+    EXPECT_EQ(p.firstCompetitorBg->color(), card->_firstCompetitorEnableColor);
+    card->SetWinner(c.firstWon, c.duration);
+    Engine::UI::Image* crossed = c.firstWon ? p.secondCompetitorCross : p.firstCompetitorCross;
+    Engine::UI::Image* spared = c.firstWon ? p.firstCompetitorCross : p.secondCompetitorCross;
+    EXPECT_TRUE(crossed->gameObject()->activeSelf());
+    EXPECT_FALSE(spared->gameObject()->activeSelf());
+    if (c.duration > 0) {
+      EXPECT_EQ(crossed->transform()->localScale().x, 0.0f) << "grows from zero width";
+      Run(0.4);
+      EXPECT_NE(p.firstCompetitorBg->color(), card->_firstCompetitorDisableColor) << "still fading";
+      Run(0.5);
+    }
+    EXPECT_EQ(crossed->transform()->localScale().x, 1.0f);
+    EXPECT_EQ(p.firstCompetitorBg->color(), card->_firstCompetitorDisableColor);
+    EXPECT_EQ(p.secondCompetitorBg->color(), card->_secondCompetitorDisableColor);
+    card->Enable(false);
+    EXPECT_FALSE(p.firstCompetitorCross->gameObject()->activeSelf());
+    EXPECT_FALSE(p.secondCompetitorCross->gameObject()->activeSelf());
+    EXPECT_TRUE(p.questionObject->activeSelf());
+    EXPECT_FALSE(p.firstCompetitorNickname->gameObject()->activeSelf());
+  }
+  card->ChangeCompetitorColor(1, Engine::Color{0, 1, 0, 1});
+  card->ChangeCompetitorColor(2, Engine::Color{1, 0, 0, 1});
+  EXPECT_EQ(p.secondCompetitorNickname->color(), (Engine::Color{0, 1, 0, 1}));
+  EXPECT_NE(p.firstCompetitorNickname->color(), (Engine::Color{1, 0, 0, 1}));
 }
 
 }  // namespace
