@@ -13,9 +13,6 @@ using Vennik::PopupSystem::Scripts::Popup;
 enum class StoreTabType { None = 0, Skin = 1, Cup = 2 };
 
 class FormationScreen : public Popup<FormationScreen> {};
-class FormationPrizeScreen : public Popup<FormationPrizeScreen> {};
-class GiftScreen : public Popup<GiftScreen> {};
-class StoreGiftScreen : public Popup<StoreGiftScreen> {};
 class SettingsScreen : public Popup<SettingsScreen> {};
 class FlagScreen : public Popup<FlagScreen> {};
 

@@ -8,7 +8,12 @@
 #include "game/flow/match_up_controller.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/leaderboard_controller.h"
+#include "engine/core/random.h"
+#include "engine/ui/canvas_group.h"
+#include "meta/screens/gift_screens.h"
 #include "meta/screens/other_screens.h"
+#include "meta/store/reward_controller.h"
+#include "meta/store/store_controller.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/start_screen.h"
@@ -58,12 +63,17 @@ std::function<void()> OpenStart(PopupManager* popups) {
 
 // ---- win screen --------------------------------------------------------------------------------
 
-void WinScreen::Construct(Data::GameSettings& gameSettings, PopupManager& popupManager,
-                          Controller::Game::LevelController& levelController,
+void WinScreen::Construct(Data::GameSettings& gameSettings, Data::RewardSettings& rewardSettings,
+                          PopupManager& popupManager, Controller::Game::LevelController& levelController,
+                          Controller::Game::StoreController& storeController,
                           Controller::Game::MatchUpController& matchUpController, IScreenAds* adsController,
                           Controller::Game::CurrencyController& currencyController,
+                          Controller::Game::RewardController& rewardController,
                           Controller::Game::LeaderboardController& leaderboardController) {
   _gameSettings = &gameSettings;
+  _rewardSettings = &rewardSettings;
+  _storeController = &storeController;
+  _rewardController = &rewardController;
   _popupManager = &popupManager;
   _levelController = &levelController;
   _matchUpController = &matchUpController;
@@ -106,6 +116,54 @@ void WinScreen::OnOpenBegan() {
   }
   if (auto* text = _winMoreText.Get())
     text->SetText("CLAIM x" + std::to_string(_gameSettings ? _gameSettings->WinMoreCoinMultiplier : 0));
+}
+
+void WinScreen::OnOpened() {
+  Popup<WinScreen>::OnOpened();
+  if (!_gameSettings || !_rewardController) return;
+  bool giftDue = _gameSettings->GiftEnabled && _rewardController->CanEarnCoinPrizeInFinishedLevel();
+  bool formationDue = _gameSettings->FormationEnabled && _rewardController->CanEarnFormationPrizeInFinishedLevel();
+  if (!giftDue && !formationDue) return;
+  auto* group = CanvasGroup();
+  if (group) group->SetInteractable(false);
+  RoutineManager::DoAfterGivenTime(1.0f, WhileLive<WinScreen>(this, [giftDue](WinScreen& s) {
+                                     if (auto* g = s.CanvasGroup()) g->SetInteractable(true);
+                                     if (giftDue)
+                                       s.OpenPrize();
+                                     else if (s._popupManager)
+                                       s._popupManager->Open<FormationPrizeScreen>();
+                                   }));
+}
+
+void WinScreen::OpenPrize() {
+  if (!_popupManager) return;
+  const Data::RewardSettings& r = *_rewardSettings;
+  float coin = r.GiftCoinPercentage;
+  float cup = r.GiftCupPercentage;
+  float draw = Engine::Random::Range(0.0f, coin + cup + r.GiftSkinPercentage);
+  bool early = _levelController && _levelController->CurrentHouseIndex() < r.OtherGiftsStartHouseIndex;
+  if (draw < coin || early || !_storeController) {
+    _popupManager->Open<GiftScreen>();
+    return;
+  }
+  bool isCup = draw < coin + cup;
+  if (isCup ? _storeController->IsAllCupOwned() : _storeController->IsAllSkinOwned()) {
+    _popupManager->Open<GiftScreen>();
+    return;
+  }
+  _popupManager->Open<StoreGiftScreen>();
+  Controller::Game::StoreController* store = _storeController;
+  PopupManager* popups = _popupManager;
+  RoutineManager::DoAfterGivenTime(0.25f, [popups, store, isCup, alive = Engine::Handle<PopupManager>(popups)] {
+    if (!alive) return;
+    StoreGiftScreen* gift = popups->Get<StoreGiftScreen>();
+    if (!gift || gift->IsClosing()) return;
+    int id = isCup ? store->GetRandomPurchasableCupId() : store->GetRandomPurchasableSkinId();
+    if (isCup)
+      gift->SetupCupGift(id);
+    else
+      gift->SetupSkinGift(id);
+  });
 }
 
 void WinScreen::AnimateLeaderboard() {

@@ -13,12 +13,15 @@
 #include "framework/popups/popup_manager.h"
 #include "game/data/binding_ids.h"
 #include "game/data/game_settings.h"
+#include "game/data/reward_settings.h"
 
 namespace Core::Controller::Game {
 class LevelController;
 class MatchUpController;
 class CurrencyController;
 class LeaderboardController;
+class StoreController;
+class RewardController;
 }  // namespace Core::Controller::Game
 
 namespace Core::UI::Screen {
@@ -33,13 +36,17 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
   static constexpr const char* WinMoreFormat = "CLAIM x{0}";
   static constexpr const char* WinMorePlacement = "Win Screen - Win More";
 
-  using ConstructDeps = Engine::Deps<Data::GameSettings, GamePopupManager, Controller::Game::LevelController,
-                                     Controller::Game::MatchUpController, Engine::Optional<IScreenAds>,
-                                     Controller::Game::CurrencyController, Controller::Game::LeaderboardController>;
-  void Construct(Data::GameSettings& gameSettings, Vennik::PopupSystem::Scripts::PopupManager& popupManager,
-                 Controller::Game::LevelController& levelController,
+  using ConstructDeps =
+      Engine::Deps<Data::GameSettings, Data::RewardSettings, GamePopupManager, Controller::Game::LevelController,
+                   Controller::Game::StoreController, Controller::Game::MatchUpController, Engine::Optional<IScreenAds>,
+                   Controller::Game::CurrencyController, Controller::Game::RewardController,
+                   Controller::Game::LeaderboardController>;
+  void Construct(Data::GameSettings& gameSettings, Data::RewardSettings& rewardSettings,
+                 Vennik::PopupSystem::Scripts::PopupManager& popupManager,
+                 Controller::Game::LevelController& levelController, Controller::Game::StoreController& storeController,
                  Controller::Game::MatchUpController& matchUpController, IScreenAds* adsController,
                  Controller::Game::CurrencyController& currencyController,
+                 Controller::Game::RewardController& rewardController,
                  Controller::Game::LeaderboardController& leaderboardController);
 
   struct References {
@@ -67,21 +74,26 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
 
  protected:
   void OnOpenBegan() override;
+  void OnOpened() override;
   void OnCloseBegan() override;
 
  private:
   void AnimateLeaderboard();
   void OnLeaderboardAnimated();
+  void OpenPrize();
 
   Engine::Handle<Engine::UI::Button> _winMoreButton, _nextMatchButton, _noThanksButton, _homeButton;
   Engine::Handle<Engine::UI::Text> _winMoreText, _coinAmountText, _trophyAmountText;
   Engine::Handle<Engine::ParticleSystem> _confettiEffect;
   Data::GameSettings* _gameSettings = nullptr;
+  Data::RewardSettings* _rewardSettings = nullptr;
   Vennik::PopupSystem::Scripts::PopupManager* _popupManager = nullptr;
   Controller::Game::LevelController* _levelController = nullptr;
+  Controller::Game::StoreController* _storeController = nullptr;
   Controller::Game::MatchUpController* _matchUpController = nullptr;
   IScreenAds* _adsController = nullptr;
   Controller::Game::CurrencyController* _currencyController = nullptr;
+  Controller::Game::RewardController* _rewardController = nullptr;
   Controller::Game::LeaderboardController* _leaderboardController = nullptr;
   Engine::RoutineHandle _noThanksEnableRoutine;
   int _leaderboardAnimations = 0;

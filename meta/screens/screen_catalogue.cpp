@@ -21,6 +21,9 @@ void AddGameScreens(Vennik::PopupSystem::Scripts::ScreenTemplates& t) {
   t.Add<LeagueResetScreen>(LeagueResetScreen::TemplatePath, BuildLeagueResetScreen);
   t.Add<BonusEntryScreen>(BonusEntryScreen::TemplatePath, BuildBonusEntryScreen);
   t.Add<BonusScreen>(BonusScreen::TemplatePath, BuildBonusScreen);
+  t.Add<GiftScreen>(GiftScreen::TemplatePath, BuildGiftScreen);
+  t.Add<StoreGiftScreen>(StoreGiftScreen::TemplatePath, BuildStoreGiftScreen);
+  t.Add<FormationPrizeScreen>(FormationPrizeScreen::TemplatePath, BuildFormationPrizeScreen);
   t.Add<TournamentScreen>(TournamentScreen::TemplatePath, BuildTournamentScreen);
   t.Add<RoundWinScreen>(RoundWinScreen::TemplatePath, BuildRoundWinScreen);
   t.Add<RoundLoseScreen>(RoundLoseScreen::TemplatePath, BuildRoundLoseScreen);

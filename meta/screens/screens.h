@@ -3,6 +3,7 @@
 // and recognise screens by these types; each screen's layout and behaviour live with the screen.
 
 #include "meta/screens/bonus_screens.h"
+#include "meta/screens/gift_screens.h"
 #include "meta/screens/match_screens.h"
 #include "meta/screens/other_screens.h"
 #include "meta/screens/result_screens.h"

@@ -16,6 +16,9 @@
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/meta_test_world.h"
 #include "meta/screens/screen_ads.h"
+#include "meta/store/formation_controller.h"
+#include "meta/store/reward_controller.h"
+#include "meta/store/store_controller.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/screens.h"
@@ -27,6 +30,9 @@ namespace Core::UI::Screen {
 namespace {
 
 using Controller::Game::CurrencyController;
+using Controller::Game::FormationController;
+using Controller::Game::RewardController;
+using Controller::Game::StoreController;
 using Controller::Game::LeaderboardController;
 using Controller::Game::MatchUpController;
 using Controller::Game::TournamentController;
@@ -86,6 +92,24 @@ class ScreensTest : public ::testing::Test {
     next->TournamentPrize = 3000;
     w.ranks.TournamentRanks = {rank, next};
     w.levels->TournamentLevels = {601};
+    for (int id : {1, 2, 3}) {
+      auto cup = std::make_shared<Data::CupData>();
+      cup->Id = id;
+      cup->Icon = Data::Sprite{"Cups/" + std::to_string(id)};
+      store.Cups.push_back(cup);
+      auto skin = std::make_shared<Data::SkinData>();
+      skin->Id = id;
+      skin->Icon = Data::Sprite{"Skins/" + std::to_string(id)};
+      store.Skins.push_back(skin);
+    }
+    w.defaults.UserEarning.OwnedCups = {1};
+    w.defaults.UserEarning.OwnedSkins = {1};
+    w.defaults.UserEarning.CurrentCupId = 1;
+    w.defaults.UserEarning.CurrentSkinId = 1;
+    for (int id : {300, 301, 302})
+      formations.Formations.push_back(
+          std::make_shared<Data::FormationData>(Data::FormationData{id, Data::Sprite{"Formations/" + std::to_string(id)}, 10}));
+    rewards.GiftFormationIds = {301, 302};
     w.bus.DeclareSignal<MatchUpFoundSignal>();
     w.bus.DeclareSignal<BallEnteredToCupSignal>();
     w.bus.DeclareSignal<Signals::Common::NicknameChangedSignal>();
@@ -100,6 +124,7 @@ class ScreensTest : public ::testing::Test {
     coins = std::make_unique<CurrencyController>(w.bus, w.settings, *w.user, *w.level);
     board = std::make_unique<LeaderboardController>(w.bus, w.settings, w.flags, *w.levels, w.ranks, *w.user, *w.level,
                                                     w.nicknames);
+    w.rt.Scenes().CreateScene("Game");
     tickHook = w.rt.AddHook(Engine::FramePhase::Update, [this] {
       if (matchUp) matchUp->Tick();
     });
@@ -109,6 +134,9 @@ class ScreensTest : public ::testing::Test {
     Vennik::PopupSystem::Scripts::ScreenTemplates catalogue;
     AddGameScreens(catalogue);
     catalogue.RegisterWith(w.rt.Templates(), *popups);
+    storeController = std::make_unique<StoreController>(w.bus, store, *popups, *w.user, *coins);
+    formation = std::make_unique<FormationController>(w.bus, *w.user, *coins, *popups, *w.levels, formations, nullptr);
+    reward = std::make_unique<RewardController>(w.bus, rewards, *w.level, *formation);
     if (!w.rt.Templates().Has("Test/Notice"))
       w.rt.Templates().Register("Test/Notice", [](Engine::Transform* parent) {
         GameObject* go = Engine::UI::CreateUIObject("NoticeItem", parent);
@@ -137,6 +165,11 @@ class ScreensTest : public ::testing::Test {
     c.Bind<LeaderboardController>().FromInstance(*board);
     c.Bind<IScreenAds>().FromInstance(ads);
     c.Bind<TournamentController>().FromInstance(*tournament);
+    c.Bind<Data::RewardSettings>().FromInstance(rewards);
+    c.Bind<Data::StoreContainer>().FromInstance(store);
+    c.Bind<StoreController>().FromInstance(*storeController);
+    c.Bind<FormationController>().FromInstance(*formation);
+    c.Bind<RewardController>().FromInstance(*reward);
     c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices);
     c.Build();
     w.rt.Service<ScreenContainer>().Use(container.get());
@@ -157,6 +190,9 @@ class ScreensTest : public ::testing::Test {
     tickHook = 0;
     if (container) w.rt.Service<ScreenContainer>().Use(nullptr);
     container.reset();
+    reward.reset();
+    formation.reset();
+    storeController.reset();
     board.reset();
     coins.reset();
     matchUp.reset();
@@ -200,6 +236,12 @@ class ScreensTest : public ::testing::Test {
   std::unique_ptr<MatchUpController> matchUp;
   std::unique_ptr<CurrencyController> coins;
   std::unique_ptr<LeaderboardController> board;
+  Data::StoreContainer store;
+  Data::FormationContainer formations;
+  Data::RewardSettings rewards;
+  std::unique_ptr<StoreController> storeController;
+  std::unique_ptr<FormationController> formation;
+  std::unique_ptr<RewardController> reward;
   std::shared_ptr<Engine::DiContainer> container;
   GameObject* canvas = nullptr;
   PopupManager* popups = nullptr;
@@ -674,6 +716,144 @@ TEST_F(ScreensTest, BonusNextLevelEndsTheBonusLevelBeforeTheNextMatch) {
   EXPECT_FALSE(w.bonus->IsInBonusLevel());
   EXPECT_TRUE(matchUp->IsDuringSearch);
   EXPECT_EQ(Top(), "MatchUpScreen");
+}
+
+// ---- prize screens -----------------------------------------------------------------------------
+
+TEST_F(ResultTest, AWinThatEarnsAGiftOpensThePrizeScreenTheRulesPick) {
+  struct Case {
+    bool giftEnabled;
+    float coin, cup, skin;
+    int otherGiftsStart;
+    bool allCupsOwned;
+    const char* opened;
+  };
+  for (const Case& c : {Case{true, 50, 25, 25, 5, false, "GiftScreen"}, Case{true, 0, 100, 0, 0, false, "StoreGiftScreen"},
+                        Case{true, 0, 100, 0, 0, true, "GiftScreen"}, Case{true, 0, 0, 100, 0, false, "StoreGiftScreen"},
+                        Case{false, 100, 0, 0, 0, false, "WinScreen"}}) {
+    SCOPED_TRACE(std::string(c.opened) + " " + std::to_string(c.cup));
+    w.settings.GiftEnabled = c.giftEnabled;
+    w.settings.FormationEnabled = false;
+    rewards.CoinGiftStartHouseIndex = 2;
+    rewards.CointGiftGapAfterStart = 1;
+    rewards.GiftCoinPercentage = c.coin;
+    rewards.GiftCupPercentage = c.cup;
+    rewards.GiftSkinPercentage = c.skin;
+    rewards.OtherGiftsStartHouseIndex = c.otherGiftsStart;
+    w.defaults.UserEarning.OwnedCups = c.allCupsOwned ? std::vector<int>{1, 2, 3} : std::vector<int>{1};
+    WinInHouse2();
+    ASSERT_TRUE(reward->CanEarnCoinPrizeInFinishedLevel());
+    auto* win = Open<WinScreen>();
+    Run(0.5);
+    EXPECT_EQ(win->CanvasGroup()->interactable(), !c.giftEnabled) << "the win screen waits for the prize";
+    Run(0.7);
+    EXPECT_EQ(Top(), c.opened);
+    EXPECT_TRUE(win->CanvasGroup()->interactable());
+    if (std::string(c.opened) == "StoreGiftScreen") {
+      auto* gift = popups->Get<StoreGiftScreen>();
+      Run(0.3);
+      EXPECT_EQ(gift->IsCupGift(), c.cup > 0);
+      EXPECT_TRUE(gift->GiftId() == 2 || gift->GiftId() == 3) << "an item not owned yet: " << gift->GiftId();
+    }
+  }
+}
+
+TEST_F(ScreensTest, TheCoinGiftPaysAPrizeOfTheHouseAfterAPaidVideo) {
+  rewards.GiftCoinAmounts = {50, 100};
+  for (bool paid : {false, true}) {
+    SCOPED_TRACE(paid);
+    Build(3);
+    ads.placements.clear();
+    auto* gift = Open<GiftScreen>();
+    Run(0.5);
+    EXPECT_FALSE(Shown(Find(gift, "LoseItButton")));
+    Run(2.0);
+    EXPECT_TRUE(Shown(Find(gift, "LoseItButton")));
+    int before = coins->CurrentCoinAmount();
+    ASSERT_TRUE(Press("ClaimButton"));
+    gift->OnClaimButtonClicked();  // while the video shows
+    EXPECT_EQ(ads.placements, std::vector<std::string>{"GiftScreen - Claim Coin"});
+    ads.Answer(paid);
+    Run(1.5);
+    int gained = coins->CurrentCoinAmount() - before;
+    if (!paid) {
+      EXPECT_EQ(gained, 0);
+      EXPECT_TRUE(Press("ClaimButton")) << "the claim works again";
+      ads.Answer(false);
+      continue;
+    }
+    EXPECT_TRUE(gained == 150 || gained == 300) << gained;
+    EXPECT_EQ(TextOf(gift, "CoinAmountText"), "+ " + std::to_string(gained));
+    EXPECT_FALSE(Shown(Find(gift, "LoseItButton")));
+    Run(2.5);
+    EXPECT_EQ(popups->Get<GiftScreen>(), nullptr) << "closes itself 3 s after paying";
+    EXPECT_EQ(coins->CurrentCoinAmount() - before, gained);
+  }
+}
+
+TEST_F(ScreensTest, AStoreGiftIsOwnedEitherWayAndEquippedOnlyByUse) {
+  struct Case {
+    const char* press;
+    bool equipped;
+  };
+  for (const Case& c : {Case{"UseButton", true}, Case{"NoThanksButton", false}}) {
+    SCOPED_TRACE(c.press);
+    Build(3);
+    auto* gift = Open<StoreGiftScreen>();
+    gift->SetupCupGift(3);
+    EXPECT_EQ(Find<Engine::UI::Image>(gift, "GiftIcon")->sprite(), "Cups/3");
+    Run(0.5);
+    ASSERT_TRUE(Press("ClaimButton"));
+    EXPECT_EQ(ads.placements.back(), "Store Gift Screen - Claim Coin");
+    ads.Answer(true);
+    Run(0.8);
+    ASSERT_TRUE(Shown(Find(gift, c.press)));
+    ASSERT_TRUE(Press(c.press));
+    EXPECT_TRUE(storeController->IsOwnCup(3));
+    EXPECT_EQ(storeController->IsChosenCup(3), c.equipped);
+    EXPECT_EQ(storeController->IsChosenCup(1), !c.equipped);
+  }
+}
+
+TEST_F(ScreensTest, TheFirstFormationPrizeIsFreeAndLaterOnesCostAVideo) {
+  Build(3);
+  Engine::PlayerPrefs::DeleteKey(FormationPrizeScreen::IsFormationGivenInFirstTimeKey);
+  auto* prize = Open<FormationPrizeScreen>();
+  Run(0.5);
+  EXPECT_TRUE(formation->IsOwned(301));
+  EXPECT_TRUE(formation->IsChosen(301));
+  EXPECT_TRUE(Shown(Find(prize, "UseButton")));
+  EXPECT_FALSE(Shown(Find(prize, "ClaimButton")));
+  EXPECT_EQ(Find<Engine::UI::Image>(prize, "FormationIcon")->sprite(), "Formations/301");
+  ASSERT_TRUE(Press("UseButton"));
+  Run(0.5);
+
+  for (bool paid : {false, true}) {
+    SCOPED_TRACE(paid);
+    prize = Open<FormationPrizeScreen>();
+    Run(1.0);
+    EXPECT_FALSE(formation->IsOwned(302));
+    EXPECT_TRUE(Shown(Find(prize, "ClaimButton")));
+    EXPECT_FALSE(Shown(Find(prize, "NoThanksButton")));
+    Run(1.5);
+    EXPECT_TRUE(Shown(Find(prize, "NoThanksButton")));
+    ASSERT_TRUE(Press("ClaimButton"));
+    EXPECT_FALSE(Press("ClaimButton"));
+    EXPECT_EQ(ads.placements.back(), "Formation Gift Screen - Claim");
+    ads.Answer(paid);
+    Run(0.5);
+    EXPECT_EQ(formation->IsOwned(302), paid);
+    if (!paid) {
+      ASSERT_TRUE(Press("NoThanksButton"));
+      Run(0.5);
+    }
+    EXPECT_EQ(popups->Get<FormationPrizeScreen>(), nullptr);
+  }
+  // Every gift formation owned: a further prize screen gives nothing and does not fail.
+  rewards.IsFormationGiftFree = true;
+  Open<FormationPrizeScreen>();
+  Run(0.5);
+  EXPECT_TRUE(Press("UseButton"));
 }
 
 // ---- tournament screens ------------------------------------------------------------------------
