@@ -18,6 +18,9 @@ class Canvas;
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;
 }
+namespace Core::Controller::Game {
+class FormationShower;
+}
 
 namespace Core::Boot {
 
@@ -47,6 +50,7 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
+    Engine::Handle<Controller::Game::FormationShower> formationShower;
   };
 
   explicit GameInstaller(References references) : _refs(std::move(references)) {}
