@@ -12,6 +12,7 @@
 #include "engine/ui/canvas_group.h"
 #include "meta/screens/gift_screens.h"
 #include "meta/screens/other_screens.h"
+#include "meta/screens/store_screens.h"
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
 #include "meta/screens/screen_ads.h"

@@ -24,6 +24,8 @@ void AddGameScreens(Vennik::PopupSystem::Scripts::ScreenTemplates& t) {
   t.Add<GiftScreen>(GiftScreen::TemplatePath, BuildGiftScreen);
   t.Add<StoreGiftScreen>(StoreGiftScreen::TemplatePath, BuildStoreGiftScreen);
   t.Add<FormationPrizeScreen>(FormationPrizeScreen::TemplatePath, BuildFormationPrizeScreen);
+  t.Add<StoreScreen>(StoreScreen::TemplatePath, BuildStoreScreen);
+  t.Add<FormationScreen>(FormationScreen::TemplatePath, BuildFormationScreen);
   t.Add<TournamentScreen>(TournamentScreen::TemplatePath, BuildTournamentScreen);
   t.Add<RoundWinScreen>(RoundWinScreen::TemplatePath, BuildRoundWinScreen);
   t.Add<RoundLoseScreen>(RoundLoseScreen::TemplatePath, BuildRoundLoseScreen);

@@ -9,4 +9,5 @@
 #include "meta/screens/result_screens.h"
 #include "meta/screens/revive_screen.h"
 #include "meta/screens/start_screen.h"
+#include "meta/screens/store_screens.h"
 #include "meta/screens/tournament_screens.h"

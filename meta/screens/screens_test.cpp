@@ -96,10 +96,12 @@ class ScreensTest : public ::testing::Test {
       auto cup = std::make_shared<Data::CupData>();
       cup->Id = id;
       cup->Icon = Data::Sprite{"Cups/" + std::to_string(id)};
+      cup->Price = 100 * id;
       store.Cups.push_back(cup);
       auto skin = std::make_shared<Data::SkinData>();
       skin->Id = id;
       skin->Icon = Data::Sprite{"Skins/" + std::to_string(id)};
+      skin->Price = 100 * id + 50;
       store.Skins.push_back(skin);
     }
     w.defaults.UserEarning.OwnedCups = {1};
@@ -170,6 +172,11 @@ class ScreensTest : public ::testing::Test {
     c.Bind<StoreController>().FromInstance(*storeController);
     c.Bind<FormationController>().FromInstance(*formation);
     c.Bind<RewardController>().FromInstance(*reward);
+    if (!w.rt.Templates().Has(View::StoreButtonView::TemplatePath)) View::RegisterPooledViewTemplates(w.rt.Templates());
+    c.BindMemoryPool<View::StoreButtonView, View::StoreButtonView::Pool>().WithInitialSize(2).FromTemplate(
+        View::StoreButtonView::TemplatePath);
+    c.BindMemoryPool<View::FormationButtonView, View::FormationButtonView::Pool>().WithInitialSize(2).FromTemplate(
+        View::FormationButtonView::TemplatePath);
     c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices);
     c.Build();
     w.rt.Service<ScreenContainer>().Use(container.get());
@@ -223,6 +230,12 @@ class ScreensTest : public ::testing::Test {
   std::string TextOf(PopupBase* screen, const std::string& name) const {
     Text* t = Find<Text>(screen, name);
     return t ? t->text() : "<missing>";
+  }
+  std::string Notice() const {
+    auto* item = notices->CurrentNoticeItem();
+    if (!item || !item->gameObject()->activeInHierarchy()) return "";
+    auto* t = item->gameObject()->GetComponentInChildren<Text>(true);
+    return t ? t->text() : "";
   }
   // Clicks a button of the current screen as a player would.
   bool Press(const std::string& name) {
@@ -856,16 +869,169 @@ TEST_F(ScreensTest, TheFirstFormationPrizeIsFreeAndLaterOnesCostAVideo) {
   EXPECT_TRUE(Press("UseButton"));
 }
 
+// ---- shops ---------------------------------------------------------------------------------------
+
+class ShopTest : public ScreensTest {
+ protected:
+  // The names of the list's buttons in their drawing order, by their icons.
+  static std::vector<std::string> Icons(Engine::Transform* container) {
+    std::vector<std::string> out;
+    for (int i = 0; i < container->childCount(); ++i) {
+      GameObject* child = container->GetChild(i)->gameObject();
+      if (!child->activeSelf()) continue;
+      auto* icon = child->transform()->Find("Icon");
+      out.push_back(icon ? icon->gameObject()->GetComponent<Engine::UI::Image>()->sprite() : "?");
+    }
+    return out;
+  }
+  static std::string Price(View::SelectableButtonView* b) { return b->ButtonParts().priceText->text(); }
+};
+
+TEST_F(ShopTest, TheStoreListsOwnedItemsFirstAndSellsTheViewedOne) {
+  w.defaults.UserEarning.OwnedSkins = {1, 3};
+  Build(2);
+  int tabEvents = 0;
+  int token = StoreScreen::OnTabChanged.Add([&](StoreTabType) { ++tabEvents; });
+  auto* store = Open<StoreScreen>();
+  Run(0.3);
+  EXPECT_EQ(store->CurrentTabType(), StoreTabType::Skin);
+  EXPECT_EQ(tabEvents, 1);
+  Engine::Transform* list = Find(store, "SkinTabButton")->transform()->parent()->parent()->Find("ItemsScrollRect/Container");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Icons(list), (std::vector<std::string>{"Skins/3", "Skins/1", "Skins/2"}));
+  EXPECT_FALSE(Shown(Find(store, "BuyButton"))) << "the equipped skin is viewed and owned";
+  auto buttons = store->ActiveStoreButtons();
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(Price(buttons[0].Get()), "SELECTED");
+  EXPECT_EQ(Price(buttons[1].Get()), "250");
+  EXPECT_EQ(Price(buttons[2].Get()), "USE");
+  // Skin 2 costs 250.
+  struct Case {
+    int balance;
+    bool bought;
+    const char* notice;
+  };
+  for (const Case& c : {Case{200, false, "Not Enough Coin!"}, Case{250, true, ""}}) {
+    SCOPED_TRACE(c.balance);
+    coins->SetCurrentCoinAmount(c.balance);
+    ASSERT_TRUE(buttons[1]->ButtonParts().button->Click());
+    EXPECT_TRUE(Shown(Find(store, "BuyButton")));
+    EXPECT_EQ(TextOf(store, "BuyPriceText"), "250");
+    ASSERT_TRUE(Press("BuyButton"));
+    EXPECT_EQ(storeController->IsOwnSkin(2), c.bought);
+    EXPECT_EQ(storeController->IsChosenSkin(2), c.bought);
+    EXPECT_EQ(coins->CurrentCoinAmount(), c.bought ? 0 : c.balance);
+    EXPECT_EQ(Price(buttons[1].Get()), c.bought ? "SELECTED" : "250");
+    EXPECT_EQ(Shown(Find(store, "BuyButton")), !c.bought);
+    if (!c.bought) EXPECT_EQ(Notice(), c.notice);
+  }
+  ASSERT_TRUE(Press("SkinTabButton"));
+  EXPECT_EQ(tabEvents, 1) << "the active tab does not rebuild";
+  ASSERT_TRUE(Press("CupTabButton"));
+  EXPECT_EQ(tabEvents, 2);
+  EXPECT_EQ(Icons(list), (std::vector<std::string>{"Cups/1", "Cups/2", "Cups/3"}));
+  StoreScreen::OnTabChanged.Remove(token);
+}
+
+TEST_F(ShopTest, AShopVideoPaysTheHouseCoinsAndTheButtonWorksAgainAfterARefusal) {
+  w.settings.CoinRewardAmountForVideoWatch = 20;
+  struct Case {
+    const char* screen;
+    const char* placement;
+    const char* text;
+  };
+  for (const Case& c : {Case{"StoreScreen", "Store Screen - Gain Coin", "RewardedCoinAmountText"},
+                        Case{"FormationScreen", "Formation Screen - Gain Coin", "VideoRewardText"}}) {
+    SCOPED_TRACE(c.screen);
+    Build(4);
+    ads.placements.clear();
+    if (std::string(c.screen) == "StoreScreen")
+      Open<StoreScreen>();
+    else
+      Open<FormationScreen>();
+    Run(0.3);
+    EXPECT_EQ(TextOf(popups->CurrentPopup(), c.text), "100");
+    int before = coins->CurrentCoinAmount();
+    ASSERT_TRUE(Press("RewardedVideoButton"));
+    Press("RewardedVideoButton");
+    ads.Answer(false);
+    EXPECT_EQ(coins->CurrentCoinAmount(), before);
+    ASSERT_TRUE(Press("RewardedVideoButton"));
+    ads.Answer(true);
+    EXPECT_EQ(coins->CurrentCoinAmount() - before, 100);
+    EXPECT_EQ(ads.placements, (std::vector<std::string>{c.placement, c.placement}));
+  }
+}
+
+TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
+  formations.Formations[2]->Price = 300;
+  w.defaults.UserEarning.OwnedFormationLevels = {300, 301};
+  w.defaults.UserEarning.CurrentFormationLevelId = 300;
+  Build(2);
+  auto* screen = Open<FormationScreen>();
+  Run(0.3);
+  Engine::Transform* list = screen->transform()->Find("FormationScrollRect/Container");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Icons(list), (std::vector<std::string>{"Formations/301", "Formations/300", "Formations/302"}));
+  EXPECT_FALSE(Shown(Find(screen, "BuyButton")));
+  auto buttons = screen->FormationButtons();
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(Price(buttons[0].Get()), "SELECTED");
+  for (int balance : {250, 300}) {
+    SCOPED_TRACE(balance);
+    coins->SetCurrentCoinAmount(balance);
+    ASSERT_TRUE(buttons[2]->ButtonParts().button->Click());
+    EXPECT_TRUE(Shown(Find(screen, "BuyButton")));
+    EXPECT_EQ(TextOf(screen, "BuyPriceText"), "300");
+    ASSERT_TRUE(Press("BuyButton"));
+    bool bought = balance >= 300;
+    EXPECT_EQ(formation->IsOwned(302), bought);
+    EXPECT_EQ(formation->IsChosen(302), bought);
+    EXPECT_EQ(Price(buttons[2].Get()), bought ? "SELECTED" : "300");
+    if (!bought) EXPECT_EQ(Notice(), "Not Enough Coin!");
+  }
+  ASSERT_TRUE(Press("BackButton"));
+  Run(0.3);
+  EXPECT_EQ(popups->Get<FormationScreen>(), nullptr);
+  EXPECT_FALSE(buttons[0]) << "the list went back to the pool";
+}
+
+TEST(MenuButtonItems, PricesUseAndSelectedFollowOwnership) {
+  Engine::Runtime rt{Engine::RuntimeOptions{std::make_shared<Engine::FakeClock>()}};
+  View::RegisterPooledViewTemplates(rt.Templates());
+  auto* b = Engine::Instantiate(View::StoreButtonView::TemplatePath)->GetComponent<View::StoreButtonView>();
+  Data::CupData cup;
+  cup.Price = 120;
+  struct Step {
+    std::function<void()> act;
+    const char* text;
+  };
+  b->Setup(5, false, false, {0.5f, 0.5f, 0.5f, 0.5f}, cup);
+  for (const Step& s : {Step{[&] { b->Select(); }, "120"}, Step{[&] { b->Unselect(); }, "120"},
+                        Step{[&] { b->Buy(); }, "120"}, Step{[&] { b->Select(); }, "SELECTED"},
+                        Step{[&] { b->Unselect(); }, "USE"}})
+  {
+    s.act();
+    EXPECT_EQ(b->ButtonParts().priceText->text(), s.text);
+  }
+  EXPECT_EQ(b->ButtonParts().shadow->color(), (Engine::Color{0.45f, 0.45f, 0.45f, 0.55f}));
+  int clicks = 0;
+  b->ButtonParts().button->Click();  // no subscriber: nothing
+  int token = View::StoreButtonView::OnClicked.Add([&](int id, View::StoreButtonView* v) {
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(v, b);
+    ++clicks;
+  });
+  b->Setup(5, true, true, {1, 1, 1, 1}, cup);  // the chosen item reports itself
+  b->OnButtonClicked();
+  View::StoreButtonView::OnClicked.Remove(token);
+  EXPECT_EQ(clicks, 2);
+}
+
 // ---- tournament screens ------------------------------------------------------------------------
 
 class TournamentTest : public ScreensTest {
  protected:
-  std::string Notice() const {
-    auto* item = notices->CurrentNoticeItem();
-    if (!item || !item->gameObject()->activeInHierarchy()) return "";
-    auto* t = item->gameObject()->GetComponentInChildren<Text>(true);
-    return t ? t->text() : "";
-  }
   static bool Revealed(View::MatchUpView* card) {
     return card && card->CardParts().firstCompetitorNickname->gameObject()->activeSelf() &&
            !card->CardParts().questionObject->activeSelf();
