@@ -259,7 +259,7 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "CheatCodes", "LevelController", "BonusLevelController", "StatsController",
                                     "TournamentController", "ComboController", "CurrencyController",
                                     "FormationController", "MatchUpController", "UserDataController",
-                                    "IUserProgressStore", "RankController", "ThrowTurnController", "NicknameGenerator",
+                                    "IUserProgressStore", "UiController", "RankController", "ThrowTurnController", "NicknameGenerator",
                                     "RewardController", "StoreController", "LeaderboardController", "IDragInput",
                                     "IForceCalculatorStrategy", "FormationShower", "Camera #", "Canvas #",
                                     "PopupManager #"};
