@@ -28,6 +28,7 @@
 #include "meta/progression/currency_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_controller.h"
+#include "meta/store/store_shower.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/reachability/reachability.h"
@@ -274,7 +275,7 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "CheatCodes", "LevelController", "BonusLevelController", "StatsController",
                                     "TournamentController", "ComboController", "CurrencyController",
                                     "FormationController", "MatchUpController", "UserDataController",
-                                    "IUserProgressStore", "RankController", "ThrowTurnController", "NicknameGenerator",
+                                    "IUserProgressStore", "UiController", "RankController", "ThrowTurnController", "NicknameGenerator",
                                     "RewardController", "StoreController", "LeaderboardController", "IDragInput",
                                     "IForceCalculatorStrategy", "FormationShower", "Camera #", "Canvas #",
                                     "PopupManager #"};
@@ -322,6 +323,15 @@ TEST_F(BootTest, TheEconomyServicesAreLiveInTheGameScene) {
   ASSERT_TRUE(store.CurrentCup);
   EXPECT_TRUE(store.IsOwnSkin(store.CurrentSkin->Id));
   EXPECT_TRUE(store.IsOwnCup(store.CurrentCup->Id));
+  // The store's preview anchor was injected: a viewed cup appears under it.
+  auto* storeShower = Engine::FindFirstObjectOfType<Core::Controller::Game::StoreShower>();
+  ASSERT_NE(storeShower, nullptr);
+  if (!store.CurrentCup->GetTemplate().IsRegistered())
+    rt->Templates().Register(store.CurrentCup->MeshDir, [](Engine::Transform* parent) {
+      return Engine::GameObject::Create("CupPreview", parent);
+    });
+  c.Resolve<Engine::SignalBus>().Fire(Signals::Common::CupViewedSignal(store.CurrentCup));
+  EXPECT_NE(storeShower->CurrentPreview(), nullptr);
   auto& formations = c.Resolve<Core::Controller::Game::FormationController>();
   EXPECT_EQ(&formations.Formations(), &Assets().Formations->Formations);
   // The coin balance follows the record the level flow saves.
@@ -403,7 +413,7 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
-  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas", "FormationShower"}));
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas", "Previews"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";

@@ -24,6 +24,7 @@
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
+#include "meta/screens/ui_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
@@ -207,6 +208,7 @@ void GameInstaller::InstallServices() {
       })
       .AsSingle()
       .NonLazy();
+  c.Bind<Controller::UI::UiController>().AsSingle().NonLazy();
   c.Bind<RankController>().AsSingle().NonLazy();
   c.Bind<ThrowTurnController>().AsSingle().NonLazy();
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
