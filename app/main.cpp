@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include <pthread.h>
@@ -15,11 +17,15 @@
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/tasks/task_executor.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
 #include "platform/consent_platform/consent_platform.h"
+#include "sdk/analytics/orv_analytics.h"
+#include "sdk/analytics/orv_grpc.h"
+#include "sdk/config/orv_game_config.h"
 #include "sdk/config/registration.h"
 #include "sdk/core/settings.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
@@ -53,6 +59,44 @@ void WatchSignals(sigset_t set) {
 
 [[noreturn]] void Refuse(const std::string& message) { throw Engine::DataError(message); }
 
+// Points both SDK services at a backend; false (with a message) when the settings are unusable.
+bool ConfigureBackend(const CupDuel::CommandLine& options) {
+  std::string host = options.backendHost;
+  int port = options.backendPort;
+  if (host.empty()) {
+    const char* env = std::getenv("CUPDUEL_BACKEND");
+    if (!env || !*env) return true;
+    if (!CupDuel::ParseBackend(env, host, port)) {
+      std::cerr << "cupduel: CUPDUEL_BACKEND needs HOST:PORT\n";
+      return false;
+    }
+  }
+  std::string caFile = options.backendCa;
+  if (caFile.empty())
+    if (const char* env = std::getenv("CUPDUEL_BACKEND_CA"); env && *env) caFile = env;
+  std::string roots;
+  if (!caFile.empty()) {
+    std::ifstream in(caFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    roots = text.str();
+    if (!in || roots.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      std::cerr << "cupduel: " << caFile << " holds no PEM certificate\n";
+      return false;
+    }
+  }
+  Orv::Data::Settings::SetHostOverride(host);
+  auto config = Orv::Internal::GameConfig::GameConfigGRPCClient::Connection();
+  config.port = port;
+  config.additionalRootCertificates = roots;
+  Orv::Internal::GameConfig::GameConfigGRPCClient::SetConnection(config);
+  auto tracker = Orv::Analytics::OrvGRPC::Connection();
+  tracker.port = port;
+  tracker.additionalRootCertificates = roots;
+  Orv::Analytics::OrvGRPC::SetConnection(tracker);
+  return true;
+}
+
 int Run(const CupDuel::CommandLine& options) {
   if (options.seed) Engine::Random::InitState(*options.seed);
 
@@ -83,6 +127,8 @@ int Run(const CupDuel::CommandLine& options) {
     runtimeOptions.clock = fakeClock;
   }
   Engine::Runtime runtime(runtimeOptions);
+  // Simulated frames wait for worker work, so a run gives the same lines whatever the load.
+  if (simulated) runtime.Service<Engine::TaskExecutor>().SetSimulated(true);
   runtime.App().persistentDataPath = dataDir;
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
@@ -98,7 +144,9 @@ int Run(const CupDuel::CommandLine& options) {
   Platform::ConsentPlatformSettings::Load();
   Quillon::UserConsent::UserConsentManager::CheckAssets();
 
+  if (!ConfigureBackend(options)) return 2;
   Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
+  Orv::Analytics::OrvAnalytics::RegisterWithSdk();
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;

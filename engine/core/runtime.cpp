@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/guard.h"
 #include "engine/core/random.h"
 
 namespace Engine {
@@ -73,15 +74,8 @@ Runtime& Runtime::Current() {
 Runtime* Runtime::TryCurrent() { return g_current; }
 
 void Runtime::Guard(const Component* where, const char* callback, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    std::string who = (where && where->gameObject()) ? where->gameObject()->name() + "." : std::string();
-    Debug::LogError("Exception in " + who + callback + ": " + e.what());
-  } catch (...) {
-    std::string who = (where && where->gameObject()) ? where->gameObject()->name() + "." : std::string();
-    Debug::LogError("Unknown exception in " + who + callback);
-  }
+  std::string_view who = (where && where->gameObject()) ? std::string_view(where->gameObject()->name()) : std::string_view();
+  Engine::Guard(who, callback, fn);
 }
 
 int Runtime::AddHook(FramePhase phase, std::function<void()> hook) {

@@ -58,6 +58,10 @@ class Settings {
 
   // Forgets the cached asset (tests).
   static void ResetInstance();
+
+  // Hosts that replace the asset's two backend hosts (a local backend for a run); set before the
+  // SDK starts. Empty: the asset's hosts. Host names only, as in the asset.
+  static void SetHostOverride(std::string host);
 };
 
 class Version {

@@ -1,10 +1,11 @@
 // test_backend: the local test backend as a program, for pointing a local game at it.
 //
-//   test_backend --cert-dir D [--port P] [--verbose]
+//   test_backend --cert-dir D [--port P] [--verbose] [--events FILE]
 //
 // Serves the sample answers over TLS on 127.0.0.1:P (P 0 or absent: any free port) until
 // SIGINT or SIGTERM. The certificates are read from D, or made and written there when missing
-// or unusable; clients trust D/ca.pem.
+// or unusable; clients trust D/ca.pem. With --events, every analytics event received is appended
+// to FILE as one JSON line: {"rpc":"Track","id":"...","type":"session_start"}.
 
 #include <signal.h>
 
@@ -13,12 +14,16 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "analytics/analytics.pb.h"
 #include "tools/test_backend/sample_answers.h"
 #include "tools/test_backend/test_backend.h"
 #include "tools/test_backend/test_certificates.h"
@@ -28,10 +33,11 @@ namespace {
 struct Arguments {
     int port = 0;
     std::filesystem::path certDir;
+    std::filesystem::path eventsFile;
     bool verbose = false;
 };
 
-constexpr const char* Usage = "usage: test_backend --cert-dir DIR [--port PORT] [--verbose]\n";
+constexpr const char* Usage = "usage: test_backend --cert-dir DIR [--port PORT] [--verbose] [--events FILE]\n";
 
 std::optional<Arguments> Parse(int argc, char** argv) {
     Arguments arguments;
@@ -39,10 +45,14 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         const std::string_view flag = argv[i];
         if (flag == "--verbose") {
             arguments.verbose = true;
-        } else if ((flag == "--port" || flag == "--cert-dir") && i + 1 < argc) {
+        } else if ((flag == "--port" || flag == "--cert-dir" || flag == "--events") && i + 1 < argc) {
             const std::string_view value = argv[++i];
             if (flag == "--cert-dir") {
                 arguments.certDir = value;
+                continue;
+            }
+            if (flag == "--events") {
+                arguments.eventsFile = value;
                 continue;
             }
             int port = -1;
@@ -62,6 +72,18 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         return std::nullopt;
     }
     return arguments;
+}
+
+// One JSON line per analytics event the call carried; other calls write nothing.
+void AppendEvents(std::ostream& out, const Tools::RecordedCall& call) {
+    auto line = [&](const char* rpc, const analyticspb::Event& event) {
+        nlohmann::ordered_json record = {{"rpc", rpc}, {"id", event.id()}, {"type", event.type()}};
+        out << record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    };
+    if (call.rpc == Tools::Rpc::Track) line("Track", call.Request<analyticspb::Event>());
+    if (call.rpc == Tools::Rpc::TrackAll)
+        for (const auto& event : call.Request<analyticspb::Events>().events()) line("TrackAll", event);
+    out.flush();
 }
 
 std::string DeadlineText(const Tools::RecordedCall& call) {
@@ -93,11 +115,21 @@ int main(int argc, char** argv) {
         Tools::TestBackend backend(std::move(options));
         Tools::ScriptSampleAnswers(backend);
 
+        std::ofstream events;
+        if (!arguments->eventsFile.empty()) {
+            events.open(arguments->eventsFile, std::ios::app);
+            if (!events) {
+                std::cerr << "test_backend: cannot write " << arguments->eventsFile.string() << "\n";
+                return 1;
+            }
+        }
+
         std::mutex printing;
         const bool verbose = arguments->verbose;
-        backend.SetCallObserver([&backend, &printing, verbose](const Tools::RecordedCall& call) {
+        backend.SetCallObserver([&backend, &printing, &events, verbose](const Tools::RecordedCall& call) {
             {
                 std::lock_guard lock(printing);
+                if (events.is_open()) AppendEvents(events, call);
                 std::cout << Tools::WirePath(call.rpc) << " from " << call.peer << ", deadline "
                           << DeadlineText(call);
                 if (verbose) std::cout << ": " << Tools::MaskedDebugString(*call.request);

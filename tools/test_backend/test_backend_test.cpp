@@ -711,7 +711,10 @@ TEST(TestBackendProgram, ServesTheSampleAnswersWithItsWrittenRootUntilSigterm) {
     char flagCert[] = "--cert-dir";
     char flagPort[] = "--port";
     char zero[] = "0";
-    char* argv[] = {program.data(), flagCert, certArg.data(), flagPort, zero, nullptr};
+    char flagEvents[] = "--events";
+    const auto eventsFile = temp.Path() / "events.jsonl";
+    std::string eventsArg = eventsFile.string();
+    char* argv[] = {program.data(), flagCert, certArg.data(), flagPort, zero, flagEvents, eventsArg.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -745,6 +748,25 @@ TEST(TestBackendProgram, ServesTheSampleAnswersWithItsWrittenRootUntilSigterm) {
         code = stub->Get(&context, cfg::services::GetConfigRequest(), &reply).error_code();
         if (reply.has_game() && reply.game().values().count("interstitial_interval_seconds"))
             interval = reply.game().values().at("interstitial_interval_seconds");
+
+        // Analytics events are written to the events file, one line each.
+        auto tracker = analyticspb::Tracker::NewStub(
+            grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(tls), args));
+        analyticspb::Event single;
+        single.set_id("id-1");
+        single.set_type("session_start");
+        analyticspb::Events batch;
+        batch.add_events()->set_id("id-2");
+        batch.mutable_events(0)->set_type("first_open");
+        batch.add_events()->set_id("id-3");
+        batch.mutable_events(1)->set_type("level_event");
+        for (int rpc = 0; rpc < 2; ++rpc) {
+            grpc::ClientContext call;
+            call.set_deadline(std::chrono::system_clock::now() + Guard);
+            analyticspb::EventResponse accepted;
+            auto status = rpc == 0 ? tracker->Track(&call, single, &accepted) : tracker->TrackAll(&call, batch, &accepted);
+            EXPECT_TRUE(status.ok() && accepted.success()) << status.error_message();
+        }
     }
 
     ::kill(pid, SIGTERM);
@@ -759,6 +781,14 @@ TEST(TestBackendProgram, ServesTheSampleAnswersWithItsWrittenRootUntilSigterm) {
     EXPECT_EQ(code, grpc::StatusCode::OK);
     EXPECT_EQ(interval, "45");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::ifstream written(eventsFile);
+    std::vector<std::string> eventLines;
+    for (std::string line; std::getline(written, line);) eventLines.push_back(line);
+    const std::vector<std::string> expectedLines = {R"({"rpc":"Track","id":"id-1","type":"session_start"})",
+                                                    R"({"rpc":"TrackAll","id":"id-2","type":"first_open"})",
+                                                    R"({"rpc":"TrackAll","id":"id-3","type":"level_event"})"};
+    EXPECT_EQ(eventLines, expectedLines);
 
     // A second start reuses the certificates it wrote.
     EXPECT_EQ(TestCertificates::LoadOrCreate(certDir, 24h).ServerCertificatePem(), root->ServerCertificatePem());
