@@ -29,6 +29,7 @@
 #include "sdk/config/registration.h"
 #include "sdk/core/settings.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
+#include "sdk_prompts/gdpr/gdpr_ui.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ int Run(const CupDuel::CommandLine& options) {
   Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
   Orv::Analytics::OrvAnalytics::RegisterWithSdk();
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
+  Orv::Gdpr::GDPRUI::RegisterTemplate(runtime.Templates());
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
