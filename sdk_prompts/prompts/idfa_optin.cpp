@@ -478,24 +478,27 @@ std::pair<float, float> IDFAOptinUI::GetPopupSize() const {
 
 // ---- answers --------------------------------------------------------------------------------------
 
-void IDFAOptinUI::OnClickedYes(bool isDelayedClose) {
+void IDFAOptinUI::OnClickedYes(bool isDelayedClose) { OnClickedYesAt(Engine::Time::time(), isDelayedClose); }
+void IDFAOptinUI::OnClickedNo() { OnClickedNoAt(Engine::Time::time()); }
+
+void IDFAOptinUI::OnClickedYesAt(float pressedAt, bool isDelayedClose) {
   // One answer per shown warm-up: a second report would carry a duration from no start.
   if (!_warmupPending) return;
   _warmupPending = false;
   _warmupChoice = 1;
-  LogEvent("warmup_click", 1, std::nullopt, Engine::Time::time() - _warmupImpressionStartSeconds);
+  LogEvent("warmup_click", 1, std::nullopt, pressedAt - _warmupImpressionStartSeconds);
   _warmupImpressionStartSeconds = 0;
   _optinImpressionStartSeconds = Engine::Time::time();
   _delayedPopupClose = isDelayedClose;
   if (!isDelayedClose) CloseCurrentPopup();
 }
 
-void IDFAOptinUI::OnClickedNo() {
+void IDFAOptinUI::OnClickedNoAt(float pressedAt) {
   if (!_warmupPending) return;
   _warmupPending = false;
   CloseCurrentPopup();
   IDFAOptinData::Instance().InvokePopupClosed();
-  LogEvent("warmup_click", 0, std::nullopt, Engine::Time::time() - _warmupImpressionStartSeconds);
+  LogEvent("warmup_click", 0, std::nullopt, pressedAt - _warmupImpressionStartSeconds);
   _warmupImpressionStartSeconds = 0;
   _optinImpressionStartSeconds = Engine::Time::time();
   _warmupChoice = 0;

@@ -213,6 +213,10 @@ class IDFAOptinUI : public Components::OrvComponent {
   // ---- what the views call ----
   void OnClickedYes(bool isDelayedClose);
   void OnClickedNo();
+  // The same for a press whose answer is reported later (after an animation): the duration
+  // runs to the press, in game seconds.
+  void OnClickedYesAt(float pressedAt, bool isDelayedClose);
+  void OnClickedNoAt(float pressedAt);
   void OnClickedX();
   void OnClickedMoreInfo() {}
   void OnClickedMoreInfoBack() {}

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/prefs/preferences_store.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/log.h"
@@ -241,13 +242,14 @@ void IDFAOptinPopupType1::AnimateCanvasGroup() {
 void IDFAOptinPopupType1::PlayEmojiParticles(bool yes) {
   // However many effects play, the click is reported once, when the first one ends.
   auto reported = std::make_shared<bool>(false);
-  auto report = [this, reported, yes] {
+  const float pressedAt = Engine::Time::time();
+  auto report = [this, reported, yes, pressedAt] {
     if (*reported) return;
     *reported = true;
     if (yes)
-      _ui.OnClickedYes(false);
+      _ui.OnClickedYesAt(pressedAt, false);
     else
-      _ui.OnClickedNo();
+      _ui.OnClickedNoAt(pressedAt);
   };
   if (yes) {
     if (_ui.HasExtra(Extras::ConfettiParticle)) {
@@ -337,11 +339,13 @@ void IDFAOptinPopupType1::OnClickedX() {
   if (IsActive()) _ui.OnClickedX();
 }
 
-void IDFAOptinPopupType1::OnTitleLinkClicked(int index, const std::string& linkId) {
-  if (!IsActive()) return;
+bool IDFAOptinPopupType1::OnTitleLinkClicked(int index, const std::string& linkId) {
+  if (!IsActive()) return false;
   Engine::Debug::Log(std::to_string(index));
   // Link ids come from the backend's texts: only https addresses with a host open.
-  if (Internal::Utils::UrlUtils::IsSafeToOpen(linkId)) Internal::Utils::DeviceUtils::LaunchInAppBrowser(linkId);
+  if (!Internal::Utils::UrlUtils::IsSafeToOpen(linkId)) return false;
+  Internal::Utils::DeviceUtils::LaunchInAppBrowser(linkId);
+  return true;
 }
 
 // ---- Type2 ----------------------------------------------------------------------------------------
@@ -391,13 +395,14 @@ void IDFAOptinPopupType2::Update(float deltaTime) {
 
 void IDFAOptinPopupType2::PlayParticles(bool yes) {
   auto reported = std::make_shared<bool>(false);
-  auto report = [this, reported, yes] {
+  const float pressedAt = Engine::Time::time();
+  auto report = [this, reported, yes, pressedAt] {
     if (*reported) return;
     *reported = true;
     if (yes)
-      _ui.OnClickedYes(false);
+      _ui.OnClickedYesAt(pressedAt, false);
     else
-      _ui.OnClickedNo();
+      _ui.OnClickedNoAt(pressedAt);
   };
   if (!yes) {
     EmojiParticleTexture = "PensiveEmojiSprite";
@@ -426,7 +431,10 @@ void IDFAOptinPopupType2::OnOptionYes() {
   } else if (_ui.HasExtra(Extras::HappyThumbsUp)) {
     WinkEmoji.shown = true;
     WinkEmoji.scale = 0.5f;
-    FloatTo(Target(), &WinkEmoji.scale, 1, 2).SetEase(Ease::OutElastic).OnComplete([this] { _ui.OnClickedYes(false); });
+    const float pressedAt = Engine::Time::time();
+    FloatTo(Target(), &WinkEmoji.scale, 1, 2).SetEase(Ease::OutElastic).OnComplete([this, pressedAt] {
+      _ui.OnClickedYesAt(pressedAt, false);
+    });
   } else if (_hasTransitioned) {
     Refresh();
   } else {

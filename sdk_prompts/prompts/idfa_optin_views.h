@@ -111,7 +111,8 @@ class IDFAOptinPopupType1 : public OptinView {
   void OnPopupNo();
   void OnClickedX();
   // A click on a link of the title, with the link's index and id.
-  void OnTitleLinkClicked(int index, const std::string& linkId);
+  // True when it opened.
+  bool OnTitleLinkClicked(int index, const std::string& linkId);
   void SetBackgroundColors(float alpha);
 
   XButtonTimer _x;
