@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
@@ -23,13 +24,18 @@
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
 #include "platform/consent_platform/consent_platform.h"
+#include "sdk/config/registration.h"
+#include "sdk/core/settings.h"
+#include "sdk/config/remote_config_cloud_source.h"
 #include "sdk/analytics/orv_analytics.h"
 #include "sdk/analytics/orv_grpc.h"
 #include "sdk/config/orv_game_config.h"
-#include "sdk/config/registration.h"
-#include "sdk/core/settings.h"
+#include "sdk_prompts/ads/orv_ads.h"
+#include "sdk_prompts/ads/orv_analytics_ads.h"
+#include "sdk_prompts/ads/orv_review.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 #include "sdk_prompts/gdpr/gdpr_ui.h"
+#include "sdk_prompts/prompts/idfa_optin.h"
 
 namespace {
 
@@ -128,9 +134,14 @@ int Run(const CupDuel::CommandLine& options) {
     runtimeOptions.clock = fakeClock;
   }
   Engine::Runtime runtime(runtimeOptions);
-  // Simulated frames wait for worker work, so a run gives the same lines whatever the load.
-  if (simulated) runtime.Service<Engine::TaskExecutor>().SetSimulated(true);
   runtime.App().persistentDataPath = dataDir;
+  if (simulated) {
+    // Game time does not pass a step that waits on a worker, so a run does not depend on load.
+    auto& tasks = runtime.Service<Engine::TaskExecutor>();
+    tasks.SetSimulated(true);
+    if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
+      tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
+  }
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
   // Tell whoever runs us when the game is up.
@@ -148,8 +159,20 @@ int Run(const CupDuel::CommandLine& options) {
   if (!ConfigureBackend(options)) return 2;
   Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
   Orv::Analytics::OrvAnalytics::RegisterWithSdk();
+  // The SDK's override keys read the game's remote-config service (made by the boot).
+  auto* bootState = &runtime.Service<Core::Boot::BootState>();
+  Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(
+      Orv::Internal::GameConfig::OrvGameConfig::Instance(), [bootState, owner = &runtime] {
+        return Engine::Runtime::TryCurrent() == owner ? bootState->remoteConfig.get() : nullptr;
+      });
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
+  Orv::Core::OrvAds::RegisterWithSdk();
+  Orv::Ads::OrvAnalyticsAds::Register();
+  Orv::Core::OrvReview::RegisterTemplate(runtime.Templates());
   Orv::Gdpr::GDPRUI::RegisterTemplate(runtime.Templates());
+  // The opt-in canvas is editor data that no scene places; its template and level hooks are ready.
+  Orv::UI::IDFAOptin::IDFAOptinUI::RegisterTemplate(runtime.Templates(), "");
+  Orv::UI::IDFAOptin::IDFAOptinUI::RegisterWithSdk();
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
@@ -174,8 +197,9 @@ int Run(const CupDuel::CommandLine& options) {
     ++frame;
   }
   runtime.RequestQuit();
-  // A connectivity check may still be running on a worker thread.
-  Quillon::UserConsent::UserConsentManager::ResetInstance();
+  // The ads leave the mediation SDK while the runtime still holds it; the runtime's end takes
+  // the other SDK singletons (the consent manager with its probe) with it.
+  Orv::Core::OrvAds::ResetInstance();
   return g_stop ? 128 + g_stop : 0;
 }
 

@@ -81,6 +81,7 @@ class Event {
       if (node->token == token) return true;
     return false;
   }
+  bool HasSubscribers() const { return !_state->nodes.empty(); }
   explicit operator bool() const { return !_state->nodes.empty(); }
   void Clear() {
     for (auto& node : _state->nodes) node->removed = true;

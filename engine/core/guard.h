@@ -4,6 +4,7 @@
 // caller goes on.
 
 #include <exception>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,14 @@ namespace Engine {
 namespace GuardDetail {
 // what == nullptr: the exception was not a std::exception.
 void LogFailure(std::string_view who, std::string_view what, const char* message) noexcept;
+template <class Describe>
+void LogFailureAt(Describe&& describe, const char* message) noexcept {
+  try {
+    LogFailure("", describe(), message);
+  } catch (...) {
+    LogFailure("", "a guarded call", message);
+  }
+}
 }  // namespace GuardDetail
 
 // Returns whether fn completed without throwing.
@@ -24,6 +33,21 @@ bool Guard(std::string_view who, std::string_view what, Fn&& fn) noexcept {
     GuardDetail::LogFailure(who, what, e.what());
   } catch (...) {
     GuardDetail::LogFailure(who, what, nullptr);
+  }
+  return false;
+}
+
+// Like Guard, for a place whose name costs something to build: describe() (a std::string) is
+// called only when fn throws, and the line reads "Exception in <describe()>: <message>".
+template <class Describe, class Fn>
+bool GuardAt(Describe&& describe, Fn&& fn) noexcept {
+  try {
+    std::forward<Fn>(fn)();
+    return true;
+  } catch (const std::exception& e) {
+    GuardDetail::LogFailureAt([&] { return describe(); }, e.what());
+  } catch (...) {
+    GuardDetail::LogFailureAt([&] { return describe(); }, nullptr);
   }
   return false;
 }

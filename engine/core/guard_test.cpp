@@ -43,6 +43,22 @@ TEST(GuardTest, LogsWhatThrowsWithWhoAndWhatAndReportsCompletion) {
   }
 }
 
+TEST(GuardTest, GuardAtBuildsThePlaceOnlyWhenSomethingThrows) {
+  LogCapture log;
+  int described = 0;
+  auto describe = [&] {
+    ++described;
+    return std::string("a handler of signal 'Score'");
+  };
+  EXPECT_TRUE(GuardAt(describe, [] {}));
+  EXPECT_EQ(described, 0);
+  EXPECT_FALSE(GuardAt(describe, [] { throw std::runtime_error("boom"); }));
+  EXPECT_FALSE(GuardAt(describe, [] { throw 1; }));
+  EXPECT_EQ(described, 2);
+  EXPECT_EQ(log.Lines(LogLevel::Error), (std::vector<std::string>{"Exception in a handler of signal 'Score': boom",
+                                                                  "Unknown exception in a handler of signal 'Score'"}));
+}
+
 TEST(ScopedFlagTest, SetsForTheScopeAndRestoresAlsoOnException) {
   for (bool initial : {false, true}) {
     SCOPED_TRACE(initial);

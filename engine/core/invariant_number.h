@@ -85,4 +85,13 @@ std::optional<T> ParseInvariant(std::string_view text) noexcept {
     return InvariantDetail::ParseFloating<T>(text);
 }
 
+// White space a number may carry around it where a caller allows it (tab to carriage return,
+// space); texts meant for people use the Unicode trim of platform/text_shaping.
+constexpr bool IsNumberSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr std::string_view TrimNumberSpace(std::string_view text) {
+  while (!text.empty() && IsNumberSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsNumberSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace Engine

@@ -98,4 +98,17 @@ TEST(InvariantNumberTest, FloatingPointIgnoresTheLocale) {
   std::setlocale(LC_ALL, saved.c_str());
 }
 
+TEST(InvariantNumberTest, NumberSpaceTrimKeepsInnerTextAndOtherCharacters) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  };
+  const Case cases[] = {{" \t12\r\n", "12"}, {"\v\f1 2 ", "1 2"}, {"   ", ""}, {"", ""}, {"\xC2\xA0" "12", "\xC2\xA0" "12"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Engine::TrimNumberSpace(c.text), c.trimmed);
+  }
+  EXPECT_EQ(ParseInvariant<int>(Engine::TrimNumberSpace(" 42 ")), 42);
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "engine/tasks/task_executor.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -29,6 +31,10 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
     std::function<void()> work;
     double at = 0;  // simulated seconds the work belongs to
   };
+  struct Sleeper {
+    double due;
+    bool woken = false;
+  };
   struct DelayedTask {
     TaskId id;
     double due;  // clock seconds: real (steady) or simulated
@@ -41,6 +47,8 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
   std::condition_variable timerWake;      // the real-time timer thread
   std::deque<Task> queue;
   std::multimap<double, DelayedTask> delayed;  // due -> task, in posting order for equal dues
+  std::condition_variable_any sleepersWake;
+  std::vector<Sleeper*> sleepers;  // parked workers of a simulated run
   size_t running = 0;
   size_t idle = 0;
   size_t threads = 0;
@@ -48,6 +56,7 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
   bool simulated = false;
   bool timerRunning = false;
   double settleTimeout = kDefaultSettleTimeout;
+  double addedLatency = 0;
   TaskId nextId = 1;
   std::function<double()> simulatedNow;  // main thread only (the runtime's clock)
   double lastSimulatedNow = 0;           // the clock at the last settle, for workers
@@ -95,7 +104,9 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
       queue.pop_front();
       ++running;
       currentTaskAt = task.at;
+      const double latency = addedLatency;
       lock.unlock();
+      if (latency > 0) std::this_thread::sleep_for(std::chrono::duration<double>(latency));
       Guard("", "worker task", task.work);
       task.work = nullptr;  // release what the work holds before it counts as finished
       lock.lock();
@@ -137,8 +148,18 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
     }
   }
 
-  // Moves delayed work due at `now` (simulated seconds) to the queue.
+  // Moves delayed work due at `now` (simulated seconds) to the queue and wakes parked workers.
+  void WakeSleepersLocked(double now) {
+    for (Sleeper* sleeper : sleepers) {
+      if (!sleeper->woken && sleeper->due <= now + 1e-9) {
+        sleeper->woken = true;
+        ++running;  // outstanding again from this frame on
+      }
+    }
+    sleepersWake.notify_all();
+  }
   void ReleaseDueLocked(double now) {
+    WakeSleepersLocked(now);
     while (!delayed.empty() && delayed.begin()->first <= now + 1e-9) {
       DelayedTask task = std::move(delayed.begin()->second);
       delayed.erase(delayed.begin());
@@ -163,8 +184,60 @@ TaskExecutor::TaskExecutor(Runtime& runtime) : _runtime(&runtime), _state(std::m
   });
 }
 
+TaskExecutor::TaskExecutor() : _runtime(nullptr), _state(std::make_shared<State>()) {
+  _state->simulatedNow = [] { return State::RealNow(); };
+}
+
+bool TaskExecutor::IsMainThread() const { return _runtime && _runtime->IsMainThread(); }
+
+double TaskExecutor::Now() const {
+  std::lock_guard lock(_state->mutex);
+  return _state->simulated ? _state->SimulatedNowLocked(IsMainThread()) : State::RealNow();
+}
+
+bool TaskExecutor::SleepFor(double seconds, std::stop_token stop) {
+  if (!(seconds > 0)) return !stop.stop_requested() && !IsShutDown();
+  State& state = *_state;
+  std::unique_lock lock(state.mutex);
+  if (stop.stop_requested() || state.stopping) return false;
+  if (state.simulated && OnWorkerThread()) {
+    State::Sleeper sleeper{State::currentTaskAt + seconds};
+    bool stopped = false;
+    state.sleepers.push_back(&sleeper);
+    --state.running;
+    state.workDone.notify_all();
+    lock.unlock();
+    {
+      // A stop counts the worker as outstanding at once, so a flush right after it waits for it.
+      std::stop_callback onStop(stop, [&] {
+        std::lock_guard guard(state.mutex);
+        if (!sleeper.woken) {
+          sleeper.woken = true;
+          stopped = true;
+          ++state.running;
+        }
+        state.sleepersWake.notify_all();
+      });
+      lock.lock();
+      state.sleepersWake.wait(lock, [&] { return sleeper.woken || state.stopping; });
+      if (!sleeper.woken) ++state.running;  // shutdown
+      std::erase(state.sleepers, &sleeper);
+      lock.unlock();  // the stop callback may be waiting for the lock
+    }
+    lock.lock();
+    State::currentTaskAt = sleeper.due;
+    return !stopped && !state.stopping && !stop.stop_requested();
+  }
+  if (state.simulated) {
+    // Not a worker: only the main thread moves the clock, so there is nothing to wait for.
+    return true;
+  }
+  state.sleepersWake.wait_until(lock, stop, RealDeadline(seconds), [&] { return state.stopping; });
+  return !stop.stop_requested() && !state.stopping;
+}
+
 TaskExecutor::~TaskExecutor() {
-  if (_hook) _runtime->RemoveHook(_hook);
+  if (_hook && _runtime) _runtime->RemoveHook(_hook);
   Shutdown();
 }
 
@@ -173,7 +246,7 @@ TaskExecutor::TaskId TaskExecutor::Post(std::function<void()> work) {
   std::lock_guard lock(_state->mutex);
   if (_state->stopping) return 0;
   TaskId id = _state->nextId++;
-  double at = _state->simulated ? _state->SimulatedNowLocked(_runtime->IsMainThread()) : 0.0;
+  double at = _state->simulated ? _state->SimulatedNowLocked(IsMainThread()) : 0.0;
   _state->EnqueueLocked({id, std::move(work), at});
   return id;
 }
@@ -183,7 +256,7 @@ TaskExecutor::TaskId TaskExecutor::PostDelayed(double seconds, std::function<voi
   seconds = std::max(0.0, seconds);
   std::lock_guard lock(_state->mutex);
   if (_state->stopping) return 0;
-  double now = _state->simulated ? _state->SimulatedNowLocked(_runtime->IsMainThread()) : State::RealNow();
+  double now = _state->simulated ? _state->SimulatedNowLocked(IsMainThread()) : State::RealNow();
   TaskId id = _state->nextId++;
   _state->delayed.emplace(now + seconds, State::DelayedTask{id, now + seconds, std::move(work)});
   if (!_state->simulated) _state->StartTimerLocked();
@@ -244,6 +317,7 @@ void TaskExecutor::Shutdown(double graceSeconds) {
       droppedDelayed.swap(_state->delayed);
       _state->workAvailable.notify_all();
       _state->timerWake.notify_all();
+      _state->sleepersWake.notify_all();
     }
     if (!OnWorkerThread()) {
       bool finished = _state->workDone.wait_until(lock, RealDeadline(graceSeconds),
@@ -264,6 +338,7 @@ bool TaskExecutor::IsShutDown() const {
 
 void TaskExecutor::SetSimulated(bool simulated) {
   std::lock_guard lock(_state->mutex);
+  if (!_runtime) return;  // no runtime clock to follow
   if (_state->simulated == simulated) return;
   // Pending delays keep their remaining length on the new time line.
   double from = _state->simulated ? _state->lastSimulatedNow : State::RealNow();
@@ -275,6 +350,7 @@ void TaskExecutor::SetSimulated(bool simulated) {
     moved.emplace(at, std::move(task));
   }
   _state->delayed.swap(moved);
+  if (!simulated) _state->WakeSleepersLocked(std::numeric_limits<double>::infinity());  // no frame would wake them
   _state->simulated = simulated;
   _state->lastSimulatedNow = _state->simulatedNow();
   if (!simulated) _state->StartTimerLocked();
@@ -284,6 +360,11 @@ void TaskExecutor::SetSimulated(bool simulated) {
 bool TaskExecutor::Simulated() const {
   std::lock_guard lock(_state->mutex);
   return _state->simulated;
+}
+
+void TaskExecutor::SetAddedLatency(double seconds) {
+  std::lock_guard lock(_state->mutex);
+  _state->addedLatency = std::max(0.0, seconds);
 }
 
 void TaskExecutor::SetSettleTimeout(double seconds) {

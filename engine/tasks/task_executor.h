@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 namespace Engine {
 
@@ -30,6 +31,8 @@ class TaskExecutor {
   static constexpr double kDefaultShutdownGrace = 2.0;
 
   explicit TaskExecutor(Runtime& runtime);
+  // Without a runtime (tools, runtime-less tests): real time only, no frame to settle in.
+  TaskExecutor();
   ~TaskExecutor();
   TaskExecutor(const TaskExecutor&) = delete;
   TaskExecutor& operator=(const TaskExecutor&) = delete;
@@ -47,12 +50,24 @@ class TaskExecutor {
   void Shutdown(double graceSeconds = kDefaultShutdownGrace);
   bool IsShutDown() const;
 
+  // Seconds on the executor's time line: the runtime clock in a simulated run (for a worker,
+  // the time its task belongs to), the monotonic clock otherwise.
+  double Now() const;
+  // Waits `seconds` on that time line; false as soon as `stop` is requested or the executor shuts
+  // down. On a worker in a simulated run the wait does not hold frames back: the worker counts as
+  // outstanding again from the frame whose clock reaches the end of the wait.
+  bool SleepFor(double seconds, std::stop_token stop = {});
+
   void SetSimulated(bool simulated);
   bool Simulated() const;
   void SetSettleTimeout(double seconds);
   // Main thread, simulated runs: releases due delayed work and waits for what is outstanding.
   // The frame calls it; tests may too.
   bool Settle();
+
+  // Each task waits this many real seconds before it runs: for tests and runs that show the
+  // outcome does not depend on how fast the workers are.
+  void SetAddedLatency(double seconds);
 
   size_t Running() const;   // started, not finished
   size_t Queued() const;    // accepted, not started (due)
@@ -64,6 +79,7 @@ class TaskExecutor {
 
  private:
   struct State;
+  bool IsMainThread() const;
   Runtime* _runtime;
   std::shared_ptr<State> _state;
   int _hook = 0;

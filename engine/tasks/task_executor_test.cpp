@@ -211,6 +211,68 @@ TEST_F(TaskExecutorTest, ShutdownCancelsRefusesAndDoesNotBlockOnAStuckWorker) {
   EXPECT_FALSE(delayedRan.load());
 }
 
+TEST_F(TaskExecutorTest, SimulatedSleepsParkTheWorkerUntilTheClockReachesTheirEnd) {
+  tasks.SetSimulated(true);
+  auto dispatcher = runtime.Dispatcher();
+  std::stop_source stop;
+  std::atomic<bool> cancelledResult{true};
+  // Posted between frames at clock 0: a retry that waits 0.05 s twice, then a wait that is stopped.
+  tasks.Post([this, dispatcher] {
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      ASSERT_TRUE(tasks.SleepFor(0.05));
+      dispatcher->Post([this, attempt] { lines.push_back("attempt " + std::to_string(attempt)); });
+    }
+  });
+  tasks.Post([&, token = stop.get_token()] { cancelledResult = tasks.SleepFor(1000.0, token); });
+  for (int frame = 1; frame <= 7; ++frame) {
+    Frame();  // never held back by the parked workers
+    lines.push_back("frame " + std::to_string(frame));
+  }
+  // Clock 3/60 reaches the first end (0.05), clock 6/60 the second (0.10).
+  EXPECT_EQ(lines, (std::vector<std::string>{"frame 1", "frame 2", "attempt 1", "frame 3", "frame 4", "frame 5",
+                                             "attempt 2", "frame 6", "frame 7"}));
+  stop.request_stop();
+  ASSERT_TRUE(tasks.Flush(10));
+  EXPECT_FALSE(cancelledResult.load());
+}
+
+TEST_F(TaskExecutorTest, ShutdownEndsParkedAndRealSleepsAtOnce) {
+  for (bool simulated : {false, true}) {
+    SCOPED_TRACE(simulated);
+    TaskExecutor executor(runtime);
+    executor.SetSimulated(simulated);
+    std::promise<bool> slept;
+    std::atomic<bool> started{false};
+    executor.Post([&] {
+      started = true;
+      slept.set_value(executor.SleepFor(1000.0));
+    });
+    while (!started) std::this_thread::yield();
+    executor.Shutdown(10);
+    auto result = slept.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+  }
+}
+
+TEST(TaskExecutorStandaloneTest, RunsWorkInRealTimeWithoutARuntime) {
+  TaskExecutor executor;
+  executor.SetSimulated(true);  // nothing to follow without a runtime
+  EXPECT_FALSE(executor.Simulated());
+  std::atomic<int> done{0};
+  executor.Post([&] {
+    EXPECT_TRUE(executor.SleepFor(0.001));
+    ++done;
+  });
+  std::promise<void> delayed;
+  executor.PostDelayed(0.001, [&] { delayed.set_value(); });
+  ASSERT_EQ(delayed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(executor.Flush(10));
+  EXPECT_EQ(done.load(), 1);
+  double before = executor.Now();
+  EXPECT_GE(executor.Now(), before);
+}
+
 TEST(TaskExecutorRuntimeTest, EachRuntimeHasItsOwnExecutorShutDownWithIt) {
   auto clock = std::make_shared<FakeClock>();
   std::atomic<int> done{0};

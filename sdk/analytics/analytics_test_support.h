@@ -47,6 +47,7 @@ class AnalyticsBackendTest : public SdkTest {
 
   void SetUp() override {
     SdkTest::SetUp();
+    Analytics::DeviceData::ForgetPlatformFacts();
     Internal::GameConfig::OrvGameConfig::ResetInstance();
     Internal::GameConfig::ConversionValueTracker::ResetInstance();
     prefsPath = (folder.Path() / "prefs.sqlite").string();
@@ -87,6 +88,8 @@ class AnalyticsBackendTest : public SdkTest {
     Engine::PlayerPrefs::SetStore(nullptr);
     OpenPrefs();
     runtime = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
+    // The SDK's logger is the new runtime's too: it starts at its default level.
+    Components::Log::Instance().SetLogLevel(Components::LogLevel::Debug);
     Simulate();
   }
 

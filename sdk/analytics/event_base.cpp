@@ -71,8 +71,27 @@ EventParameter ExtraParameter(const std::string& key, const ExtraValue& value) {
   return std::visit(Visitor{key}, value);
 }
 
+namespace {
+// The facts do not change while one bridge answers; asking it for every event would cost more
+// than storing the event.
+std::mutex g_deviceMutex;
+const void* g_cachedBridge = nullptr;
+std::optional<DeviceData> g_cachedDevice;
+}  // namespace
+
+void DeviceData::ForgetPlatformFacts() {
+  std::lock_guard lock(g_deviceMutex);
+  g_cachedDevice.reset();
+  g_cachedBridge = nullptr;
+}
+
 DeviceData DeviceData::FromPlatform() {
+  std::mutex& mutex = g_deviceMutex;
+  const void*& cachedBridge = g_cachedBridge;
+  std::optional<DeviceData>& cached = g_cachedDevice;
   auto& bridge = ::Platform::DeviceBridge::Current();
+  std::lock_guard lock(mutex);
+  if (cached && cachedBridge == &bridge) return *cached;
   DeviceData data;
   data.DeviceModel = bridge.DeviceModel();
   data.OperatingSystem = DeviceDataUtil::OperatingSystem();
@@ -82,6 +101,8 @@ DeviceData DeviceData::FromPlatform() {
   data.Carrier = DeviceUtils::GetCarrier();
   data.Locale = DeviceUtils::GetLocale();
   data.IsTablet = Flag(DeviceUtils::IsTablet());
+  cached = data;
+  cachedBridge = &bridge;
   return data;
 }
 

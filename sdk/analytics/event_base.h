@@ -71,8 +71,10 @@ struct DeviceData {
   std::string Carrier;
   std::string Locale;
   std::string IsTablet;  // "1" or "0"
-  // From the platform, once.
+  // From the platform; read once per device bridge.
   static DeviceData FromPlatform();
+  // The next read asks the platform again (a test that changes the bridge's answers).
+  static void ForgetPlatformFacts();
   bool operator==(const DeviceData&) const = default;
 };
 

@@ -49,6 +49,14 @@ Json Record(const EventBase& ev, bool withType) {
   return object;
 }
 
+// Ids that identify the person or the device: a short prefix only in debug lines.
+std::string Masked(const std::string& text) { return text.size() <= 8 ? text : text.substr(0, 8) + "..."; }
+
+void MaskMember(Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it != object.end() && it->is_string()) *it = Masked(it->get<std::string>());
+}
+
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 [[noreturn]] void Bad(const std::string& what) { throw std::invalid_argument(what); }
@@ -96,7 +104,13 @@ const Json* Object(const Json& object, const char* name) {
 }  // namespace
 
 std::string ToStoredJson(const EventBase& ev) { return Dump(Record(ev, true)); }
-std::string ToDebugJson(const EventBase& ev) { return Dump(Record(ev, false)); }
+std::string ToDebugJson(const EventBase& ev) {
+  Json record = Record(ev, false);
+  MaskMember(record["device"], "device_id");
+  for (const char* key : {"advertising_id", "messaging_token", "cloud_instance_id"}) MaskMember(record["user_properties"], key);
+  MaskMember(record["event_data"], "token");
+  return Dump(record);
+}
 
 EventPtr FromStoredJson(const std::string& text) {
   Json object = Json::parse(text, nullptr, false);

@@ -10,6 +10,7 @@ namespace Orv::Analytics {
 
 // Makes the device and app blocks when they are not made yet.
 std::string ToStoredJson(const EventBase& ev);
+// The advertising id, messaging token, instance id and device id show a short prefix only.
 std::string ToDebugJson(const EventBase& ev);
 // Rebuilds the class "$type" names, which must be one of the catalogue's; throws
 // std::invalid_argument for anything else or a member of the wrong kind.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <regex>
 
+#include "sdk/analytics/event_codec.h"
 #include "sdk/analytics/events.h"
 #include "sdk/core/sdk_test_support.h"
 
@@ -17,7 +18,13 @@ using Entries = std::vector<std::pair<std::string, OptionalText>>;
 
 Entries EntriesOf(const EventBase& ev) { return Entries(ev.EventData().begin(), ev.EventData().end()); }
 
-class EventsTest : public Testing::SdkTest {};
+class EventsTest : public Testing::SdkTest {
+ protected:
+  void SetUp() override {
+    SdkTest::SetUp();
+    DeviceData::ForgetPlatformFacts();
+  }
+};
 
 TEST_F(EventsTest, EveryCatalogueEventHasItsTypeNameAndParametersInOrder) {
   Ads::AdInfo info{"unit-1", "INTER", "net", "net-place", "place", "creative-9", 0.25};
@@ -223,6 +230,40 @@ TEST_F(EventsTest, AdExpiredDataThatIsNoObjectIsRefused) {
     EXPECT_THROW(AdExpiredEvent{std::string(text)}, std::invalid_argument);
   }
   EXPECT_EQ(RebuildEvent("NoSuchEvent", "x"), nullptr);
+}
+
+TEST_F(EventsTest, TheStoredFormRebuildsTheEventAndTheDebugFormHidesIds) {
+  ExtraParameters extras = {{"token", std::string("tok-0123456789abcdef")}, {"n", int32_t{3}}};
+  GenericEventWithParams ev("messaging_token_received", &extras);
+  UserPropertySnapshot snapshot;
+  snapshot.UserId = "user-1";
+  snapshot.AdvertisingIdentifier = "5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11";
+  snapshot.MessagingToken = "tok-0123456789abcdef";
+  ev.SetUserProperties(snapshot);
+
+  auto rebuilt = FromStoredJson(ToStoredJson(ev));
+  EXPECT_EQ(rebuilt->ClassName(), "GenericEventWithParams");
+  EXPECT_EQ(rebuilt->EventType(), "messaging_token_received");
+  EXPECT_EQ(rebuilt->Id(), ev.Id());
+  EXPECT_EQ(rebuilt->Time(), ev.Time());
+  EXPECT_EQ(rebuilt->UserId(), ev.UserId());
+  EXPECT_EQ(EntriesOf(*rebuilt), EntriesOf(ev));
+  EXPECT_EQ(rebuilt->UserProperties(), ev.UserProperties());
+  EXPECT_EQ(rebuilt->Device(), ev.Device());
+  EXPECT_EQ(rebuilt->App(), ev.App());
+
+  std::string debug = ToDebugJson(ev);
+  EXPECT_EQ(debug.find("$type"), std::string::npos);
+  for (const std::string& secret : {std::string("tok-0123456789abcdef"), std::string("5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11"),
+                                    ev.Device().DeviceId}) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(debug.find(secret), std::string::npos);
+    EXPECT_NE(debug.find(secret.substr(0, 8) + "..."), std::string::npos);
+  }
+  for (const char* bad : {"[]", R"({"$type":"GenericEvent"})", R"({"$type":"GenericEvent","event_id":"x","event_data":{"a":1}})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(FromStoredJson(bad), std::invalid_argument);
+  }
 }
 
 }  // namespace

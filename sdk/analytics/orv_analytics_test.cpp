@@ -357,5 +357,47 @@ TEST_F(FacadeTest, ASentEventCarriesTheUserPropertiesOfTheMomentOfSending) {
   EXPECT_TRUE(tokenEvent);
 }
 
+TEST_F(FacadeTest, TheTextLevelTwinEndsItsLastMilestoneRuleAt999AndMirrorsSomeGenericsTwice) {
+  struct Case {
+    int progress;
+    bool milestone;
+    size_t cloudGenerics;  // "level_<p>" events the cloud service gets
+  };
+  const Case cases[] = {{30, true, 2}, {120, true, 1}, {550, true, 2}, {1000, false, 0}};
+  auto& facade = Start();
+  now = kInstall + 3 * kDay;  // past the install-day events
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.progress);
+    std::string name = "level_" + std::to_string(c.progress);
+    size_t cloudBefore = Platform::CloudAnalyticsService::Instance().Count(name);
+    size_t from = Stored().size();
+    facade.LogLevelEvent(c.progress, std::string("L-7"), LevelStatus::Success, 3.0);
+    std::vector<std::string> expected;
+    if (c.milestone) expected.push_back(name);
+    expected.push_back("level_event");
+    EXPECT_EQ(StoredTypes(from), expected);
+    EXPECT_EQ(Param(*Stored().back(), "level"), "L-7");
+    EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count(name) - cloudBefore, c.cloudGenerics);
+  }
+}
+
+TEST_F(FacadeTest, TheCloudServiceGivesTheInstanceIdAndTheTokenInALaterFrame) {
+  WriteSettings({{"AnalyticsHost", "127.0.0.1"}, {"LogLevel", "Debug"}, {"UsePushNotifications", true}});
+  auto& facade = Start();
+  EXPECT_EQ(facade.GetCloudInstanceId(), "");
+  size_t before = Stored().size();
+  facade.InitPushNotifications();
+  EXPECT_EQ(facade.GetCloudInstanceId(), "");
+  Frame();
+  const auto& service = Platform::CloudAnalyticsService::Instance();
+  EXPECT_EQ(facade.GetCloudInstanceId(), service.InstanceId());
+  EXPECT_EQ(facade.GetMessagingToken(), service.MessagingToken());
+  auto types = StoredTypes(before);
+  EXPECT_EQ(types, std::vector<std::string>{"messaging_token_received"});
+  // The next run starts with the stored token.
+  CloudAnalyticsHandler next;
+  EXPECT_EQ(next.GetMessagingToken(), service.MessagingToken());
+}
+
 }  // namespace
 }  // namespace Orv::Analytics

@@ -289,6 +289,7 @@ void OrvGRPC::Awake() {
   if (gameObject()) Engine::DontDestroyOnLoad(gameObject());
   _sessionEvents.clear();
   _failedEvents.clear();
+  _failedIds.clear();
   _connection = Connection();
   std::shared_ptr<Resilience::IPolicyClock> clock;
   {
@@ -421,6 +422,7 @@ void OrvGRPC::Store(const EventBase& ev) {
     if (_store->Count() <= limit) return;
     auto dropped = _store->DropOldest(_store->Count() - limit);
     std::unordered_set<std::string> gone(dropped.begin(), dropped.end());
+    for (const auto& id : dropped) _failedIds.erase(id);
     _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
                                        [&](const EventPtr& e) { return gone.count(e->Id()) > 0; }),
                         _failedEvents.end());
@@ -468,6 +470,7 @@ void OrvGRPC::InitFromProtocol() {
       if (ev->Id() != row.id) throw std::invalid_argument("its id differs from the row's");
       if (_sessionEvents.insert(ev->Id()).second) {
         _failedEvents.push_back(ev);
+        _failedIds.insert(ev->Id());
         ++loaded;
       }
     } catch (const std::exception& e) {
@@ -480,14 +483,13 @@ void OrvGRPC::InitFromProtocol() {
 }
 
 void OrvGRPC::AddFailedEvent(const EventPtr& ev) {
-  if (!ev) return;
-  for (const auto& e : _failedEvents)
-    if (e->Id() == ev->Id()) return;
+  if (!ev || !_failedIds.insert(ev->Id()).second) return;
   _failedEvents.push_back(ev);
   Log::Instance().Debug("Added failed event " + ev->Id(), "AddFailedEvent");
 }
 
 void OrvGRPC::RemoveFailedEvent(const EventBase& ev) {
+  if (!_failedIds.erase(ev.Id())) return;
   _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
                                      [&](const EventPtr& e) { return e->Id() == ev.Id(); }),
                       _failedEvents.end());
@@ -514,6 +516,7 @@ Engine::Routine OrvGRPC::SendRoutine(Engine::Handle<OrvGRPC> self, EventPtr ev) 
   if (!transport->_failedEvents.empty()) {
     std::vector<EventPtr> batch = std::move(transport->_failedEvents);
     transport->_failedEvents.clear();
+    transport->_failedIds.clear();
     Log::Instance().Debug("Sending " + InvariantText::Format(static_cast<int64_t>(batch.size())) + " events",
                           "SendRoutine");
     transport->SendAllAsync(batch);

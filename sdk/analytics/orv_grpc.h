@@ -106,6 +106,7 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   std::unique_ptr<EventStore> _store;
   bool _storeFailed = false;
   std::vector<EventPtr> _failedEvents;
+  std::unordered_set<std::string> _failedIds;
   std::unordered_set<std::string> _sessionEvents;
   size_t _inFlightCalls = 0;
   TrackerConnection _connection;

@@ -37,6 +37,7 @@ const TextField kTextFields[] = {
     {"BidderAndroidAppId", &Settings::BidderAndroidAppId},
     {"BidderiOSAppId", &Settings::BidderiOSAppId},
     {"PartnerGameID", &Settings::PartnerGameID},
+    {"MediationSdkKey", &Settings::MediationSdkKey},
     {"GameConfigHost", &Settings::GameConfigHost},
     {"AnalyticsHost", &Settings::AnalyticsHost},
 };

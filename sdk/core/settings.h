@@ -36,6 +36,8 @@ class Settings {
   std::string BidderAndroidAppId;
   std::string BidderiOSAppId;
   std::string PartnerGameID;
+  // The ad-mediation SDK's key (86 characters of the URL-safe base64 alphabet); empty by default.
+  std::string MediationSdkKey;
   // The backends' host names (gRPC over TLS on port 443). Empty: the service is unavailable and
   // the SDK behaves as offline towards it.
   std::string GameConfigHost;
