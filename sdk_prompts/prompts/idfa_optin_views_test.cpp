@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "sdk_prompts/gdpr/gdpr.h"
 #include "sdk_prompts/prompts/optin_test_support.h"
 
@@ -600,6 +603,165 @@ TEST_F(OptinViewTest, Type1TitleLinksOpenOnlyHttpsAddresses) {
     Engine::LogCapture capture;
     EXPECT_EQ(canvas->Type1->OnTitleLinkClicked(2, c.link), c.opens);
     EXPECT_TRUE(capture.Contains("2"));
+  }
+}
+
+TEST_F(OptinViewTest, Type1ExtrasSetItsLook) {
+  struct Case {
+    const char* extra;
+    std::function<bool(const IDFAOptinPopupType1&)> holds;
+  };
+  const Case cases[] = {
+      {"full_subliminal_colors", [](const auto& v) { return v.BackgroundTop.color.a == 0.8f && v.BackgroundBottom.color.a == 0.8f; }},
+      {"full_subliminal_colors_no_transparency", [](const auto& v) { return v.BackgroundTop.color.a == 1; }},
+      {"small_subliminal_colors", [](const auto& v) { return v.BackgroundBottom.color.a == 1; }},
+      {"background_subliminal",
+       [](const auto& v) { return v.BackgroundFull.shown && v.BackgroundFull.color == Rgba{1, 1, 1, 160 / 255.0f}; }},
+      {"background_subliminal_full",
+       [](const auto& v) { return v.BackgroundFull.shown && v.BackgroundFull.color == Rgba{180 / 255.0f, 180 / 255.0f, 180 / 255.0f, 1}; }},
+      {"arrows_left_right", [](const auto& v) { return v.ArrowsLeft.shown && v.ArrowsRight.shown; }},
+      {"emoji",
+       [](const auto& v) {
+         // "Allow" is 5 characters, "Ask not" 7: half their widths plus the gap.
+         return v.EmojiYes.shown && v.EmojiNo.shown && v.EmojiYes.position.x == 110 && v.EmojiNo.position.x == 130;
+       }},
+      {"youtube_icon", [](const auto& v) { return v.EmojiNo.shown && !v.EmojiYes.shown && v.EmojiNo.sprite == "YoutubeIconSprite"; }},
+      {"highlighted_yes",
+       [](const auto& v) {
+         return v.YesButtonOverlay.color == Rgba{75 / 255.0f, 163 / 255.0f, 252 / 255.0f, 1} && v.YesButton.color == Rgba{1, 1, 1, 1};
+       }},
+      {"hand_gif", [](const auto& v) { return v.Hand.shown; }},
+      {"reversed_options",
+       [](const auto& v) { return v.YesButton.position == Engine::Vector3{0, 0, 0} && v.NoButton.position == Engine::Vector3{0, 134, 0}; }},
+      {"", [](const auto& v) {
+         return !v.BackgroundFull.shown && !v.Hand.shown && v.BackgroundTop.color.a == 0 && !v.EmojiNo.shown &&
+                v.YesButton.color == Rgba{48 / 255.0f, 123 / 255.0f, 246 / 255.0f, 1} && v.YesButtonOverlay.color == Rgba{0, 0, 0, 0};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    TearDown();
+    SetUp();
+    auto& config = YesNo(1);
+    if (*c.extra) AddExtra(config, c.extra);
+    IDFAOptinUI* canvas = Open();
+    EXPECT_TRUE(c.holds(*canvas->Type1));
+  }
+}
+
+TEST_F(OptinViewTest, Type1HandPulsesUntilTheNextRefresh) {
+  auto& config = YesNo(1);
+  AddExtra(config, "hand_gif");
+  IDFAOptinUI* canvas = Open();
+  auto& v = *canvas->Type1;
+  float smallest = 1;
+  for (int i = 0; i < 20; ++i) {
+    Frame(0.05);
+    smallest = std::min(smallest, v.HandScale);
+  }
+  EXPECT_LT(smallest, 0.97f);
+  EXPECT_GE(smallest, 0.95f - 1e-4f);
+  config.mutable_data()->clear_extras();
+  IDFAOptinData::Instance().Data = record;
+  canvas->RefreshViews();
+  Frames(1, 0.05);
+  EXPECT_FALSE(v.Hand.shown);
+  EXPECT_EQ(v.HandScale, 1);
+}
+
+TEST_F(OptinViewTest, Type1MultipleStepsAndTheSwitchComeBeforeTheAnswer) {
+  // With one button "multiple" walks its steps on each press before the press answers.
+  {
+    auto& config = Variant(1);
+    AddButton(config, 1, "Next");
+    AddText(2, "Step A");
+    AddExtra(config, "multiple", 0, 2);
+    IDFAOptinUI* canvas = Open();
+    auto& v = *canvas->Type1;
+    v.OnOptionYes();
+    EXPECT_EQ(v.TitleText.text, "Step A");
+    EXPECT_TRUE(Clicks().empty());
+    v.OnOptionYes();
+    EXPECT_EQ(Clicks(), std::vector<std::string>{"1"});
+  }
+  TearDown();
+  SetUp();
+  {
+    auto& config = YesNo(1);
+    AddButton(config, 1, "Third");
+    AddButton(config, 0, "Fourth");
+    AddExtra(config, "multiple_switch");
+    IDFAOptinUI* canvas = Open();
+    auto& v = *canvas->Type1;
+    v.OnPopupNo();
+    EXPECT_EQ(v.YesButton.text, "Fourth");
+    EXPECT_EQ(v.NoButton.text, "Third");
+    EXPECT_TRUE(Clicks().empty());
+    v.OnPopupNo();
+    EXPECT_EQ(Clicks(), std::vector<std::string>{"0"});
+  }
+}
+
+TEST_F(OptinViewTest, AnimatedViewsFadeInOverAQuarterSecond) {
+  for (int64_t type : {1, 2, 6, 10}) {
+    SCOPED_TRACE(type);
+    TearDown();
+    SetUp();
+    YesNo(type);
+    IDFAOptinUI* canvas = MakeCanvas();
+    canvas->EnablePopup("t1", kDebugPanel);
+    OptinView* view = type == 1 ? static_cast<OptinView*>(canvas->Type1.get())
+                      : type == 2 ? static_cast<OptinView*>(canvas->Type2.get())
+                      : type == 6 ? static_cast<OptinView*>(canvas->Type4.get())
+                                  : static_cast<OptinView*>(canvas->Type6.get());
+    EXPECT_EQ(view->CanvasAlpha, 0);
+    EXPECT_FLOAT_EQ(view->CanvasScale, 1.15f);
+    Frame(0.1);
+    Frame(0.1);
+    EXPECT_GT(view->CanvasAlpha, 0);
+    EXPECT_LT(view->CanvasAlpha, 1);
+    Frames(0.5, 0.1);
+    EXPECT_FLOAT_EQ(view->CanvasAlpha, 1);
+    EXPECT_FLOAT_EQ(view->CanvasScale, 1);
+  }
+}
+
+TEST_F(OptinViewTest, Type4MovesItsTitleBeforeShowingMoreInfo) {
+  auto& config = YesNo(6);
+  AddExtra(config, "more_info_transition", 0, 0, "Details");
+  IDFAOptinUI* canvas = Open();
+  auto& v = *canvas->Type4;
+  EXPECT_EQ(v.TitleText.position, (Engine::Vector3{0, -422, 0}));
+  EXPECT_EQ(v.DescText.text, "");
+  v.OnOptionNo();
+  EXPECT_EQ(v.OptionYes.text, "Back");
+  EXPECT_FALSE(v.OptionNo.shown);
+  EXPECT_EQ(v.DescText.text, "") << "the text waits for the move";
+  Frames(0.6, 0.1);
+  EXPECT_EQ(v.TitleText.position, (Engine::Vector3{0, -315, 0}));
+  EXPECT_EQ(v.GameIconImage.position, (Engine::Vector3{0, -20, 0}));
+  EXPECT_EQ(v.DescText.text, "Details");
+  v.OnOptionYes();  // back
+  Frames(0.6, 0.1);
+  EXPECT_EQ(v.TitleText.position, (Engine::Vector3{0, -422, 0}));
+  EXPECT_EQ(v.DescText.text, "");
+  EXPECT_TRUE(Clicks().empty());
+}
+
+TEST_F(OptinViewTest, Type2StylizedSwapsSpritesAndColours) {
+  for (bool stylized : {false, true}) {
+    SCOPED_TRACE(stylized);
+    TearDown();
+    SetUp();
+    auto& config = YesNo(2);
+    if (stylized) AddExtra(config, "stylized");
+    IDFAOptinUI* canvas = Open();
+    auto& v = *canvas->Type2;
+    const Rgba grey100{100 / 255.0f, 100 / 255.0f, 100 / 255.0f, 1};
+    EXPECT_EQ(v.BackgroundSprite, stylized ? "StylizedBackgroundSprite" : "NonStylizedBackgroundSprite");
+    EXPECT_EQ(v.DescText.color, stylized ? grey100 : (Rgba{140 / 255.0f, 140 / 255.0f, 140 / 255.0f, 1}));
+    EXPECT_EQ(v.NoButton.color, stylized ? grey100 : (Rgba{48 / 255.0f, 123 / 255.0f, 246 / 255.0f, 1}));
+    EXPECT_TRUE(v.OverlayShown);
   }
 }
 
