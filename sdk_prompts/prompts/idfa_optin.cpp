@@ -35,8 +35,8 @@ class LevelHooks : public Core::IOptinLevelHooks {
   void OnLevelLose(int level) override { IDFAOptinUI::OnLevelLose(level); }
 };
 
-const char* const kPlaceNames[] = {"Off",          "SessionStart", "Level1", "Level2", "FirstWin",
-                                   "DebugPanel",   "DebugOverlay", "Banner", "Custom", "SecondLevelInSession"};
+const char* const kPlaceNames[] = {"Off",        "SessionStart", "Level1", "Level2", "FirstWin",
+                                   "DebugPanel", "DebugOverlay", "Banner", "Custom", "SecondLevelInSession"};
 
 }  // namespace
 
@@ -83,7 +83,8 @@ OptinServices& IDFAOptinUI::Services() {
     };
   if (!s.logEvent)
     s.logEvent = [](const std::string& name, const ExtraParameters& parameters) {
-      if (auto* analytics = Analytics::OrvAnalytics::Registered()) analytics->LogGenericEventWithParams(name, &parameters);
+      if (auto* analytics = Analytics::OrvAnalytics::Registered())
+        analytics->LogGenericEventWithParams(name, &parameters);
     };
   if (!s.userData)
     s.userData = []() -> std::optional<std::pair<std::string, int>> {
@@ -301,7 +302,8 @@ void IDFAOptinUI::EnablePopup(const std::string& testId, int where) {
     return;
   }
   const auto& configs = data->configs();
-  auto found = std::find_if(configs.begin(), configs.end(), [&](const OptinConfig& c) { return c.identifier() == testId; });
+  auto found =
+      std::find_if(configs.begin(), configs.end(), [&](const OptinConfig& c) { return c.identifier() == testId; });
   if (found == configs.end()) {
     Log::Instance().Warn("Could not find test id " + testId, kTagName);
     FailureExit();
@@ -335,9 +337,8 @@ void IDFAOptinUI::EnablePopup(const std::string& testId, int where) {
                           kTagName);
     return;
   }
-  Log::Instance().Info("Trying to show warmup/optin: " + testId + ", " + PlaceName(where) + ", " +
-                           OccurenceName(*occurence),
-                       kTagName);
+  Log::Instance().Info(
+      "Trying to show warmup/optin: " + testId + ", " + PlaceName(where) + ", " + OccurenceName(*occurence), kTagName);
   switch (*occurence) {
     case Occurence::EveryTime:
       if (CurrentTestIdentifier == "14_79_3" && PlayerPrefs::HasKey(Key("_custom_choice_clicked"))) return;
@@ -372,8 +373,8 @@ void IDFAOptinUI::EnablePopup(const std::string& testId, int where) {
     const DataButton* yes = Button(*config, 1);
     const DataButton* no = Button(*config, 0);
     ShowFakeOptinNativePopup(-1, text ? TranslateText(text->title()) : std::string(),
-                             text ? TranslateText(text->native_desc()) : std::string(), yes ? yes->text() : std::string(),
-                             no ? no->text() : std::string());
+                             text ? TranslateText(text->native_desc()) : std::string(),
+                             yes ? yes->text() : std::string(), no ? no->text() : std::string());
   } else if (popupType == 17) {
     Type17->Activate();
   } else if (popupType == 20) {
@@ -385,10 +386,11 @@ void IDFAOptinUI::EnablePopup(const std::string& testId, int where) {
       view->CanvasAlpha = 0;
       view->CanvasScale = 1.15f;
       auto group = Engine::Tweens::Group();
-      group.Append(Engine::Tweens::To<float>(this, [view] { return view->CanvasScale; },
-                                             [view](float v) { view->CanvasScale = v; }, 1.0f, 0.25f))
-          .Join(Engine::Tweens::To<float>(this, [view] { return view->CanvasAlpha; },
-                                          [view](float v) { view->CanvasAlpha = v; }, 1.0f, 0.25f));
+      group
+          .Append(Engine::Tweens::To<float>(
+              this, [view] { return view->CanvasScale; }, [view](float v) { view->CanvasScale = v; }, 1.0f, 0.25f))
+          .Join(Engine::Tweens::To<float>(
+              this, [view] { return view->CanvasAlpha; }, [view](float v) { view->CanvasAlpha = v; }, 1.0f, 0.25f));
       group.SetTarget(this);
     }
   }
@@ -403,7 +405,7 @@ void IDFAOptinUI::FailureExit() {
 }
 
 std::vector<OptinView*> IDFAOptinUI::AllViews() const {
-  return {Type1.get(), Type2.get(),  Type4.get(),  Type5.get(),  Type6.get(),  Type7.get(), Type8.get(),
+  return {Type1.get(), Type2.get(),  Type4.get(),  Type5.get(),  Type6.get(),  Type7.get(),  Type8.get(),
           Type9.get(), Type10.get(), Type11.get(), Type12.get(), Type13.get(), Type14.get(), Banner.get()};
 }
 
@@ -636,7 +638,8 @@ std::vector<const DataExtra*> IDFAOptinUI::Steps(const std::string& type) const 
   if (!config) return steps;
   for (const DataExtra& e : config->data().extras())
     if (e.type() == type) steps.push_back(&e);
-  std::stable_sort(steps.begin(), steps.end(), [](const DataExtra* a, const DataExtra* b) { return a->order() < b->order(); });
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const DataExtra* a, const DataExtra* b) { return a->order() < b->order(); });
   return steps;
 }
 

@@ -148,7 +148,8 @@ class IDFAOptinUI : public Components::OrvComponent {
   static void SetServices(OptinServices services);
   static OptinServices& Services();
   // Registers the canvas template (the editor data: test id and banner mode).
-  static void RegisterTemplate(Engine::TemplateRegistry& templates, std::string testIdentifier, bool bannerMode = false);
+  static void RegisterTemplate(Engine::TemplateRegistry& templates, std::string testIdentifier,
+                               bool bannerMode = false);
   // Makes the controller's level entries the facade's (call before the SDK starts).
   static void RegisterWithSdk();
 

@@ -95,8 +95,8 @@ TEST_F(OptinTest, OccurrenceRulesDecideEachRequest) {
     const char* occurence;
     const char* testId;
     int requests;
-    int shown;       // shows counted after the requests
-    bool exited;     // the flow ended
+    int shown;    // shows counted after the requests
+    bool exited;  // the flow ended
     const char* line;
   };
   const Case cases[] = {
@@ -164,22 +164,14 @@ TEST_F(OptinTest, LevelEntriesAskForThePopupByPlaceAndProgress) {
     bool asks;
   };
   const Case cases[] = {
-      {"session start on a win", 1, true, 5, false, 0, true},
-      {"session start on a loss", 1, false, 5, false, 0, true},
-      {"level1 win at 1", 2, true, 1, false, 0, false},
-      {"level1 win at 2", 2, true, 2, false, 0, true},
-      {"level1 win once shown", 2, true, 7, true, 0, true},
-      {"level1 loss at 1", 2, false, 1, false, 0, true},
-      {"level1 loss at 2", 2, false, 2, false, 0, false},
-      {"level2 win at 3", 3, true, 3, false, 0, true},
-      {"level2 win at 2", 3, true, 2, false, 0, false},
-      {"level2 loss at 2", 3, false, 2, false, 0, true},
-      {"first win at 2", 4, true, 2, false, 0, true},
-      {"first win at 3", 4, true, 3, false, 0, false},
-      {"first win on a loss", 4, false, 2, false, 0, false},
-      {"second level in session", 9, true, 8, false, 2, true},
-      {"third level in session", 9, true, 8, false, 3, false},
-      {"custom place", 8, true, 2, false, 0, false},
+      {"session start on a win", 1, true, 5, false, 0, true},  {"session start on a loss", 1, false, 5, false, 0, true},
+      {"level1 win at 1", 2, true, 1, false, 0, false},        {"level1 win at 2", 2, true, 2, false, 0, true},
+      {"level1 win once shown", 2, true, 7, true, 0, true},    {"level1 loss at 1", 2, false, 1, false, 0, true},
+      {"level1 loss at 2", 2, false, 2, false, 0, false},      {"level2 win at 3", 3, true, 3, false, 0, true},
+      {"level2 win at 2", 3, true, 2, false, 0, false},        {"level2 loss at 2", 3, false, 2, false, 0, true},
+      {"first win at 2", 4, true, 2, false, 0, true},          {"first win at 3", 4, true, 3, false, 0, false},
+      {"first win on a loss", 4, false, 2, false, 0, false},   {"second level in session", 9, true, 8, false, 2, true},
+      {"third level in session", 9, true, 8, false, 3, false}, {"custom place", 8, true, 2, false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,9 +228,8 @@ TEST_F(OptinTest, PopupTypesWithoutAViewAreCountedAndKeepTheControllerShowing) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {20, {"optin_impression"}}, {3, {"warmup_impression"}},  {4, {"warmup_impression"}},
-      {5, {"warmup_impression"}}, {7, {"warmup_impression"}},  {0, {"warmup_impression"}},
-      {21, {"warmup_impression"}},
+      {20, {"optin_impression"}}, {3, {"warmup_impression"}}, {4, {"warmup_impression"}},  {5, {"warmup_impression"}},
+      {7, {"warmup_impression"}}, {0, {"warmup_impression"}}, {21, {"warmup_impression"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -522,7 +513,8 @@ TEST_F(OptinTest, TheTemplateMakesTheCanvasWithItsTestId) {
   ASSERT_NE(IDFAOptinUI::Instance(), nullptr);
   EXPECT_EQ(IDFAOptinUI::GetCurrentTestIdentifier(), "tpl");
   EXPECT_EQ(IDFAOptinUI::Instance()->DarkModeSeperatorColor, (Rgba{1, 1, 1, 0.3f}));
-  EXPECT_EQ(IDFAOptinUI::Instance()->LightModePopupBackgroundColor, (Rgba{215 / 255.0f, 211 / 255.0f, 215 / 255.0f, 1}));
+  EXPECT_EQ(IDFAOptinUI::Instance()->LightModePopupBackgroundColor,
+            (Rgba{215 / 255.0f, 211 / 255.0f, 215 / 255.0f, 1}));
 }
 
 }  // namespace

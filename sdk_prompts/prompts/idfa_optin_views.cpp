@@ -27,7 +27,8 @@ Rgba Grey(int v) { return {v / 255.0f, v / 255.0f, v / 255.0f, 1}; }
 float BesideLabel(const OptinLabel& label) { return static_cast<float>(label.text.size()) * 20.0f / 2.0f + 60.0f; }
 
 Engine::Tweener FloatTo(const Engine::Object* target, float* value, float end, float duration) {
-  return Tweens::To<float>(target, [value] { return *value; }, [value](float v) { *value = v; }, end, duration);
+  return Tweens::To<float>(
+      target, [value] { return *value; }, [value](float v) { *value = v; }, end, duration);
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ void OptinView::PopIn(float* value, float from, float peak, float first, float s
                       std::function<void()> done) {
   *value = from;
   auto group = Tweens::Group();
-  group.Append(FloatTo(Target(), value, peak, first).SetEase(ease)).Append(FloatTo(Target(), value, 1, second).SetEase(ease));
+  group.Append(FloatTo(Target(), value, peak, first).SetEase(ease))
+      .Append(FloatTo(Target(), value, 1, second).SetEase(ease));
   group.SetTarget(Target());
   if (done) group.OnComplete(std::move(done));
 }
@@ -171,7 +173,9 @@ void IDFAOptinPopupType1::Refresh() {
         break;
       case Extras::Multiple: _multipleMode = true; break;
       case Extras::MultipleQuestion: _multipleQuestionMode = true; break;
-      case Extras::MultipleQuestionSingleChoice: _multipleQuestionMode = _multipleQuestionSingleChoiceMode = true; break;
+      case Extras::MultipleQuestionSingleChoice:
+        _multipleQuestionMode = _multipleQuestionSingleChoiceMode = true;
+        break;
       default: break;
     }
   }
@@ -184,10 +188,9 @@ void IDFAOptinPopupType1::Refresh() {
 
 void IDFAOptinPopupType1::SetTexts(int64_t textId) {
   static const std::map<std::string, std::string> kIcons = {
-      {"$ICON_SUGAR", "IconSugar"},   {"$ICON_USAFLAG", "IconFlag"},
-      {"$ICON_ROSE", "IconRose"},     {"$ICON_EARTH", "IconEarth"},
-      {"$ICON_VIOLET", "IconViolet"}, {"$ICON_APPLEVSANDROID", "IconAppleVAndroid"},
-      {"$ICON_HEART", "IconHeart"},   {"$ICON_COW", "IconCow"},
+      {"$ICON_SUGAR", "IconSugar"}, {"$ICON_USAFLAG", "IconFlag"},  {"$ICON_ROSE", "IconRose"},
+      {"$ICON_EARTH", "IconEarth"}, {"$ICON_VIOLET", "IconViolet"}, {"$ICON_APPLEVSANDROID", "IconAppleVAndroid"},
+      {"$ICON_HEART", "IconHeart"}, {"$ICON_COW", "IconCow"},
   };
   const OptinConfig* config = _ui.GetConfig();
   if (!config || !FillTexts(textId, &TitleText, &DescText, nullptr, nullptr)) return;
@@ -297,7 +300,8 @@ void IDFAOptinPopupType1::OnOptionYes() {
     if (config)
       for (const DataExtra& e : config->data().extras())
         if (e.type() == "question_multiple" || e.type() == "question_multiple_single_button") steps.push_back(&e);
-    std::stable_sort(steps.begin(), steps.end(), [](const DataExtra* a, const DataExtra* b) { return a->order() < b->order(); });
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const DataExtra* a, const DataExtra* b) { return a->order() < b->order(); });
     if (_currentQuestionModeIndex < static_cast<int>(steps.size())) {
       AnimateCanvasGroup();
       int old = _currentQuestionModeIndex++;
@@ -475,10 +479,12 @@ IDFAOptinPopupType4::IDFAOptinPopupType4(IDFAOptinUI& ui) : OptinView(ui) {
 
 void IDFAOptinPopupType4::MoveTo(Vector3 title, Vector3 icon, std::function<void()> done) {
   auto group = Tweens::Group();
-  group.Append(Tweens::To<Vector3>(Target(), [this] { return TitleText.position; },
-                                   [this](Vector3 v) { TitleText.position = v; }, title, 0.3f))
-      .Join(Tweens::To<Vector3>(Target(), [this] { return GameIconImage.position; },
-                                [this](Vector3 v) { GameIconImage.position = v; }, icon, 0.3f));
+  group
+      .Append(Tweens::To<Vector3>(
+          Target(), [this] { return TitleText.position; }, [this](Vector3 v) { TitleText.position = v; }, title, 0.3f))
+      .Join(Tweens::To<Vector3>(
+          Target(), [this] { return GameIconImage.position; }, [this](Vector3 v) { GameIconImage.position = v; }, icon,
+          0.3f));
   group.SetTarget(Target());
   if (done) group.OnComplete(std::move(done));
 }
@@ -590,7 +596,9 @@ void IDFAOptinPopupType6::Refresh() {
   }
 }
 
-void IDFAOptinPopupType6::SetTexts(int64_t textId) { FillTexts(textId, &TitleText, &DescText, &YesButton, &NoButtonText); }
+void IDFAOptinPopupType6::SetTexts(int64_t textId) {
+  FillTexts(textId, &TitleText, &DescText, &YesButton, &NoButtonText);
+}
 
 void IDFAOptinPopupType6::OnOptionYes() {
   if (IsActive()) _ui.OnClickedYes(false);

@@ -184,8 +184,9 @@ TEST_F(OptinViewTest, TheXButtonShowsAfterItsWaitAndClosesWithoutAnEvent) {
     IDFAOptinUI* canvas = MakeCanvas();
     canvas->EnablePopup("t1", kDebugPanel);
     auto shown = [&] {
-      return c.view == 1 ? canvas->Type1->XButton.shown
-                         : c.view == 2 ? canvas->Type2->XButton.shown : canvas->Type4->XButton.shown;
+      return c.view == 1   ? canvas->Type1->XButton.shown
+             : c.view == 2 ? canvas->Type2->XButton.shown
+                           : canvas->Type4->XButton.shown;
     };
     Frames(1.5, 0.25);
     EXPECT_FALSE(shown());
@@ -257,7 +258,7 @@ TEST_F(OptinViewTest, ChoiceViewsReportTheirButtons) {
     bool stillShown;
   };
   const Case cases[] = {
-      {2, true, {"1"}, false},  {2, false, {"0"}, false}, {6, true, {"1"}, false},  {6, false, {"0"}, false},
+      {2, true, {"1"}, false},  {2, false, {"0"}, false},  {6, true, {"1"}, false},  {6, false, {"0"}, false},
       {10, true, {"1"}, false}, {10, false, {"0"}, false}, {13, true, {"1"}, false}, {13, false, {}, true},
       {18, true, {"1"}, true},  {18, false, {"0"}, false}, {19, true, {"1"}, true},  {19, false, {"0"}, false},
   };
@@ -269,12 +270,30 @@ TEST_F(OptinViewTest, ChoiceViewsReportTheirButtons) {
     IDFAOptinUI* canvas = Open();
     OptinView* view = nullptr;
     switch (c.type) {
-      case 2: c.yes ? canvas->Type2->OnOptionYes() : canvas->Type2->OnOptionNo(); view = canvas->Type2.get(); break;
-      case 6: c.yes ? canvas->Type4->OnOptionYes() : canvas->Type4->OnOptionNo(); view = canvas->Type4.get(); break;
-      case 10: c.yes ? canvas->Type6->OnOptionYes() : canvas->Type6->OnOptionNo(); view = canvas->Type6.get(); break;
-      case 13: c.yes ? canvas->Type9->OnOptionYes() : canvas->Type9->OnOptionNo(); view = canvas->Type9.get(); break;
-      case 18: c.yes ? canvas->Type13->OnClickedYes() : canvas->Type13->OnClickedNo(); view = canvas->Type13.get(); break;
-      case 19: c.yes ? canvas->Type14->OnClickedYes() : canvas->Type14->OnClickedNo(); view = canvas->Type14.get(); break;
+      case 2:
+        c.yes ? canvas->Type2->OnOptionYes() : canvas->Type2->OnOptionNo();
+        view = canvas->Type2.get();
+        break;
+      case 6:
+        c.yes ? canvas->Type4->OnOptionYes() : canvas->Type4->OnOptionNo();
+        view = canvas->Type4.get();
+        break;
+      case 10:
+        c.yes ? canvas->Type6->OnOptionYes() : canvas->Type6->OnOptionNo();
+        view = canvas->Type6.get();
+        break;
+      case 13:
+        c.yes ? canvas->Type9->OnOptionYes() : canvas->Type9->OnOptionNo();
+        view = canvas->Type9.get();
+        break;
+      case 18:
+        c.yes ? canvas->Type13->OnClickedYes() : canvas->Type13->OnClickedNo();
+        view = canvas->Type13.get();
+        break;
+      case 19:
+        c.yes ? canvas->Type14->OnClickedYes() : canvas->Type14->OnClickedNo();
+        view = canvas->Type14.get();
+        break;
     }
     EXPECT_EQ(Clicks(), c.clicks);
     EXPECT_EQ(view->IsActive(), c.stillShown);
@@ -360,7 +379,7 @@ TEST_F(OptinViewTest, Type7AndType10WalkTheirStepScreens) {
     bool multiple, aggressive;
     std::string presses;  // y, n
     std::vector<std::string> clicks;
-    const char* title;    // the title at the end ("" for no check)
+    const char* title;  // the title at the end ("" for no check)
   };
   const Case cases[] = {
       {"type7 without steps ignores both", 11, false, false, "yn", {}, ""},
@@ -540,8 +559,8 @@ TEST_F(OptinViewTest, Type17AcceptsYesOnceAndStoresTheCustomChoice) {
   IDFAOptinUI* canvas = Open();
   auto& alert = *canvas->Type17;
   ASSERT_EQ(alert.Launched.size(), 1u);
-  EXPECT_EQ(alert.Launched[0], (IDFAOptinPopupType17::Alert{2, "Allow \"Cup Duel\"?", "We show better ads", "Allow",
-                                                             "Ask not", false}));
+  EXPECT_EQ(alert.Launched[0],
+            (IDFAOptinPopupType17::Alert{2, "Allow \"Cup Duel\"?", "We show better ads", "Allow", "Ask not", false}));
   EXPECT_TRUE(canvas->OnCustomChoiceToRealPopup(true));
   EXPECT_EQ(Clicks(), std::vector<std::string>{"1"});
   EXPECT_EQ(PlayerPrefs::GetInt("t1_custom_choice_clicked"), 1);
@@ -595,8 +614,9 @@ TEST_F(OptinViewTest, Type1TitleLinksOpenOnlyHttpsAddresses) {
     bool opens;
   };
   const Case cases[] = {
-      {"https://maker.test/why", true}, {"http://maker.test", false},    {"javascript:alert(1)", false},
-      {"https://", false},              {"file:///etc/passwd", false}, {"", false},
+      {"https://maker.test/why", true}, {"http://maker.test", false},
+      {"javascript:alert(1)", false},   {"https://", false},
+      {"file:///etc/passwd", false},    {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
@@ -612,30 +632,41 @@ TEST_F(OptinViewTest, Type1ExtrasSetItsLook) {
     std::function<bool(const IDFAOptinPopupType1&)> holds;
   };
   const Case cases[] = {
-      {"full_subliminal_colors", [](const auto& v) { return v.BackgroundTop.color.a == 0.8f && v.BackgroundBottom.color.a == 0.8f; }},
+      {"full_subliminal_colors",
+       [](const auto& v) { return v.BackgroundTop.color.a == 0.8f && v.BackgroundBottom.color.a == 0.8f; }},
       {"full_subliminal_colors_no_transparency", [](const auto& v) { return v.BackgroundTop.color.a == 1; }},
       {"small_subliminal_colors", [](const auto& v) { return v.BackgroundBottom.color.a == 1; }},
       {"background_subliminal",
-       [](const auto& v) { return v.BackgroundFull.shown && v.BackgroundFull.color == Rgba{1, 1, 1, 160 / 255.0f}; }},
+       [](const auto& v) {
+         return v.BackgroundFull.shown && v.BackgroundFull.color == Rgba{1, 1, 1, 160 / 255.0f};
+       }},
       {"background_subliminal_full",
-       [](const auto& v) { return v.BackgroundFull.shown && v.BackgroundFull.color == Rgba{180 / 255.0f, 180 / 255.0f, 180 / 255.0f, 1}; }},
+       [](const auto& v) {
+         return v.BackgroundFull.shown && v.BackgroundFull.color == Rgba{180 / 255.0f, 180 / 255.0f, 180 / 255.0f, 1};
+       }},
       {"arrows_left_right", [](const auto& v) { return v.ArrowsLeft.shown && v.ArrowsRight.shown; }},
       {"emoji",
        [](const auto& v) {
          // "Allow" is 5 characters, "Ask not" 7: half their widths plus the gap.
          return v.EmojiYes.shown && v.EmojiNo.shown && v.EmojiYes.position.x == 110 && v.EmojiNo.position.x == 130;
        }},
-      {"youtube_icon", [](const auto& v) { return v.EmojiNo.shown && !v.EmojiYes.shown && v.EmojiNo.sprite == "YoutubeIconSprite"; }},
+      {"youtube_icon",
+       [](const auto& v) { return v.EmojiNo.shown && !v.EmojiYes.shown && v.EmojiNo.sprite == "YoutubeIconSprite"; }},
       {"highlighted_yes",
        [](const auto& v) {
-         return v.YesButtonOverlay.color == Rgba{75 / 255.0f, 163 / 255.0f, 252 / 255.0f, 1} && v.YesButton.color == Rgba{1, 1, 1, 1};
+         return v.YesButtonOverlay.color == Rgba{75 / 255.0f, 163 / 255.0f, 252 / 255.0f, 1} &&
+                v.YesButton.color == Rgba{1, 1, 1, 1};
        }},
       {"hand_gif", [](const auto& v) { return v.Hand.shown; }},
       {"reversed_options",
-       [](const auto& v) { return v.YesButton.position == Engine::Vector3{0, 0, 0} && v.NoButton.position == Engine::Vector3{0, 134, 0}; }},
-      {"", [](const auto& v) {
+       [](const auto& v) {
+         return v.YesButton.position == Engine::Vector3{0, 0, 0} && v.NoButton.position == Engine::Vector3{0, 134, 0};
+       }},
+      {"",
+       [](const auto& v) {
          return !v.BackgroundFull.shown && !v.Hand.shown && v.BackgroundTop.color.a == 0 && !v.EmojiNo.shown &&
-                v.YesButton.color == Rgba{48 / 255.0f, 123 / 255.0f, 246 / 255.0f, 1} && v.YesButtonOverlay.color == Rgba{0, 0, 0, 0};
+                v.YesButton.color == Rgba{48 / 255.0f, 123 / 255.0f, 246 / 255.0f, 1} &&
+                v.YesButtonOverlay.color == Rgba{0, 0, 0, 0};
        }},
   };
   for (const Case& c : cases) {
@@ -710,7 +741,7 @@ TEST_F(OptinViewTest, AnimatedViewsFadeInOverAQuarterSecond) {
     YesNo(type);
     IDFAOptinUI* canvas = MakeCanvas();
     canvas->EnablePopup("t1", kDebugPanel);
-    OptinView* view = type == 1 ? static_cast<OptinView*>(canvas->Type1.get())
+    OptinView* view = type == 1   ? static_cast<OptinView*>(canvas->Type1.get())
                       : type == 2 ? static_cast<OptinView*>(canvas->Type2.get())
                       : type == 6 ? static_cast<OptinView*>(canvas->Type4.get())
                                   : static_cast<OptinView*>(canvas->Type6.get());

@@ -75,7 +75,8 @@ class OptinTest : public Orv::Testing::SdkTest {
   }
 
   // A record with one config for `testId` and its main text 1 ("Allow $GAME_NAME?").
-  OptinConfig& Variant(int64_t popupType, const std::string& occurence = "every_time", const std::string& testId = "t1") {
+  OptinConfig& Variant(int64_t popupType, const std::string& occurence = "every_time",
+                       const std::string& testId = "t1") {
     if (!record) record.emplace();
     auto* text = record->add_texts();
     text->set_id(1);
