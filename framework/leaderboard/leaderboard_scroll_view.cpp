@@ -5,7 +5,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/templates.h"
 #include "engine/tween/ease.h"
 #include "engine/ui/content_size_fitter.h"
 #include "engine/ui/rect_transform.h"
@@ -38,11 +37,10 @@ RectTransform* LeaderboardScrollView::Viewport() {
 
 void LeaderboardScrollView::Start() {
   if (_template) return;
-  Engine::GameObject* copy = Engine::Instantiate(_leaderboardItemTemplate, transform());
+  Engine::GameObject* copy = _leaderboardItemTemplate.Build(transform());
   ILeaderboardItem* item = copy ? copy->GetComponent<ILeaderboardItem>() : nullptr;
   if (!item) {
-    Engine::Debug::LogError("LeaderboardScrollView: the template \"" + _leaderboardItemTemplate +
-                            "\" gives no leaderboard row.");
+    Engine::Debug::LogError("LeaderboardScrollView: " + _leaderboardItemTemplate.Describe() + " gives no leaderboard row.");
     if (copy) Engine::Destroy(copy);
     return;
   }
@@ -70,11 +68,10 @@ void LeaderboardScrollView::Create(int itemCount) {
     return;
   }
   for (int i = 0; i < itemCount; ++i) {
-    Engine::GameObject* copy = Engine::Instantiate(_leaderboardItemTemplate, content->transform());
+    Engine::GameObject* copy = _leaderboardItemTemplate.Build(content->transform());
     ILeaderboardItem* item = copy ? copy->GetComponent<ILeaderboardItem>() : nullptr;
     if (!item) {
-      Engine::Debug::LogError("LeaderboardScrollView: the template \"" + _leaderboardItemTemplate +
-                              "\" gives no leaderboard row.");
+      Engine::Debug::LogError("LeaderboardScrollView: " + _leaderboardItemTemplate.Describe() + " gives no leaderboard row.");
       if (copy) Engine::Destroy(copy);
       return;
     }

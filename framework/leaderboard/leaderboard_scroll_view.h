@@ -4,7 +4,7 @@
 // count step by step, and the row drops into its slot while the rows it passed shift by one.
 // List index i shows rank i + 1.
 //
-// Rows are copies of an engine template (by path) made under the scroll view's content. The list
+// Rows are built from a template (an engine template or factory) under the scroll view's content. The list
 // holds them by handle: rows destroyed elsewhere read as null and are never touched. During a move
 // the list is in a transitional state (layout off, one row over the viewport, scrolling off); a
 // second move or a PlaceItem meanwhile is refused with an error line.
@@ -17,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/di/template_source.h"
 #include "framework/leaderboard/leaderboard_item.h"
 
 namespace Engine::UI {
@@ -33,7 +34,7 @@ class LeaderboardScrollView : public Engine::Component {
   LeaderboardScrollView();
 
   // Editor data, set before the component starts.
-  std::string _leaderboardItemTemplate;
+  Engine::TemplateSource _leaderboardItemTemplate;
   Engine::Handle<Engine::UI::ContentSizeFitter> _contentSizeFitter;
   Engine::Handle<Engine::UI::VerticalLayoutGroup> _verticalLayoutGroup;
 

@@ -192,7 +192,7 @@ class StepSliderTest : public WidgetTest {
     RectTransform* rect = Rect("Progress", canvas, {400, 40});
     slider = rect->gameObject()->AddComponent<Engine::UI::Slider>();
     stepSlider = rect->gameObject()->AddComponent<StepSlider>();
-    stepSlider->_separatorLineTemplate = "UI/SeparatorLine";
+    stepSlider->_separatorLine = "UI/SeparatorLine";
   }
   std::vector<float> LineXs() {
     std::vector<float> xs;
