@@ -18,6 +18,9 @@ class Canvas;
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;
 }
+namespace Vennik::Notices {
+class NoticeManager;
+}
 
 namespace Core::Boot {
 
@@ -43,6 +46,7 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Camera> gameCamera;
     Engine::Handle<Engine::UI::Canvas> gameCanvas;
     Engine::Handle<Vennik::PopupSystem::Scripts::PopupManager> gamePopupManager;
+    Engine::Handle<Vennik::Notices::NoticeManager> gameNoticeManager;
     Engine::Handle<Engine::Transform> commonUiContainer;
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
