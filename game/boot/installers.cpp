@@ -10,6 +10,10 @@
 #include "game/boot/cheat_codes.h"
 #include "game/boot/game_controller.h"
 #include "game/data/binding_ids.h"
+#include "game/effects/bounce_mark_controller.h"
+#include "game/effects/coin_effect_controller.h"
+#include "game/effects/perfect_effect_controller.h"
+#include "game/effects/pooled_coin_items.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
@@ -20,6 +24,7 @@
 #include "game/missed_balls/combo_controller.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
+#include "game/themes/theme_controller.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 #include "meta/views/pooled_views.h"
@@ -198,7 +203,22 @@ void GameInstaller::InstallServices() {
       .AsSingle()
       .NonLazy();
   c.Bind<ThrowTurnController>().AsSingle().NonLazy();
+  if (_refs.wallsTransform && _refs.boardMeshes)
+    c.BindInterfacesAndSelfTo<ThemeController>().AsSingle().NonLazy();
+  else
+    Missing(_refs.wallsTransform ? "boardMeshes" : "wallsTransform", "ThemeController");
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
+  // The coin burst flies the screens' coin icons.
+  c.Bind<Services::ICoinItemPool>().To<PooledCoinItems<UI::View::CoinItemView>>().AsSingle().NonLazy();
+  if (_refs.lastInHierarchyUiContainer)
+    c.Bind<CoinEffectController>().AsSingle().NonLazy();
+  else
+    Missing("lastInHierarchyUiContainer", "CoinEffectController");
+  if (_refs.gameCamera)
+    c.Bind<PerfectEffectController>().AsSingle().NonLazy();
+  else
+    Missing("gameCamera", "PerfectEffectController");
+  c.Bind<BounceMarkController>().AsSingle().NonLazy();
 
   // Behind interfaces.
   c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
@@ -211,6 +231,10 @@ void GameInstaller::InstallServices() {
 void GameInstaller::InstallSceneInstances() {
   Engine::DiContainer& c = Container();
   using Vennik::PopupSystem::Scripts::PopupManager;
+  if (_refs.boardMeshes)
+    c.Bind<Data::BoardMeshes>().FromInstance(_refs.boardMeshes).AsSingle().NonLazy();
+  else
+    Missing("boardMeshes", "BoardMeshes");
   if (auto* camera = _refs.gameCamera.Get())
     c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
   else

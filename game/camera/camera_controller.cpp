@@ -7,7 +7,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/tween/tween.h"
+#include "engine/resources/resources.h"
 #include "framework/popups/popup_manager.h"
+#include "game/data/asset_reader.h"
 #include "game/signals/signals.h"
 
 namespace Core::Controller::Game {
@@ -150,6 +152,55 @@ void CameraController::OnPopupClosed(std::type_index popupType) {
     case Screen::None:
       break;
   }
+}
+
+}  // namespace Core::Controller::Game
+
+namespace Core::Controller::Game {
+
+namespace {
+
+CameraPoseData ReadPose(Data::AssetReader& r, const std::string& member) {
+  Data::AssetReader p(r.Member(member));
+  CameraPoseData pose{p.Vector("Position"), p.Vector("Rotation")};
+  p.Finish();
+  return pose;
+}
+
+}  // namespace
+
+CameraPosesData LoadCameraPoses(const std::string& path) {
+  Engine::DataAsset asset = Engine::Resources::Load(path);
+  Data::AssetReader r(asset.Root());
+  CameraPosesData d;
+  d.Start = ReadPose(r, "Start");
+  d.MatchUp = ReadPose(r, "MatchUp");
+  d.PlayerTurn = ReadPose(r, "PlayerTurn");
+  d.EnemyTurn = ReadPose(r, "EnemyTurn");
+  d.FormationScreen = ReadPose(r, "FormationScreen");
+  d.StoreScreen = ReadPose(r, "StoreScreen");
+  r.Finish();
+  return d;
+}
+
+CameraController* BuildCameraController(Engine::Camera* camera, const CameraPosesData& poses) {
+  Engine::GameObject* root = Engine::GameObject::Create("CameraController");
+  auto marker = [root](const char* name, const CameraPoseData& pose) {
+    Engine::GameObject* go = Engine::GameObject::Create(name, root->transform());
+    go->transform()->SetPosition(pose.Position);
+    go->transform()->SetEulerAngles(pose.Rotation);
+    return Engine::Handle<Engine::Transform>(go->transform());
+  };
+  auto* controller = root->AddComponent<CameraController>();
+  controller->SetGameCamera(camera);
+  controller->SetPoses({marker("StartPose", poses.Start), marker("MatchUpPose", poses.MatchUp),
+                        marker("PlayerTurnPose", poses.PlayerTurn), marker("EnemyTurnPose", poses.EnemyTurn),
+                        marker("FormationScreenPose", poses.FormationScreen), marker("StoreScreenPose", poses.StoreScreen)});
+  if (camera) {
+    camera->transform()->SetPosition(poses.Start.Position);
+    camera->transform()->SetEulerAngles(poses.Start.Rotation);
+  }
+  return controller;
 }
 
 }  // namespace Core::Controller::Game

@@ -87,3 +87,20 @@ class CameraController : public Engine::Component, public Engine::Injectable<Cam
 };
 
 }  // namespace Core::Controller::Game
+
+namespace Core::Controller::Game {
+
+// The authored pose markers (data/Environment/CameraPoses.json): world position and Euler angles.
+struct CameraPoseData {
+  Engine::Vector3 Position;
+  Engine::Vector3 Rotation;
+};
+struct CameraPosesData {
+  CameraPoseData Start, MatchUp, PlayerTurn, EnemyTurn, FormationScreen, StoreScreen;
+};
+// Throws Engine::DataError naming the file and the member.
+CameraPosesData LoadCameraPoses(const std::string& path = "Environment/CameraPoses");
+// The controller and its markers as the scene holds them; the camera starts on the start pose.
+CameraController* BuildCameraController(Engine::Camera* camera, const CameraPosesData& poses);
+
+}  // namespace Core::Controller::Game

@@ -1,6 +1,9 @@
 #include "game/crowd/supporter.h"
 
+#include "engine/animation/animator_controller.h"
 #include "engine/core/game_object.h"
+#include "engine/resources/resources.h"
+#include "game/data/asset_reader.h"
 #include "engine/core/random.h"
 #include "framework/routines/routine_manager.h"
 #include "game/signals/signals.h"
@@ -114,6 +117,31 @@ void Supporter::OnLevelEnded(const LevelEndedSignal& signal) {
   RoutineManager::DoAfterGivenTime(Engine::Random::Range(MinGoCrazyDelay, MaxGoCrazyDelay), [self] {
     if (Supporter* s = self.Get(); s && !s->IsDestroyPending()) s->PlayGoCrazyAnimation();
   });
+}
+
+}  // namespace Core::Logic::Crowd
+
+namespace Core::Logic::Crowd {
+
+std::vector<SupporterPlace> LoadCrowd(const std::string& path) {
+  Engine::DataAsset asset = Engine::Resources::Load(path);
+  Data::AssetReader r(asset.Root());
+  std::vector<SupporterPlace> places;
+  for (const auto& item : r.Items("Supporters", true)) {
+    Data::AssetReader s(item);
+    places.push_back({s.NonEmptyText("Name"), s.Vector("Position"), s.Float("Heading")});
+    s.Finish();
+  }
+  r.Finish();
+  return places;
+}
+
+Supporter* BuildSupporter(const SupporterPlace& place, Engine::Transform* parent) {
+  Engine::GameObject* go = Engine::GameObject::Create(place.Name, parent);
+  go->transform()->SetPosition(place.Position);
+  go->transform()->SetEulerAngles({0, place.Heading, 0});
+  go->AddComponent<Engine::Animator>(Engine::AnimatorController::Load(Supporter::AnimatorGraphPath));
+  return go->AddComponent<Supporter>();
 }
 
 }  // namespace Core::Logic::Crowd

@@ -3,6 +3,7 @@
 // a cheer from idle supporters when a ball lands in a cup, and a crazy dance from dancing ones
 // when the player wins. Frozen in its last pose from a level's end until the next level load.
 
+#include <string>
 #include <vector>
 
 #include "engine/animation/animator.h"
@@ -69,5 +70,20 @@ class Supporter : public Engine::Component, public Engine::Injectable<Supporter>
   Engine::RoutineHandle _poseChange;
   std::vector<Engine::SignalSubscription> _subscriptions;
 };
+
+}  // namespace Core::Logic::Crowd
+
+namespace Core::Logic::Crowd {
+
+// The authored places of the supporter figures (data/Environment/Crowd.json).
+struct SupporterPlace {
+  std::string Name;
+  Engine::Vector3 Position;
+  float Heading = 0;  // degrees from +z toward +x
+};
+// Throws Engine::DataError naming the file and the member.
+std::vector<SupporterPlace> LoadCrowd(const std::string& path = "Environment/Crowd");
+// One supporter figure with its animator graph, at its place; the scene's context injects it.
+Supporter* BuildSupporter(const SupporterPlace& place, Engine::Transform* parent = nullptr);
 
 }  // namespace Core::Logic::Crowd
