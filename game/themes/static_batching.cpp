@@ -21,6 +21,10 @@ StaticBatchRoot* StaticBatching::Combine(const std::vector<Engine::GameObject*>&
   StaticBatchRoot* batchRoot = root->GetComponent<StaticBatchRoot>();
   if (!batchRoot) batchRoot = root->AddComponent<StaticBatchRoot>();
   Engine::Transform* space = root->transform();
+  // Batches whose objects are all gone (an environment replaced) are dropped.
+  std::erase_if(batchRoot->_batches, [](const StaticBatchRoot::Batch& b) {
+    return std::none_of(b.members.begin(), b.members.end(), [](const auto& m) { return m.Get() != nullptr; });
+  });
 
   struct Pending {
     std::shared_ptr<Engine::Material> material;

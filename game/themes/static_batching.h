@@ -37,7 +37,7 @@ class StaticBatchRoot : public Engine::Component {
 struct StaticBatching {
   // Combines every object that has a mesh filter with a mesh and a mesh renderer with a material;
   // others, and an object given twice or already batched under this root, are skipped. Each call
-  // adds its own batches to the root's.
+  // adds its own batches to the root's and drops those whose objects are all gone.
   static StaticBatchRoot* Combine(const std::vector<Engine::GameObject*>& objects, Engine::GameObject* root);
 };
 

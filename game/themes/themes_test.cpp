@@ -408,6 +408,10 @@ TEST_F(ThemesTest, EachNewEnvironmentIsBatchedWithTheFixedSceneButNotItsInactive
   c->signalBus()->Fire(EnvironmentCreatedSignal(Handle<GameObject>(env)));
   EXPECT_EQ(root->Batches().size(), 4u) << "only the active part joined";
   EXPECT_TRUE(root->Contains(env->transform()->Find("On")->gameObject()->GetComponent<MeshRenderer>()));
+  // Replacing the environment drops the batches of the one that is gone.
+  DestroyImmediate(env);
+  HouseLoaded(2);
+  EXPECT_EQ(root->Batches().size(), 3u) << "the fixed wall and the new environment's two parts";
   Destroy(batcherObject);
   Frame();
   size_t before = created.size();
