@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/tasks/task_executor.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
@@ -22,6 +24,7 @@
 #include "platform/consent_platform/consent_platform.h"
 #include "sdk/config/registration.h"
 #include "sdk/core/settings.h"
+#include "sdk/config/remote_config_cloud_source.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
@@ -84,6 +87,13 @@ int Run(const CupDuel::CommandLine& options) {
   }
   Engine::Runtime runtime(runtimeOptions);
   runtime.App().persistentDataPath = dataDir;
+  if (simulated) {
+    // Game time does not pass a step that waits on a worker, so a run does not depend on load.
+    auto& tasks = runtime.Service<Engine::TaskExecutor>();
+    tasks.SetSimulated(true);
+    if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
+      tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
+  }
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
   // Tell whoever runs us when the game is up.
@@ -99,6 +109,12 @@ int Run(const CupDuel::CommandLine& options) {
   Quillon::UserConsent::UserConsentManager::CheckAssets();
 
   Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
+  // The SDK's override keys read the game's remote-config service (made by the boot).
+  auto* bootState = &runtime.Service<Core::Boot::BootState>();
+  Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(
+      Orv::Internal::GameConfig::OrvGameConfig::Instance(), [bootState, owner = &runtime] {
+        return Engine::Runtime::TryCurrent() == owner ? bootState->remoteConfig.get() : nullptr;
+      });
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
@@ -124,8 +140,7 @@ int Run(const CupDuel::CommandLine& options) {
     ++frame;
   }
   runtime.RequestQuit();
-  // A connectivity check may still be running on a worker thread.
-  Quillon::UserConsent::UserConsentManager::ResetInstance();
+  // The runtime's end takes the SDK's singletons (the consent manager with its probe) with it.
   return g_stop ? 128 + g_stop : 0;
 }
 

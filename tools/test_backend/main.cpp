@@ -8,7 +8,6 @@
 
 #include <signal.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/invariant_number.h"
 #include "tools/test_backend/sample_answers.h"
 #include "tools/test_backend/test_backend.h"
 #include "tools/test_backend/test_certificates.h"
@@ -45,9 +45,8 @@ std::optional<Arguments> Parse(int argc, char** argv) {
                 arguments.certDir = value;
                 continue;
             }
-            int port = -1;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-            if (error != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535) {
+            const int port = Engine::ParseInvariant<int>(value).value_or(-1);
+            if (port < 0 || port > 65535) {
                 std::cerr << "test_backend: bad port '" << value << "'\n";
                 return std::nullopt;
             }
