@@ -46,6 +46,15 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
       {{"--accept-consent", "--remote-config", "file:///tmp/remote.json"}, true},
       {{"--remote-config"}, false},
       {{"--remote-config", "ftp://host/x"}, false},
+      {{"--backend", "127.0.0.1:50051", "--backend-ca", "/tmp/ca.pem"}, true},
+      {{"--backend", "localhost:1"}, true},
+      {{"--backend"}, false},
+      {{"--backend", "127.0.0.1"}, false},
+      {{"--backend", "127.0.0.1:0"}, false},
+      {{"--backend", "127.0.0.1:65536"}, false},
+      {{"--backend", "bad host:80"}, false},
+      {{"--backend", ":80"}, false},
+      {{"--backend-ca"}, false},
   };
   for (auto& c : cases) {
     auto r = ParseCommandLine(c.args);
@@ -56,6 +65,10 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
   EXPECT_EQ(*r.options.frames, 600);
   EXPECT_EQ(*r.options.seed, 7u);
   EXPECT_EQ(r.options.dataDir, "/tmp/x");
+  auto backend = ParseCommandLine({"--backend", "127.0.0.1:50051", "--backend-ca", "/tmp/ca.pem"});
+  EXPECT_EQ(backend.options.backendHost, "127.0.0.1");
+  EXPECT_EQ(backend.options.backendPort, 50051);
+  EXPECT_EQ(backend.options.backendCa, "/tmp/ca.pem");
 }
 
 int RunBinary(const std::string& args, std::string* output, const std::string& environment = "") {

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include <pthread.h>
@@ -25,6 +27,12 @@
 #include "sdk/config/registration.h"
 #include "sdk/core/settings.h"
 #include "sdk/config/remote_config_cloud_source.h"
+#include "sdk/analytics/orv_analytics.h"
+#include "sdk/analytics/orv_grpc.h"
+#include "sdk/config/orv_game_config.h"
+#include "sdk_prompts/ads/orv_ads.h"
+#include "sdk_prompts/ads/orv_analytics_ads.h"
+#include "sdk_prompts/ads/orv_review.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
@@ -55,6 +63,44 @@ void WatchSignals(sigset_t set) {
 }
 
 [[noreturn]] void Refuse(const std::string& message) { throw Engine::DataError(message); }
+
+// Points both SDK services at a backend; false (with a message) when the settings are unusable.
+bool ConfigureBackend(const CupDuel::CommandLine& options) {
+  std::string host = options.backendHost;
+  int port = options.backendPort;
+  if (host.empty()) {
+    const char* env = std::getenv("CUPDUEL_BACKEND");
+    if (!env || !*env) return true;
+    if (!CupDuel::ParseBackend(env, host, port)) {
+      std::cerr << "cupduel: CUPDUEL_BACKEND needs HOST:PORT\n";
+      return false;
+    }
+  }
+  std::string caFile = options.backendCa;
+  if (caFile.empty())
+    if (const char* env = std::getenv("CUPDUEL_BACKEND_CA"); env && *env) caFile = env;
+  std::string roots;
+  if (!caFile.empty()) {
+    std::ifstream in(caFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    roots = text.str();
+    if (!in || roots.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      std::cerr << "cupduel: " << caFile << " holds no PEM certificate\n";
+      return false;
+    }
+  }
+  Orv::Data::Settings::SetHostOverride(host);
+  auto config = Orv::Internal::GameConfig::GameConfigGRPCClient::Connection();
+  config.port = port;
+  config.additionalRootCertificates = roots;
+  Orv::Internal::GameConfig::GameConfigGRPCClient::SetConnection(config);
+  auto tracker = Orv::Analytics::OrvGRPC::Connection();
+  tracker.port = port;
+  tracker.additionalRootCertificates = roots;
+  Orv::Analytics::OrvGRPC::SetConnection(tracker);
+  return true;
+}
 
 int Run(const CupDuel::CommandLine& options) {
   if (options.seed) Engine::Random::InitState(*options.seed);
@@ -108,7 +154,9 @@ int Run(const CupDuel::CommandLine& options) {
   Platform::ConsentPlatformSettings::Load();
   Quillon::UserConsent::UserConsentManager::CheckAssets();
 
+  if (!ConfigureBackend(options)) return 2;
   Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
+  Orv::Analytics::OrvAnalytics::RegisterWithSdk();
   // The SDK's override keys read the game's remote-config service (made by the boot).
   auto* bootState = &runtime.Service<Core::Boot::BootState>();
   Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(
@@ -116,6 +164,9 @@ int Run(const CupDuel::CommandLine& options) {
         return Engine::Runtime::TryCurrent() == owner ? bootState->remoteConfig.get() : nullptr;
       });
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
+  Orv::Core::OrvAds::RegisterWithSdk();
+  Orv::Ads::OrvAnalyticsAds::Register();
+  Orv::Core::OrvReview::RegisterTemplate(runtime.Templates());
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
@@ -140,7 +191,9 @@ int Run(const CupDuel::CommandLine& options) {
     ++frame;
   }
   runtime.RequestQuit();
-  // The runtime's end takes the SDK's singletons (the consent manager with its probe) with it.
+  // The ads leave the mediation SDK while the runtime still holds it; the runtime's end takes
+  // the other SDK singletons (the consent manager with its probe) with it.
+  Orv::Core::OrvAds::ResetInstance();
   return g_stop ? 128 + g_stop : 0;
 }
 
