@@ -6,6 +6,7 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
 #include "framework/routines/routine_manager.h"
@@ -19,6 +20,7 @@
 #include "game/cups/rack.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
+#include "meta/tutorial/tutorial_hand_animation_view.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/remote_config/remote_config_service.h"
@@ -135,6 +137,16 @@ void BuildCanvas(GameSceneBuild& build) {
   build.refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
 }
 
+// The tutorial's hand, hidden until a step shows it.
+void BuildTutorialHand(GameSceneBuild& build) {
+  if (!build.canvas) {
+    Engine::Debug::LogError("Game scene: the tutorial hand needs the canvas part");
+    return;
+  }
+  auto* hand = Engine::UI::CreateUIObject("TutorialHand", build.canvas->transform());
+  build.refs.tutorialHandAnimationView = hand->AddComponent<Tutorial::TutorialHandAnimationView>();
+}
+
 void BuildGame(Engine::Scene&) {
   auto& rt = Engine::Runtime::Current();
   auto& state = rt.Service<BootState>();
@@ -172,6 +184,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   game.Add("LevelSpawner", BuildLevelSpawner);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
+  game.Add("TutorialHand", BuildTutorialHand);
 
   auto& scenes = runtime.Scenes();
   scenes.RegisterScene(SceneNames::Loader, BuildLoader);

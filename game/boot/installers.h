@@ -18,6 +18,9 @@ class Canvas;
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;
 }
+namespace Tutorial {
+class TutorialHandAnimationView;
+}
 
 namespace Core::Boot {
 
@@ -47,6 +50,7 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
+    Engine::Handle<Tutorial::TutorialHandAnimationView> tutorialHandAnimationView;
   };
 
   explicit GameInstaller(References references) : _refs(std::move(references)) {}
