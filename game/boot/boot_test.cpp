@@ -14,6 +14,7 @@
 #include "game/boot/game_boot.h"
 #include "game/boot/game_scene_parts.h"
 #include "game/boot/installers.h"
+#include "meta/tutorial/tutorial_controller.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
@@ -268,10 +269,11 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
+                                    "TutorialController", "TutorialHandAnimationView",
                                     "CheatCodes", "LevelController", "BonusLevelController", "TournamentController",
-                                    "ComboController", "MatchUpController", "UserDataController", "IUserProgressStore",
+                                    "AnalyticController", "AdsController", "ComboController", "MatchUpController", "UserDataController", "IUserProgressStore",
                                     "ThrowTurnController", "NicknameGenerator", "IDragInput", "IForceCalculatorStrategy",
-                                    "Camera #", "Canvas #", "PopupManager #"};
+                                    "IAdsSdk", "ILevelAnalytics", "Camera #", "Canvas #", "PopupManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -323,6 +325,27 @@ TEST_F(BootTest, TheGameStartLoadsTheStoredHouseAndALevelStartWakesTheSwipe) {
   EXPECT_EQ(started, 1);
   EXPECT_TRUE(swipe.IsActive());
   EXPECT_EQ(level.CurrentLevelId, Assets().Levels->Houses[0]->Levels[0]);
+}
+
+TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  auto& tutorial = c.Resolve<Tutorial::TutorialController>();
+  EXPECT_EQ(Tutorial::TutorialController::Instance, &tutorial);
+  ASSERT_EQ(tutorial.StepList().size(), 1u);
+  auto* hand = tutorial.HandAnimationView.Get();
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand, &c.Resolve<Tutorial::TutorialHandAnimationView>());
+  EXPECT_FALSE(hand->gameObject()->activeSelf()) << "hidden until a step shows it";
+  auto& level = c.Resolve<Core::Controller::Game::LevelController>();
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  Frames(60);  // one second
+  EXPECT_FALSE(hand->gameObject()->activeSelf());
+  Frames(75);
+  EXPECT_TRUE(hand->gameObject()->activeSelf()) << "2 s without a touch";
 }
 
 TEST_F(BootTest, TheInputTypeChoosesTheForceStrategy) {
@@ -377,7 +400,7 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
-  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas"}));
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas", "TutorialHand"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";
@@ -412,12 +435,16 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
       prefix + "\"commonUiContainer\" is missing; CommonUi not bound",
       prefix + "\"wallsTransform\" is missing; WallsTransform not bound",
       prefix + "\"lastInHierarchyUiContainer\" is missing; LastInHierarchyUi not bound"};
+  std::vector<std::string> withData = {prefix + "\"tutorialHandAnimationView\" is missing; TutorialHandAnimationView not bound",
+                                       prefix + "\"gamePopupManager\" is missing; AnalyticController and AdsController not bound"};
+  withData.insert(withData.end(), objects.begin(), objects.end());
   const Case cases[] = {
-      {"ProbeObjects", true, true, objects},
+      {"ProbeObjects", true, true, withData},
       {"ProbeNothing",
        false,
        false,
        {prefix + "\"assets\" is missing; the pools, settings and catalogues not bound",
+        prefix + "\"assets\" is missing; TutorialController not bound",
         prefix + "\"assets\" is missing; UserDataController not bound",
         prefix + "\"gameCamera\" is missing; GameCamera not bound",
         prefix + "\"gameCanvas\" is missing; GameCanvas not bound",

@@ -222,13 +222,13 @@ void GameInstaller::InstallServices() {
 
   // Behind interfaces.
   c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
-  // The SDK's ads and analytics as the glue sees them.
-  c.Bind<Services::IAdsSdk>().To<Services::SdkAds>().AsSingle();
-  c.Bind<Services::ILevelAnalytics>().To<Services::SdkLevelAnalytics>().AsSingle();
   if (_refs.assets->Settings->InputType == 1 || _refs.assets->Settings->InputType == 2)
     c.Bind<IForceCalculatorStrategy>().To<Throwing::SnapForceCalculator>().AsSingle().NonLazy();
   else
     c.Bind<IForceCalculatorStrategy>().To<Throwing::ReverseSnapForceCalculator>().AsSingle().NonLazy();
+  // The SDK's ads and analytics as the glue sees them.
+  c.Bind<Services::IAdsSdk>().To<Services::SdkAds>().AsSingle();
+  c.Bind<Services::ILevelAnalytics>().To<Services::SdkLevelAnalytics>().AsSingle();
 }
 
 void GameInstaller::InstallSceneInstances() {
