@@ -21,6 +21,9 @@ class PopupManager;
 namespace Tutorial {
 class TutorialHandAnimationView;
 }
+namespace Core::Controller::Game {
+class FormationShower;
+}
 
 namespace Core::Boot {
 
@@ -51,6 +54,7 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
     Engine::Handle<Tutorial::TutorialHandAnimationView> tutorialHandAnimationView;
+    Engine::Handle<Controller::Game::FormationShower> formationShower;
   };
 
   explicit GameInstaller(References references) : _refs(std::move(references)) {}
