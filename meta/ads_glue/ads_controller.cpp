@@ -3,6 +3,7 @@
 #include "engine/core/time.h"
 #include "framework/extensions/event_extension_methods.h"
 #include "framework/popups/popup_manager.h"
+#include "meta/screens/screens.h"
 
 namespace Core::Controller::Game {
 
@@ -47,7 +48,7 @@ void AdsController::OnLevelLoaded(const Signals::Level::LevelLoadedSignal&) { Is
 
 void AdsController::OnCrossPromotionReady() {
   auto* current = _popupManager.CurrentPopup();
-  if (!current || !_startScreenType || current->PopupType() != *_startScreenType) return;
+  if (!current || current->PopupType() != std::type_index(typeid(UI::Screen::StartScreen))) return;
   if (_ads) _ads->ShowCrossPromotionPanel();
 }
 

@@ -7,9 +7,7 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <typeindex>
 
 #include "engine/di/deps.h"
 #include "engine/di/signal_bus.h"
@@ -42,10 +40,6 @@ class AdsController {
   void ShowInterstitialAd();
   void ShowRewardedAd(const std::string& rewardedPlace, std::function<void(bool)> onCompleted);
 
-  // The popup type that counts as the start screen for cross-promotions (the screens module
-  // names it; until then no cross-promotion is shown).
-  void SetStartScreenType(std::type_index type) { _startScreenType = type; }
-
   bool IsRewardedWatchedDuringLevel = false;
   float LastInterstitialTime() const { return _lastInterstitialTime; }
 
@@ -57,7 +51,6 @@ class AdsController {
   Vennik::PopupSystem::Scripts::PopupManager& _popupManager;
   Services::IAdsSdk* _ads;
   int _crossPromoToken = 0;
-  std::optional<std::type_index> _startScreenType;
   float _lastInterstitialTime = 0;
   // Cleared at teardown so a late SDK callback does not touch a destroyed controller.
   std::shared_ptr<AdsController*> _alive;

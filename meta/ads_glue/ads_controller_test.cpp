@@ -11,6 +11,7 @@
 #include "framework/popups/animation_strategies.h"
 #include "framework/popups/popup_manager.h"
 #include "meta/progression/meta_test_world.h"
+#include "meta/screens/screens.h"
 
 namespace {
 
@@ -50,15 +51,8 @@ class ScriptedAds : public Core::Services::IAdsSdk {
   int panelShows = 0;
 };
 
-template <class Self>
-class InstantScreen : public Vennik::PopupSystem::Scripts::Popup<Self> {
- public:
-  void Awake() override {
-    this->SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::InstantPopupAnimation>());
-  }
-};
-struct MenuScreen : InstantScreen<MenuScreen> {};
-struct OtherScreen : InstantScreen<OtherScreen> {};
+using Core::UI::Screen::StartScreen;
+using Core::UI::Screen::WinScreen;
 
 class AdsControllerTest : public ::testing::Test {
  protected:
@@ -68,8 +62,8 @@ class AdsControllerTest : public ::testing::Test {
     canvas->AddComponent<Engine::UI::Canvas>();
     popups = Engine::UI::CreateUIObject("PopupManager", canvas->transform())->AddComponent<PopupManager>();
     popups->SetContainer(Engine::UI::CreateUIObject("Container", canvas->transform())->transform());
-    Define<MenuScreen>("Popups/Menu");
-    Define<OtherScreen>("Popups/Other");
+    Define<StartScreen>("Popups/Start");
+    Define<WinScreen>("Popups/Win");
   }
 
   template <class T>
@@ -77,7 +71,8 @@ class AdsControllerTest : public ::testing::Test {
     world.rt.Templates().Register(path, [path](Engine::Transform* parent) {
       Engine::GameObject* go = Engine::UI::CreateUIObject(path, parent);
       go->AddComponent<Engine::UI::CanvasGroup>();
-      go->AddComponent<T>();
+      go->AddComponent<T>()->SetAnimationStrategy(
+          std::make_shared<Vennik::PopupSystem::Scripts::InstantPopupAnimation>());
       return go;
     });
     popups->RegisterTemplate<T>(path);
@@ -191,32 +186,22 @@ TEST_F(AdsControllerTest, ARewardedResultAfterTheControllerIsGoneStillReachesThe
 
 TEST_F(AdsControllerTest, CrossPromotionShowsOnlyOverTheStartScreen) {
   auto ads = Make(&sdk);
-  ads->SetStartScreenType(typeid(MenuScreen));
   sdk.PromotionReady();
   EXPECT_EQ(sdk.panelShows, 0) << "no popup open";
 
-  popups->Open<MenuScreen>();
+  popups->Open<StartScreen>();
   world.clock->Advance(0.1);
   world.rt.Frame();
   ASSERT_NE(popups->CurrentPopup(), nullptr);
   sdk.PromotionReady();
   EXPECT_EQ(sdk.panelShows, 1);
 
-  popups->Open<OtherScreen>();
+  popups->Open<WinScreen>();
   world.clock->Advance(0.1);
   world.rt.Frame();
-  ASSERT_EQ(popups->CurrentPopup()->PopupType(), std::type_index(typeid(OtherScreen)));
+  ASSERT_EQ(popups->CurrentPopup()->PopupType(), std::type_index(typeid(WinScreen)));
   sdk.PromotionReady();
   EXPECT_EQ(sdk.panelShows, 1) << "another screen is on top";
-}
-
-TEST_F(AdsControllerTest, CrossPromotionWaitsForTheStartScreenToBeNamed) {
-  auto ads = Make(&sdk);
-  popups->Open<MenuScreen>();
-  world.clock->Advance(0.1);
-  world.rt.Frame();
-  sdk.PromotionReady();
-  EXPECT_EQ(sdk.panelShows, 0);
 }
 
 }  // namespace
