@@ -21,7 +21,9 @@
 #include "game/flow/level_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
+#include "framework/notices/notice_manager.h"
 #include "framework/vibration/vibration.h"
+#include "game/data/binding_ids.h"
 #include "game/presentation/pooled_views.h"
 #include "platform/device/vibrator.h"
 #include "platform/http_probe/loopback_http_server.h"
@@ -279,7 +281,7 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "IUserProgressStore", "UiController", "RankController", "ThrowTurnController", "NicknameGenerator",
                                     "RewardController", "StoreController", "LeaderboardController", "IDragInput",
                                     "IForceCalculatorStrategy", "IAdsSdk", "ILevelAnalytics", "FormationShower", "Camera #",
-                                    "Canvas #", "PopupManager #"};
+                                    "Canvas #", "PopupManager #", "NoticeManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -443,6 +445,22 @@ TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   EXPECT_EQ(hud->transform()->parent()->gameObject()->name(), "GameCanvas");
 }
 
+TEST_F(BootTest, TheGameNoticeManagerIsBoundByItsIdAndShowsOverTheGameCanvas) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return GameContainer() != nullptr; }, 600));
+  auto* notices =
+      GameContainer()->TryResolveId<Vennik::Notices::NoticeManager>(Core::Data::BindingIds::GameNoticeManager);
+  ASSERT_NE(notices, nullptr);
+  ASSERT_NE(notices->CurrentNoticeItem(), nullptr);
+  EXPECT_EQ(notices->transform()->parent()->gameObject()->name(), "GameCanvas");
+  EXPECT_FALSE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+  notices->Show("Not Enough Coin!", Vennik::Notices::NoticeType::Error);
+  EXPECT_TRUE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+  EXPECT_TRUE(FramesUntil([&] { return !notices->IsDuringShow(); }, 600));
+  EXPECT_FALSE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+}
+
 TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
   GameBoot::Start(*rt, {});
   GiveConsent();
@@ -460,6 +478,7 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
       shower,
       prefix + "\"gameCamera\" is missing; GameCamera not bound",
       prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+      prefix + "\"gameNoticeManager\" is missing; GameNoticeManager not bound",
       prefix + "\"ballLauncherTransform\" is missing; BallLauncherTransform not bound",
       prefix + "\"commonUiContainer\" is missing; CommonUi not bound",
       prefix + "\"wallsTransform\" is missing; WallsTransform not bound",
@@ -479,9 +498,10 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
         prefix + "\"gameCamera\" is missing; GameCamera not bound",
         prefix + "\"gameCanvas\" is missing; GameCanvas not bound",
         prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+        prefix + "\"gameNoticeManager\" is missing; GameNoticeManager not bound",
         prefix + "\"assets\" is missing; NicknameJsonFile not bound",
-        prefix + "\"defaultUserData\" is missing; DefaultUserData not bound", objects[3], objects[4], objects[5],
-        objects[6]}},
+        prefix + "\"defaultUserData\" is missing; DefaultUserData not bound", objects[4], objects[5], objects[6],
+        objects[7]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);

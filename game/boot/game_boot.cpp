@@ -7,6 +7,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui.h"
+#include "framework/notices/notice_manager.h"
+#include "framework/notices/notice_settings.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
 #include "framework/routines/routine_manager.h"
@@ -141,6 +143,20 @@ void BuildCanvas(GameSceneBuild& build) {
   // Every screen the game has, from the one catalogue the screens add themselves to.
   build.runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>().RegisterWith(build.runtime.Templates(),
                                                                                        *popups);
+  // Notices show above the screens.
+  auto* noticeObject = Engine::UI::CreateUIObject("GameNoticeManager", canvasObject->transform());
+  auto* noticeRect = Engine::UI::RectTransform::Of(noticeObject);
+  noticeRect->SetAnchors({0, 0}, {1, 1});
+  noticeRect->SetSizeDelta({0, 0});
+  noticeObject->SetActive(false);
+  auto* notices = noticeObject->AddComponent<Vennik::Notices::NoticeManager>();
+  const auto noticeSettings = Vennik::Notices::NoticeSettings::Load();
+  notices->_noticeItemTemplate = noticeSettings.ItemFactory();
+  notices->_alignment = noticeSettings.Alignment;
+  notices->_anchoredPosition = noticeSettings.AnchoredPosition;
+  notices->_container = noticeObject->transform();
+  noticeObject->SetActive(true);
+  build.refs.gameNoticeManager = notices;
   auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
   build.refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
 }

@@ -4,6 +4,7 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "meta/user/user_data.h"
+#include "framework/notices/notice_manager.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/scenes/container_scene_manager.h"
 #include "game/ball/ball.h"
@@ -266,6 +267,10 @@ void GameInstaller::InstallSceneInstances() {
     c.Bind<PopupManager>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle().NonLazy();
   else
     Missing("gamePopupManager", "GamePopupManager");
+  if (auto* notices = _refs.gameNoticeManager.Get())
+    c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices).WithId(BindingIds::GameNoticeManager).AsSingle().NonLazy();
+  else
+    Missing("gameNoticeManager", "GameNoticeManager");
   if (_refs.assets)
     c.Bind<std::string>()
         .FromInstance(std::make_shared<std::string>(_refs.assets->NicknameJson))

@@ -21,6 +21,9 @@ class PopupManager;
 namespace Tutorial {
 class TutorialHandAnimationView;
 }
+namespace Vennik::Notices {
+class NoticeManager;
+}
 namespace Core::Controller::Game {
 class FormationShower;
 }
@@ -49,6 +52,7 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Camera> gameCamera;
     Engine::Handle<Engine::UI::Canvas> gameCanvas;
     Engine::Handle<Vennik::PopupSystem::Scripts::PopupManager> gamePopupManager;
+    Engine::Handle<Vennik::Notices::NoticeManager> gameNoticeManager;
     Engine::Handle<Engine::Transform> commonUiContainer;
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
