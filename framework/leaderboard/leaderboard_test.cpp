@@ -17,6 +17,7 @@
 #include "engine/ui/vertical_layout_group.h"
 #include "framework/leaderboard/default_leaderboard_item.h"
 #include "framework/leaderboard/leaderboard_scroll_view.h"
+#include "framework/pools/generic_pool_manager.h"
 #include "framework/vibration/vibration.h"
 
 namespace Vennik::Leaderboard {
@@ -333,6 +334,33 @@ TEST_F(LeaderboardTest, ClearDestroysTheRowsSoHandlesKeptElsewhereReadNull) {
   Run(kDt);
   for (auto& h : pooled) EXPECT_FALSE(h);
   EXPECT_EQ(view->GetCurrentCenteredItemIndex(), -1);
+}
+
+TEST_F(LeaderboardTest, PooledRowsTheViewDestroysNeverComeBackFromThePool) {
+  GameObject* group = CreateUIObject("RowPool");
+  PoolManager::GenericPoolManager<DefaultLeaderboardItem> pool(kRow, 4, group->transform());
+  std::vector<Handle<DefaultLeaderboardItem>> spawned;
+  for (int i = 0; i < 3; ++i) {
+    DefaultLeaderboardItem* row = pool.Spawn();
+    spawned.emplace_back(row);
+    view->AddItem(row);
+  }
+  pool.Recycle(spawned[2].Get());  // back in the pool while still listed
+  EXPECT_EQ(pool.Capacity(), 2);
+  view->Clear();
+  Run(kDt);
+  for (auto& h : spawned) EXPECT_FALSE(h);
+  EXPECT_EQ(pool.BusyCount(), 0);
+  EXPECT_EQ(pool.Capacity(), 1);  // the destroyed, recycled row dropped out
+  for (int i = 0; i < 3; ++i) {
+    DefaultLeaderboardItem* row = pool.Spawn();
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->IsDestroyPending());
+    view->AddItem(row);
+  }
+  view->UpdateItemRanks();
+  EXPECT_EQ(view->Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(view->ItemAt(i)->Rank(), i + 1);
 }
 
 TEST_F(LeaderboardTest, ClearDuringAMoveEndsItAndTheNewListIsLeftAlone) {
