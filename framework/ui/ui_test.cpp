@@ -206,8 +206,8 @@ TEST_F(StepSliderTest, LinesDivideTheSliderIntoEqualSteps) {
     int steps;
     std::vector<float> xs;
   };
-  const Case cases[] = {
-      {4, {-100, 0, 100}}, {2, {0}}, {5, {-120, -40, 40, 120}}, {1, {}}, {0, {}}, {3, {-200.0f / 3, 200.0f / 3}}};
+  const Case cases[] = {{4, {-100, 0, 100}},           {2, {0}}, {5, {-120, -40, 40, 120}}, {1, {}}, {0, {}},
+                        {3, {-200.0f / 3, 200.0f / 3}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
     stepSlider->Setup(c.steps);
