@@ -94,8 +94,9 @@ TEST_F(ButtonAnimationTest, ATapShrinksToNinetyPercentThenReturnsToFullSize) {
     SCOPED_TRACE(c.initial);
     Make(false, false, c.initial);
     EXPECT_FLOAT_EQ(animation->PressedScale(), c.pressed);
-    animation->OnPointerDown(pointer);
-    animation->OnPointerUp(pointer);  // up before the press has finished
+    // Through the event system, as a finger on the button reaches it.
+    ASSERT_TRUE(Engine::UI::EventSystem::Current().PointerDown(button));
+    ASSERT_TRUE(Engine::UI::EventSystem::Current().PointerUp(button));  // up before the press has finished
     EXPECT_FALSE(animation->IsDuringPress());
     Run(0.2);
     EXPECT_NE(Scale(), c.pressed);
@@ -293,7 +294,7 @@ class ToggleTest : public WidgetTest {
     toggle->_markerRect = marker;
     toggle->_onValueChanged.AddListener([this](bool v) { events.push_back(v); });
   }
-  void Click() { toggle->OnPointerClick(pointer); }
+  void Click() { ASSERT_TRUE(Engine::UI::EventSystem::Current().Click(toggle->gameObject())); }
   void ExpectShown(bool on) {
     EXPECT_EQ(bg->sprite(), on ? "SwitchOn" : "SwitchOff");
     EXPECT_EQ(onRect->gameObject()->activeSelf(), on);
