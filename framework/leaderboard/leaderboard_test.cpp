@@ -271,6 +271,23 @@ TEST_F(LeaderboardTest, ARowFallingTenPlacesCountsUpItsRankAndPullsThePassedRows
   ExpectSettled(expected);
 }
 
+TEST_F(LeaderboardTest, EachPassedRowVibratesOnlyWhileVibrationIsSwitchedOn) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    view->Clear();
+    Fill(8);
+    Vibration::Enable(on);
+    vibrator->ClearPulses();
+    std::vector<ILeaderboardItem*> before = Rows();
+    int completed = 0;
+    view->MoveItem(6, 3, [&] { ++completed; });
+    Run(3.0);
+    ASSERT_EQ(completed, 1);
+    EXPECT_EQ(Vibrations8ms(), on ? 3 : 0);
+    ExpectSettled({before[0], before[1], before[2], before[6], before[3], before[4], before[5], before[7]});
+  }
+}
+
 TEST_F(LeaderboardTest, TheLiftBrightensAndEnlargesTheRowOverTheViewportCentre) {
   Fill(20);
   ILeaderboardItem* mover = view->ItemAt(8);
