@@ -21,6 +21,7 @@
 #include "game/cups/rack.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
+#include "meta/store/formation_controller.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/remote_config/remote_config_service.h"
@@ -114,6 +115,13 @@ void BuildLevelSpawner(GameSceneBuild& build) {
       ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
 }
 
+// The anchor of the formation screen's preview rack, clear of the table.
+void BuildFormationShower(GameSceneBuild& build) {
+  auto* shower = Engine::GameObject::Create("FormationShower");
+  shower->transform()->SetPosition({0, 0, -20});
+  build.refs.formationShower = shower->AddComponent<Controller::Game::FormationShower>();
+}
+
 void BuildCamera(GameSceneBuild& build) {
   auto* cameraObject = Engine::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
@@ -188,6 +196,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   game.Add("LevelSpawner", BuildLevelSpawner);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
+  game.Add("FormationShower", BuildFormationShower);
 
   auto& scenes = runtime.Scenes();
   scenes.RegisterScene(SceneNames::Loader, BuildLoader);

@@ -21,6 +21,14 @@
 #include "game/missed_balls/combo_controller.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
+#include "meta/progression/currency_controller.h"
+#include "meta/progression/leaderboard_controller.h"
+#include "meta/progression/rank_controller.h"
+#include "meta/progression/stats_controller.h"
+#include "meta/screens/ui_controller.h"
+#include "meta/store/formation_controller.h"
+#include "meta/store/reward_controller.h"
+#include "meta/store/store_controller.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 #include "meta/views/pooled_views.h"
@@ -180,8 +188,11 @@ void GameInstaller::InstallServices() {
   c.BindInterfacesAndSelfTo<CheatCodes>().AsSingle().NonLazy();
   c.Bind<LevelController>().AsSingle().NonLazy();
   c.Bind<BonusLevelController>().AsSingle().NonLazy();
+  c.Bind<StatsController>().AsSingle().NonLazy();
   c.Bind<TournamentController>().AsSingle().NonLazy();
   c.Bind<ComboController>().AsSingle().NonLazy();
+  c.Bind<CurrencyController>().AsSingle().NonLazy();
+  c.BindInterfacesAndSelfTo<FormationController>().AsSingle().NonLazy();
   c.BindInterfacesAndSelfTo<MatchUpController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
@@ -198,8 +209,13 @@ void GameInstaller::InstallServices() {
       })
       .AsSingle()
       .NonLazy();
+  c.Bind<Controller::UI::UiController>().AsSingle().NonLazy();
+  c.Bind<RankController>().AsSingle().NonLazy();
   c.Bind<ThrowTurnController>().AsSingle().NonLazy();
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
+  c.Bind<RewardController>().AsSingle().NonLazy();
+  c.Bind<StoreController>().AsSingle().NonLazy();
+  c.Bind<LeaderboardController>().AsSingle().NonLazy();
 
   // Behind interfaces.
   c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
@@ -212,6 +228,10 @@ void GameInstaller::InstallServices() {
 void GameInstaller::InstallSceneInstances() {
   Engine::DiContainer& c = Container();
   using Vennik::PopupSystem::Scripts::PopupManager;
+  if (auto* shower = _refs.formationShower.Get())
+    c.Bind<Controller::Game::FormationShower>().FromInstance(*shower).AsSingle().NonLazy();
+  else
+    Missing("formationShower", "FormationShower");
   if (auto* camera = _refs.gameCamera.Get())
     c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
   else

@@ -21,6 +21,9 @@ class PopupManager;
 namespace Vennik::Notices {
 class NoticeManager;
 }
+namespace Core::Controller::Game {
+class FormationShower;
+}
 
 namespace Core::Boot {
 
@@ -51,6 +54,7 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
+    Engine::Handle<Controller::Game::FormationShower> formationShower;
   };
 
   explicit GameInstaller(References references) : _refs(std::move(references)) {}
