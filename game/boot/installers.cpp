@@ -11,6 +11,10 @@
 #include "game/boot/cheat_codes.h"
 #include "game/boot/game_controller.h"
 #include "game/data/binding_ids.h"
+#include "game/effects/bounce_mark_controller.h"
+#include "game/effects/coin_effect_controller.h"
+#include "game/effects/perfect_effect_controller.h"
+#include "game/effects/pooled_coin_items.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
@@ -29,6 +33,7 @@
 #include "meta/store/formation_controller.h"
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
+#include "game/themes/theme_controller.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 #include "meta/views/pooled_views.h"
@@ -232,10 +237,25 @@ void GameInstaller::InstallServices() {
   c.Bind<Controller::UI::UiController>().AsSingle().NonLazy();
   c.Bind<RankController>().AsSingle().NonLazy();
   c.Bind<ThrowTurnController>().AsSingle().NonLazy();
+  if (_refs.wallsTransform && _refs.boardMeshes)
+    c.BindInterfacesAndSelfTo<ThemeController>().AsSingle().NonLazy();
+  else
+    Missing(_refs.wallsTransform ? "boardMeshes" : "wallsTransform", "ThemeController");
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
   c.Bind<RewardController>().AsSingle().NonLazy();
   c.Bind<StoreController>().AsSingle().NonLazy();
   c.Bind<LeaderboardController>().AsSingle().NonLazy();
+  // The coin burst flies the screens' coin icons.
+  c.Bind<Services::ICoinItemPool>().To<PooledCoinItems<UI::View::CoinItemView>>().AsSingle().NonLazy();
+  if (_refs.lastInHierarchyUiContainer)
+    c.Bind<CoinEffectController>().AsSingle().NonLazy();
+  else
+    Missing("lastInHierarchyUiContainer", "CoinEffectController");
+  if (_refs.gameCamera)
+    c.Bind<PerfectEffectController>().AsSingle().NonLazy();
+  else
+    Missing("gameCamera", "PerfectEffectController");
+  c.Bind<BounceMarkController>().AsSingle().NonLazy();
 
   // Behind interfaces.
   c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
@@ -255,6 +275,10 @@ void GameInstaller::InstallSceneInstances() {
     c.Bind<Controller::Game::FormationShower>().FromInstance(*shower).AsSingle().NonLazy();
   else
     Missing("formationShower", "FormationShower");
+  if (_refs.boardMeshes)
+    c.Bind<Data::BoardMeshes>().FromInstance(_refs.boardMeshes).AsSingle().NonLazy();
+  else
+    Missing("boardMeshes", "BoardMeshes");
   if (auto* camera = _refs.gameCamera.Get())
     c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
   else
