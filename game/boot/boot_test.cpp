@@ -23,6 +23,7 @@
 #include "game/themes/theme_controller.h"
 #include "game/boot/game_scene_parts.h"
 #include "game/boot/installers.h"
+#include "meta/tutorial/tutorial_controller.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
@@ -282,14 +283,16 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
+                                    "TutorialController", "TutorialHandAnimationView",
                                     "CheatCodes", "LevelController", "BonusLevelController", "StatsController",
-                                    "TournamentController", "ComboController", "CurrencyController",
-                                    "FormationController", "MatchUpController", "UserDataController",
+                                    "TournamentController", "AnalyticController", "AdsController", "ComboController",
+                                    "CurrencyController", "FormationController", "MatchUpController", "UserDataController",
                                     "IUserProgressStore", "UiController", "RankController", "ThrowTurnController",
                                     "ThemeController", "NicknameGenerator", "RewardController", "StoreController",
                                     "LeaderboardController", "CoinEffectController", "PerfectEffectController",
-                                    "BounceMarkController", "IDragInput", "IForceCalculatorStrategy", "FormationShower",
-                                    "BoardMeshes", "Camera #", "Canvas #", "PopupManager #", "NoticeManager #"};
+                                    "BounceMarkController", "IDragInput", "IForceCalculatorStrategy", "IAdsSdk",
+                                    "ILevelAnalytics", "FormationShower", "BoardMeshes", "Camera #", "Canvas #",
+                                    "PopupManager #", "NoticeManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -416,6 +419,27 @@ TEST_F(BootTest, TheNewLookHidesTheWallsAndBatchesOneEnvironmentForTheHouse) {
   for (auto* r : environment->GetComponentsInChildren<Engine::MeshRenderer>()) EXPECT_TRUE(batching->Contains(r)) << r->name();
 }
 
+TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  auto& tutorial = c.Resolve<Tutorial::TutorialController>();
+  EXPECT_EQ(Tutorial::TutorialController::Instance, &tutorial);
+  ASSERT_EQ(tutorial.StepList().size(), 1u);
+  auto* hand = tutorial.HandAnimationView.Get();
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand, &c.Resolve<Tutorial::TutorialHandAnimationView>());
+  EXPECT_FALSE(hand->gameObject()->activeSelf()) << "hidden until a step shows it";
+  auto& level = c.Resolve<Core::Controller::Game::LevelController>();
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  Frames(60);  // one second
+  EXPECT_FALSE(hand->gameObject()->activeSelf());
+  Frames(75);
+  EXPECT_TRUE(hand->gameObject()->activeSelf()) << "2 s without a touch";
+}
+
 TEST_F(BootTest, TheInputTypeChoosesTheForceStrategy) {
   struct Case {
     int inputType;
@@ -468,7 +492,9 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
-  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Board", "Camera", "Canvas", "FormationShower", "CameraPoses", "Crowd", "StaticBatching"}));
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(),
+            (std::vector<std::string>{"Table", "LevelSpawner", "Board", "Camera", "Canvas", "TutorialHand",
+                                      "FormationShower", "CameraPoses", "Crowd", "StaticBatching"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";
@@ -523,10 +549,14 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
       prefix + "\"wallsTransform\" is missing; WallsTransform not bound",
       prefix + "\"lastInHierarchyUiContainer\" is missing; LastInHierarchyUi not bound"};
   const std::string boardMeshes = prefix + "\"boardMeshes\" is missing; BoardMeshes not bound";
-  std::vector<std::string> withData = {prefix + "\"wallsTransform\" is missing; ThemeController not bound",
-                                       prefix + "\"lastInHierarchyUiContainer\" is missing; CoinEffectController not bound",
-                                       prefix + "\"gameCamera\" is missing; PerfectEffectController not bound",
-                                       shower, boardMeshes};
+  std::vector<std::string> withData = {
+      prefix + "\"tutorialHandAnimationView\" is missing; TutorialHandAnimationView not bound",
+      prefix + "\"gamePopupManager\" is missing; AnalyticController and AdsController not bound",
+      prefix + "\"wallsTransform\" is missing; ThemeController not bound",
+      prefix + "\"lastInHierarchyUiContainer\" is missing; CoinEffectController not bound",
+      prefix + "\"gameCamera\" is missing; PerfectEffectController not bound",
+      shower,
+      boardMeshes};
   withData.insert(withData.end(), objects.begin() + 1, objects.end());
   const Case cases[] = {
       {"ProbeObjects", true, true, withData},
@@ -534,6 +564,7 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
        false,
        false,
        {prefix + "\"assets\" is missing; the pools, settings and catalogues not bound",
+        prefix + "\"assets\" is missing; TutorialController not bound",
         prefix + "\"assets\" is missing; UserDataController not bound",
         shower,
         boardMeshes,

@@ -6,6 +6,7 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui.h"
 #include "framework/notices/notice_manager.h"
 #include "framework/notices/notice_settings.h"
 #include "framework/popups/popup_manager.h"
@@ -25,6 +26,7 @@
 #include "game/themes/theme_templates.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
+#include "meta/tutorial/tutorial_hand_animation_view.h"
 #include "meta/store/formation_controller.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
@@ -197,6 +199,16 @@ void BuildCanvas(GameSceneBuild& build) {
   build.refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
 }
 
+// The tutorial's hand, hidden until a step shows it.
+void BuildTutorialHand(GameSceneBuild& build) {
+  if (!build.canvas) {
+    Engine::Debug::LogError("Game scene: the tutorial hand needs the canvas part");
+    return;
+  }
+  auto* hand = Engine::UI::CreateUIObject("TutorialHand", build.canvas->transform());
+  build.refs.tutorialHandAnimationView = hand->AddComponent<Tutorial::TutorialHandAnimationView>();
+}
+
 void BuildGame(Engine::Scene&) {
   auto& rt = Engine::Runtime::Current();
   auto& state = rt.Service<BootState>();
@@ -237,6 +249,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   game.Add("Board", BuildBoard);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
+  game.Add("TutorialHand", BuildTutorialHand);
   game.Add("FormationShower", BuildFormationShower);
   game.Add("CameraPoses", BuildCameraPoses);
   game.Add("Crowd", BuildCrowd);

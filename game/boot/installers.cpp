@@ -37,6 +37,11 @@
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 #include "meta/views/pooled_views.h"
+#include "meta/ads_glue/ads_controller.h"
+#include "meta/analytics_glue/analytic_controller.h"
+#include "meta/sdk_glue/sdk_ads.h"
+#include "meta/sdk_glue/sdk_level_analytics.h"
+#include "meta/tutorial/tutorial_controller.h"
 
 namespace Core::Boot {
 
@@ -179,7 +184,16 @@ void GameInstaller::InstallContainers() {
 }
 
 void GameInstaller::InstallTutorial() {
-  // The tutorial controller and its hand view join here once they exist.
+  Engine::DiContainer& c = Container();
+  if (!_refs.assets || !_refs.defaultUserData) {
+    Missing(_refs.assets ? "defaultUserData" : "assets", "TutorialController");
+    return;
+  }
+  c.Bind<Tutorial::TutorialController>().AsSingle().NonLazy();
+  if (auto* hand = _refs.tutorialHandAnimationView.Get())
+    c.Bind<Tutorial::TutorialHandAnimationView>().FromInstance(*hand).AsSingle().NonLazy();
+  else
+    Missing("tutorialHandAnimationView", "TutorialHandAnimationView");
 }
 
 void GameInstaller::InstallServices() {
@@ -195,6 +209,12 @@ void GameInstaller::InstallServices() {
   c.Bind<BonusLevelController>().AsSingle().NonLazy();
   c.Bind<StatsController>().AsSingle().NonLazy();
   c.Bind<TournamentController>().AsSingle().NonLazy();
+  if (_refs.gamePopupManager) {
+    c.Bind<AnalyticController>().AsSingle().NonLazy();
+    c.Bind<AdsController>().AsSingle().NonLazy();
+  } else {
+    Missing("gamePopupManager", "AnalyticController and AdsController");
+  }
   c.Bind<ComboController>().AsSingle().NonLazy();
   c.Bind<CurrencyController>().AsSingle().NonLazy();
   c.BindInterfacesAndSelfTo<FormationController>().AsSingle().NonLazy();
@@ -243,6 +263,9 @@ void GameInstaller::InstallServices() {
     c.Bind<IForceCalculatorStrategy>().To<Throwing::SnapForceCalculator>().AsSingle().NonLazy();
   else
     c.Bind<IForceCalculatorStrategy>().To<Throwing::ReverseSnapForceCalculator>().AsSingle().NonLazy();
+  // The SDK's ads and analytics as the glue sees them.
+  c.Bind<Services::IAdsSdk>().To<Services::SdkAds>().AsSingle();
+  c.Bind<Services::ILevelAnalytics>().To<Services::SdkLevelAnalytics>().AsSingle();
 }
 
 void GameInstaller::InstallSceneInstances() {

@@ -19,6 +19,9 @@ class Canvas;
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;
 }
+namespace Tutorial {
+class TutorialHandAnimationView;
+}
 namespace Vennik::Notices {
 class NoticeManager;
 }
@@ -55,6 +58,7 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
+    Engine::Handle<Tutorial::TutorialHandAnimationView> tutorialHandAnimationView;
     Engine::Handle<Controller::Game::FormationShower> formationShower;
     // The table parts whose mesh the house's board replaces.
     std::shared_ptr<Data::BoardMeshes> boardMeshes;
