@@ -108,6 +108,19 @@ TEST_F(Store, StartResolvesTheChosenItemsOrFallsBackToTheFirst) {
   }
 }
 
+TEST_F(Store, StoredDuplicatesAreDroppedAtStart) {
+  world.defaults.UserEarning.CurrentSkinId = 11;
+  world.defaults.UserEarning.OwnedSkins = {11, 12, 11, 12};
+  world.defaults.UserEarning.CurrentCupId = 2;
+  world.defaults.UserEarning.OwnedCups = {2, 2, 1};
+  Make();
+  EXPECT_EQ(Earning().OwnedSkins, (std::vector<int>{11, 12}));
+  EXPECT_EQ(Earning().OwnedCups, (std::vector<int>{2, 1}));
+  Core::Data::User::UserDataController reread(world.defaults, world.flags, "English");
+  EXPECT_EQ(reread.Record().UserEarning.OwnedCups, (std::vector<int>{2, 1}));
+  EXPECT_FALSE(controller->IsAllCupOwned()) << "four entries, yet cup 3 is missing";
+}
+
 TEST_F(Store, PurchaseNeedsTheFullPrice) {
   struct Case {
     int coins;
