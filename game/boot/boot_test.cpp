@@ -539,6 +539,9 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
   std::vector<std::string> withData = {
       prefix + "\"tutorialHandAnimationView\" is missing; TutorialHandAnimationView not bound",
       prefix + "\"gamePopupManager\" is missing; AnalyticController and AdsController not bound",
+      prefix +
+          "\"gamePopupManager\" is missing; FormationController, UiController, RewardController and StoreController "
+          "not bound",
       prefix + "\"wallsTransform\" is missing; ThemeController not bound",
       prefix + "\"lastInHierarchyUiContainer\" is missing; CoinEffectController not bound",
       prefix + "\"gameCamera\" is missing; PerfectEffectController not bound",
