@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
+#include "game/cups/cup.h"
 #include "game/flow/tournament_controller.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/leaderboard_controller.h"
@@ -20,6 +21,7 @@
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
 #include "meta/screens/screen_catalogue.h"
+#include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/ui_controller.h"
 #include "engine/ui/event_system.h"
@@ -387,6 +389,36 @@ TEST_F(ScreensTest, InGameScreenHidesTheHouseBarInTournamentsAndPaysNothingOutsi
   }
 }
 
+TEST_F(ScreensTest, ABonusCupHitPaysBySizeWithAPop) {
+  w.settings.BonusIndexCoinMultiplier = 12;
+  struct Case {
+    float scale;
+    int reward;
+  };
+  for (const Case& c : {Case{1.0f, 12}, Case{0.5f, 60}, Case{0.75f, 36}}) {
+    SCOPED_TRACE(c.scale);
+    Build(2);
+    w.bonus->IsDuringBonusLevel = true;
+    auto* screen = Open<InGameScreen>();
+    Run(0.3);
+    GameObject* cupObject = GameObject::Create("BonusCup");
+    cupObject->SetActive(false);
+    auto* cup = cupObject->AddComponent<BonusCup>(0.5f, 1.0f);
+    cupObject->transform()->SetLocalScale({c.scale, c.scale, c.scale});
+    int before = coins->CurrentCoinAmount();
+    w.bus.Fire(BallEnteredToCupSignal({}, Engine::Handle<Cup>(cup)));
+    EXPECT_EQ(coins->CurrentCoinAmount() - before, c.reward);
+    EXPECT_TRUE(Shown(screen->CoinAmountText()));
+    EXPECT_EQ(screen->CoinAmountText()->text(), "+" + std::to_string(c.reward));
+    Run(0.6);
+    EXPECT_NEAR(screen->CoinAmountText()->transform()->localScale().x, 1.0f, 0.05f);
+    Run(1.2);
+    EXPECT_FALSE(Shown(screen->CoinAmountText())) << "shrinks away and hides";
+    EXPECT_EQ(w.bonus->TotalGainedCoinAmountInBonusLevel, c.reward);
+    Engine::Destroy(cupObject);
+  }
+}
+
 // ---- revive screen -----------------------------------------------------------------------------
 
 struct Outcomes {
@@ -734,6 +766,59 @@ TEST_F(ScreensTest, BonusNextLevelEndsTheBonusLevelBeforeTheNextMatch) {
   EXPECT_FALSE(w.bonus->IsInBonusLevel());
   EXPECT_TRUE(matchUp->IsDuringSearch);
   EXPECT_EQ(Top(), "MatchUpScreen");
+}
+
+TEST_F(ResultTest, TheHouseBarShowsTheLevelsDoneAndFillsOnTheWinScreen) {
+  struct Case {
+    int house, level;
+    bool won;  // the win screen after the level
+    const char* title;
+    float fill;
+    int lines;
+  };
+  // Houses of 3 levels; house 0 is the training house.
+  for (const Case& c : {Case{2, 1, false, "HOUSE 2", 1.0f / 3, 2}, Case{0, 0, false, "TUTORIAL", 0, 2},
+                        Case{2, 1, true, "HOUSE 2", 2.0f / 3, 2}, Case{2, 2, true, "COMPLETED", 1.0f, 2}}) {
+    SCOPED_TRACE(std::string(c.title) + " " + std::to_string(c.level));
+    w.settings.GiftEnabled = true;
+    rewards.CoinGiftStartHouseIndex = 2;
+    rewards.CointGiftGapAfterStart = 1;
+    Build(c.house, c.level);
+    View::HouseProgressBarView* bar = nullptr;
+    if (c.won) {
+      w.PlayQuickMatch(true);
+      bar = Open<WinScreen>()->gameObject()->GetComponentInChildren<View::HouseProgressBarView>(true);
+      Run(2.0);
+    } else {
+      w.level->LoadQuickMatchLevel();
+      w.level->StartLevel();
+      bar = Open<InGameScreen>()->gameObject()->GetComponentInChildren<View::HouseProgressBarView>(true);
+      Run(0.2);
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->HouseNoText()->text(), c.title);
+    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.fill, 0.01f);
+    EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), c.lines);
+    EXPECT_EQ(bar->CoinPrizeRect()->activeSelf(), c.house != 0);
+  }
+}
+
+TEST_F(ScreensTest, AOneLevelHouseShowsItsBarWithoutMarkers) {
+  w.levels->Houses[1]->Levels = {300};
+  w.settings.GiftEnabled = true;
+  w.settings.FormationEnabled = true;
+  rewards.CoinGiftStartHouseIndex = 1;
+  rewards.CointGiftGapAfterStart = 1;
+  rewards.ConsecutiveFormationRewardCountAtStart = 3;
+  Build(1);
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  auto* bar = Open<InGameScreen>()->gameObject()->GetComponentInChildren<View::HouseProgressBarView>(true);
+  Run(0.2);
+  EXPECT_TRUE(bar->gameObject()->activeSelf());
+  EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), 0);
+  EXPECT_FALSE(bar->CoinPrizeRect()->activeSelf());
+  EXPECT_FALSE(bar->FormationPrizeRect()->activeSelf());
 }
 
 // ---- prize screens -----------------------------------------------------------------------------
