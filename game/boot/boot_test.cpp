@@ -26,6 +26,7 @@
 #include "engine/di/scene_context.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/cups/cup.h"
 #include "game/flow/level_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
@@ -348,6 +349,14 @@ TEST_F(BootTest, TheEconomyServicesAreLiveInTheGameScene) {
   EXPECT_NE(storeShower->CurrentPreview(), nullptr);
   auto& formations = c.Resolve<Core::Controller::Game::FormationController>();
   EXPECT_EQ(&formations.Formations(), &Assets().Formations->Formations);
+  // A formation button builds the preview rack through the game's container, its cups asleep.
+  ASSERT_FALSE(formations.Formations().empty());
+  Core::UI::View::FormationButtonView::OnClicked.Invoke(formations.Formations()[0]->LevelId, nullptr);
+  ASSERT_NE(formations.CurrentPreview(), nullptr);
+  EXPECT_EQ(formations.CurrentPreview()->transform()->parent()->gameObject()->name(), "FormationShower");
+  auto cups = formations.CurrentPreview()->GetComponentsInChildren<Cup>(true);
+  EXPECT_FALSE(cups.empty());
+  for (auto* cup : cups) EXPECT_FALSE(cup->enabled());
   // The coin balance follows the record the level flow saves.
   auto& coins = c.Resolve<Core::Controller::Game::CurrencyController>();
   int before = coins.CurrentCoinAmount();
@@ -539,6 +548,9 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
   std::vector<std::string> withData = {
       prefix + "\"tutorialHandAnimationView\" is missing; TutorialHandAnimationView not bound",
       prefix + "\"gamePopupManager\" is missing; AnalyticController and AdsController not bound",
+      prefix +
+          "\"gamePopupManager\" is missing; FormationController, UiController, RewardController and StoreController "
+          "not bound",
       prefix + "\"wallsTransform\" is missing; ThemeController not bound",
       prefix + "\"lastInHierarchyUiContainer\" is missing; CoinEffectController not bound",
       prefix + "\"gameCamera\" is missing; PerfectEffectController not bound",
