@@ -19,6 +19,7 @@
 #include "game/effects/bounce_mark_controller.h"
 #include "game/effects/coin_effect_controller.h"
 #include "game/effects/perfect_effect_controller.h"
+#include "game/themes/static_batching.h"
 #include "game/themes/theme_controller.h"
 #include "game/boot/game_scene_parts.h"
 #include "game/boot/installers.h"
@@ -413,6 +414,28 @@ TEST_F(BootTest, TheGameSceneDressesTheRoomAndPlacesCameraAndCrowd) {
   EXPECT_NE(c.TryResolve<Core::Controller::Game::CoinEffectController>(), nullptr);
   EXPECT_NE(c.TryResolve<Core::Controller::Game::PerfectEffectController>(), nullptr);
   EXPECT_NE(c.TryResolve<Core::Controller::Game::BounceMarkController>(), nullptr);
+}
+
+TEST_F(BootTest, TheNewLookHidesTheWallsAndBatchesOneEnvironmentForTheHouse) {
+  GameBoot::Start(*rt, {});
+  Assets().Settings->NewThemeEnabled = true;
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  Frames(30);  // the loader is gone too
+  auto& c = *GameContainer();
+  EXPECT_FALSE(c.ResolveId<Engine::Transform>(Core::Data::BindingIds::WallsTransform).gameObject()->activeSelf());
+  auto& theme = c.Resolve<Core::Controller::Game::ThemeController>();
+  Engine::GameObject* environment = theme.CurrentEnvironment();
+  ASSERT_NE(environment, nullptr);
+  EXPECT_EQ(environment->name(), "Bar") << "the training house is in the first world";
+  int environments = 0;
+  for (Engine::Scene* scene : rt->Scenes().LoadedScenes())
+    for (Engine::GameObject* root : scene->GetRootGameObjects())
+      if (root->CompareTag("Environment") && !root->IsDestroyPending()) ++environments;
+  EXPECT_EQ(environments, 1);
+  auto* batching = Engine::FindFirstObjectOfType<Core::Rendering::StaticBatchRoot>();
+  ASSERT_NE(batching, nullptr);
+  for (auto* r : environment->GetComponentsInChildren<Engine::MeshRenderer>()) EXPECT_TRUE(batching->Contains(r)) << r->name();
 }
 
 TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {
