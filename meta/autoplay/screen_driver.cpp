@@ -32,6 +32,14 @@ bool BeginsMatch(const std::string& screen) {
          screen == "BonusEntryScreen" || screen == "InGameScreen";
 }
 
+// Buttons that leave a match's results for what comes next: the match's screens end with them.
+bool LeavesResults(const std::string& screen, const std::string& button) {
+  if (screen == "StartScreen" || screen == "TournamentScreen") return false;
+  return button == "NextMatchButton" || button == "HomeButton" || button == "RematchButton" ||
+         button == "ResetButton" || button == "NextLevelButton" || button == "GiveUpButton" ||
+         (screen == "TournamentWinScreen" && button == "ClaimButton");
+}
+
 Engine::GameObject* FindNamed(Engine::GameObject* root, const std::string& name) {
   if (!root) return nullptr;
   if (root->name() == name) return root;
@@ -160,8 +168,14 @@ bool ScreenDriver::Press(PopupBase& popup, const std::string& screen, const std:
   for (Engine::GameObject* o = hit; o; o = o->parent())
     if (o == object) onButton = true;
   if (!onButton) return false;
-  if (!events.ClickAt(centre)) return false;
+  // The match's list is complete before the press opens anything.
+  if (LeavesResults(screen, name)) Flush();
   _presses.push_back(screen + "/" + name);
+  if (!events.ClickAt(centre)) {
+    _presses.pop_back();
+    Engine::Debug::LogWarning("ScreenDriver: the click on " + screen + "/" + name + " did not land");
+    return false;
+  }
   return true;
 }
 

@@ -55,8 +55,8 @@ class ScreenDriver {
   // Called between frames: presses at most one button.
   void Step();
 
-  // Each finished match's screens: a match is finished once its level has ended and the next
-  // match's first screen opens (or Flush is called).
+  // Each finished match's screens: a match is finished once its level has ended and the driver
+  // presses what leaves its results, or the next match's first screen opens, or Flush is called.
   std::function<void(const MatchScreens&)> OnMatchScreens;
   const std::vector<MatchScreens>& Matches() const { return _matches; }
   // The screens of the match under way (or the last one, not yet flushed).
