@@ -10,6 +10,8 @@
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
+#include "engine/ui/image.h"
+#include "engine/ui/ui_builder.h"
 #include "framework/popups/popup_manager.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
@@ -308,6 +310,34 @@ TEST(ScreenDriver, TheStartScreenOffersTheTournamentOnlyWhenUnlockedAndAffordabl
         600));
     EXPECT_EQ(driver.Presses().front(), c.pressed);
   }
+}
+
+TEST(ScreenDriver, PressesOnlyWhatAClickOnTheScreenReaches) {
+  auto store = StoredPlayer(0, 0);
+  Game game(store, 5);
+  ASSERT_TRUE(game.FramesUntil([&] { return game.started; }, 3000));
+  auto* popups = game.Container()->TryResolveId<PopupManager>(Core::Data::BindingIds::GamePopupManager);
+  ASSERT_TRUE(popups);
+  ASSERT_TRUE(game.FramesUntil([&] { return popups->Get<Core::UI::Screen::StartScreen>() != nullptr; }, 600));
+  // A full-screen picture over the start screen's buttons takes every click.
+  Engine::GameObject* cover = Engine::UI::Build::Child(
+      "Cover", popups->Get<Core::UI::Screen::StartScreen>()->gameObject(), {0, 0}, {1080, 1920});
+  cover->AddComponent<Engine::UI::Image>();
+  ScreenDriver driver(*game.Container(), {});
+  for (int i = 0; i < 120; ++i) {
+    driver.Step();
+    game.Frame();
+  }
+  EXPECT_TRUE(driver.Presses().empty()) << ::testing::PrintToString(driver.Presses());
+  EXPECT_NE(popups->Get<Core::UI::Screen::StartScreen>(), nullptr);
+  Engine::Destroy(cover);
+  ASSERT_TRUE(game.FramesUntil(
+      [&] {
+        driver.Step();
+        return !driver.Presses().empty();
+      },
+      120));
+  EXPECT_EQ(driver.Presses(), (std::vector<std::string>{"StartScreen/PlayButton"}));
 }
 
 TEST(ScreenDriver, NamesScreensByTheirClass) {
