@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analytics/analytics.grpc.pb.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/tasks/task_executor.h"
@@ -441,7 +442,17 @@ void OrvGRPC::InitFromProtocol() {
   const std::string& legacyKey = Internal::Utils::Constants::EventDatagRPC;
   // A buffer written as one list by an earlier version moves into the table, element by element.
   if (prefs.HasKey(legacyKey)) {
-    auto list = nlohmann::json::parse(prefs.GetString(legacyKey, ""), nullptr, false);
+    const std::string text = prefs.GetString(legacyKey, "");
+    // Bounded before it is read; read keeping member order, which the parameters carry.
+    bool bounded = true;
+    try {
+      Engine::Json::Parse(text);
+    } catch (const Engine::JsonError& e) {
+      bounded = false;
+      Log::Instance().Warn(std::string("The old offline buffer is not readable and stays stored: ") + e.what(),
+                           "LoadFailedEventsFromPreviousSession");
+    }
+    auto list = bounded ? nlohmann::ordered_json::parse(text, nullptr, false) : nlohmann::ordered_json();
     if (list.is_array()) {
       for (const auto& element : list) {
         try {

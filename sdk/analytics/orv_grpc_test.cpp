@@ -11,6 +11,7 @@
 #include "sdk/analytics/analytics_test_support.h"
 #include "sdk/analytics/event_codec.h"
 #include "sdk/analytics/event_store.h"
+#include "sdk/core/constants.h"
 
 namespace Orv::Analytics {
 namespace {
@@ -375,6 +376,53 @@ TEST_F(TransportTest, AtQuitTheCallInFlightIsCancelledAndItsEventStaysStored) {
   EXPECT_EQ(backend.CallCount(Rpc::Track), 1u);  // no retry after quit
   auto rows = EventStore::Open(prefsPath)->LoadAll();
   ASSERT_EQ(rows.size(), 1u);
+}
+
+
+TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementByElement) {
+  using Internal::Utils::Constants;
+  ExtraParameters extras = {{"zeta", int32_t{1}}, {"alpha", std::string("two")}};
+  auto first = std::make_shared<Events::GenericEventWithParams>("old_first", &extras);
+  auto second = Generic("old_second");
+  const std::string list = "[" + ToStoredJson(*first) + R"(,7,{"$type":"NoSuchEvent","event_id":"x"},)" +
+                           ToStoredJson(*second) + "]";
+  struct Case {
+    const char* name;
+    std::string stored;
+    Ids loaded;
+    bool keyStays;
+  };
+  const Case cases[] = {{"a list", list, {first->Id(), second->Id()}, false},
+                        {"an empty list", "[]", {}, false},
+                        {"not JSON", "[{broken", {}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Engine::PlayerPrefs::SetString(Constants::EventDatagRPC, c.stored);
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    transport.InitFromProtocol();
+    Ids failed;
+    for (const auto& ev : transport.FailedEvents()) failed.push_back(ev->Id());
+    EXPECT_EQ(failed, c.loaded);
+    EXPECT_EQ(transport.StoredCount(), c.loaded.size());
+    EXPECT_EQ(Engine::PlayerPrefs::HasKey(Constants::EventDatagRPC), c.keyStays);
+    if (c.keyStays) {
+      EXPECT_EQ(Engine::PlayerPrefs::GetString(Constants::EventDatagRPC), c.stored);
+    }
+    if (!c.loaded.empty()) {
+      size_t skipped = 0;
+      for (const auto& line : log.Lines(Engine::LogLevel::Warning))
+        if (line.find("Skipped an unreadable element of the old offline buffer") != std::string::npos) ++skipped;
+      EXPECT_EQ(skipped, 2u);
+      // The parameters keep their order.
+      const auto& data = transport.FailedEvents().front()->EventData();
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : data) keys.push_back(key);
+      EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha"}));
+    }
+  }
 }
 
 }  // namespace
