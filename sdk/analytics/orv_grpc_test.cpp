@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "platform/http_probe/loopback_http_server.h"
 #include "platform/reachability/reachability.h"
 #include "sdk/analytics/analytics_test_support.h"
 #include "sdk/analytics/event_codec.h"
@@ -423,6 +424,29 @@ TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementB
       EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha"}));
     }
   }
+}
+
+
+TEST_F(TransportTest, AtQuitWhileTheChannelIsStillConnectingItsStateIsNamedAndTheEventStaysStored) {
+  // A peer that takes the connection and never answers the TLS handshake.
+  auto silent = Platform::Testing::LoopbackHttpServer::Silent();
+  auto connection = OrvGRPC::Connection();
+  connection.port = silent.Port();
+  OrvGRPC::SetConnection(connection);
+  Restart();
+  runtime->Service<Engine::TaskExecutor>().SetSettleTimeout(0.2);
+  Engine::LogCapture log;
+  auto& transport = MakeTransport();
+  ConfigDone();
+  transport.Send(Generic("never_connected"));
+  Frames(2);
+  for (int i = 0; i < 500 && silent.Connections() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(silent.Connections(), 0u);
+  transport.OnApplicationQuit();
+  EXPECT_TRUE(log.Contains("[WARN]Orv/DisconnectFromTracker: Couldnt disconnect because channel state was Connecting"));
+  EXPECT_FALSE(log.Contains("Disconnecting from Tracker"));
+  runtime->Service<Engine::TaskExecutor>().Flush(5.0);
+  EXPECT_EQ(EventStore::Open(prefsPath)->LoadAll().size(), 1u);
 }
 
 }  // namespace
