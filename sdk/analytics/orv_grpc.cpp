@@ -223,7 +223,7 @@ void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
       });
       return;
     }
-    if (e.StatusCode() == grpc::StatusCode::RESOURCE_EXHAUSTED && call->ids.size() > 1) {
+    if (e.StatusCode() == grpc::StatusCode::RESOURCE_EXHAUSTED) {
       PostToMain(shared, [owner, call] {
         if (auto* self = owner.Get()) self->OnTooLarge(*call);
       });
@@ -667,6 +667,15 @@ void OrvGRPC::OnRejected(const Call& call, const std::string& reason) {
 }
 
 void OrvGRPC::OnTooLarge(const Call& call) {
+  if (call.events.size() <= 1) {
+    // One event the service will not take now: retrying it here would hold back the chunks behind
+    // it and keep failing the shared breaker. It stays stored and goes again in the next run.
+    Log::Instance().Warn("The tracking service found event " + JoinIds(call.ids) +
+                             " too large or over its quota; it stays stored for the next run",
+                         call.batch ? "SendAllAsync" : "SendAsync");
+    OnCallEnded(call);
+    return;
+  }
   // Both halves go before the chunks that followed, in order; a single event goes alone.
   auto next = call.next ? call.next : std::make_shared<std::deque<Chunk>>();
   size_t half = call.events.size() / 2;

@@ -449,5 +449,46 @@ TEST_F(TransportTest, AtQuitWhileTheChannelIsStillConnectingItsStateIsNamedAndTh
   EXPECT_EQ(EventStore::Open(prefsPath)->LoadAll().size(), 1u);
 }
 
+
+TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoesInTheNextRun) {
+  auto connection = OrvGRPC::Connection();
+  connection.maxBatchEvents = 1;
+  OrvGRPC::SetConnection(connection);
+  Restart();
+  // The second chunk is refused as too large once; any retry of it would be accepted.
+  backend.QueueAnswer(Rpc::TrackAll, Accepted(true));
+  backend.QueueAnswer(Rpc::TrackAll, Tools::Answer::Error(grpc::StatusCode::RESOURCE_EXHAUSTED, "too large"));
+  Engine::LogCapture log;
+  Ids raised;
+  {
+    auto& transport = MakeTransport();
+    ConfigDone();
+    Platform::Reachability::ForceOffline();
+    for (const char* name : {"a", "big", "c"}) {
+      auto ev = Generic(name);
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+    }
+    Platform::Reachability::ForceOnline();
+    transport.Send(Generic("online"));
+    Frames(4);
+    Frames(6, 1.0);
+    EXPECT_EQ(IdsOf(Rpc::TrackAll), (std::vector<Ids>{{raised[0]}, {raised[1]}, {raised[2]}}));
+    EXPECT_TRUE(log.Contains("[WARN]Orv/SendAllAsync: The tracking service found event " + raised[1] +
+                             " too large or over its quota; it stays stored for the next run"));
+    EXPECT_EQ(transport.StoredCount(), 1u);
+  }
+  backend.ClearCalls();
+  Restart();
+  auto& transport = MakeTransport();
+  transport.InitFromProtocol();
+  ConfigDone();
+  auto later = Generic("later");
+  transport.Send(later);
+  Frames(4);
+  EXPECT_EQ(IdsOf(Rpc::TrackAll), std::vector<Ids>{{raised[1]}});
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
 }  // namespace
 }  // namespace Orv::Analytics
