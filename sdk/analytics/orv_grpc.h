@@ -7,7 +7,8 @@
 // the device online sends them first (TrackAll, in chunks of bounded count and size), then itself
 // (Track). Nothing is sent before the configuration fetch has ended. Every call is retried 3 s
 // apart behind one circuit breaker, except rejections that can never succeed, which are dropped
-// with an error line. At quit the calls in flight are cancelled; their events stay stored.
+// with an error line, and a chunk the service finds too large: it is split, and a lone event it
+// still refuses stays stored for the next run. At quit the calls in flight are cancelled; their events stay stored.
 //
 // Main thread, except the calls: they run on the engine's task executor, and their outcomes come
 // back through the main-thread dispatcher.
