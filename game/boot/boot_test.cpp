@@ -20,11 +20,16 @@
 #include "game/flow/level_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
+#include "framework/notices/notice_manager.h"
 #include "framework/vibration/vibration.h"
+#include "game/data/binding_ids.h"
 #include "game/presentation/pooled_views.h"
 #include "platform/device/vibrator.h"
 #include "platform/http_probe/loopback_http_server.h"
 #include "game/signals/signals.h"
+#include "meta/progression/currency_controller.h"
+#include "meta/store/formation_controller.h"
+#include "meta/store/store_controller.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/reachability/reachability.h"
@@ -268,10 +273,13 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
-                                    "CheatCodes", "LevelController", "BonusLevelController", "TournamentController",
-                                    "ComboController", "MatchUpController", "UserDataController", "IUserProgressStore",
-                                    "ThrowTurnController", "NicknameGenerator", "IDragInput", "IForceCalculatorStrategy",
-                                    "Camera #", "Canvas #", "PopupManager #"};
+                                    "CheatCodes", "LevelController", "BonusLevelController", "StatsController",
+                                    "TournamentController", "ComboController", "CurrencyController",
+                                    "FormationController", "MatchUpController", "UserDataController",
+                                    "IUserProgressStore", "UiController", "RankController", "ThrowTurnController", "NicknameGenerator",
+                                    "RewardController", "StoreController", "LeaderboardController", "IDragInput",
+                                    "IForceCalculatorStrategy", "FormationShower", "Camera #", "Canvas #",
+                                    "PopupManager #", "NoticeManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -303,6 +311,26 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
   EXPECT_EQ(c.Resolve<FireParticleView::Pool>().Group(), c.Resolve<SplashParticleView::Pool>().Group());
   EXPECT_EQ(c.Resolve<SplashParticleView::Pool>().Group()->GetChild(0)->gameObject()->name(), "SplashParticleView");
   EXPECT_NE(c.TryResolve<Engine::SignalBus>(), nullptr);
+}
+
+TEST_F(BootTest, TheEconomyServicesAreLiveInTheGameScene) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  auto& store = c.Resolve<Core::Controller::Game::StoreController>();
+  // The store resolved the chosen items against the catalogue at start.
+  ASSERT_TRUE(store.CurrentSkin);
+  ASSERT_TRUE(store.CurrentCup);
+  EXPECT_TRUE(store.IsOwnSkin(store.CurrentSkin->Id));
+  EXPECT_TRUE(store.IsOwnCup(store.CurrentCup->Id));
+  auto& formations = c.Resolve<Core::Controller::Game::FormationController>();
+  EXPECT_EQ(&formations.Formations(), &Assets().Formations->Formations);
+  // The coin balance follows the record the level flow saves.
+  auto& coins = c.Resolve<Core::Controller::Game::CurrencyController>();
+  int before = coins.CurrentCoinAmount();
+  coins.IncreaseCoin(25);
+  EXPECT_EQ(c.Resolve<Core::Data::User::UserDataController>().Record().UserEarning.CoinAmount, before + 25);
 }
 
 TEST_F(BootTest, TheGameStartLoadsTheStoredHouseAndALevelStartWakesTheSwipe) {
@@ -377,7 +405,7 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
-  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas"}));
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas", "FormationShower"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";
@@ -393,6 +421,22 @@ TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   EXPECT_EQ(hud->transform()->parent()->gameObject()->name(), "GameCanvas");
 }
 
+TEST_F(BootTest, TheGameNoticeManagerIsBoundByItsIdAndShowsOverTheGameCanvas) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return GameContainer() != nullptr; }, 600));
+  auto* notices =
+      GameContainer()->TryResolveId<Vennik::Notices::NoticeManager>(Core::Data::BindingIds::GameNoticeManager);
+  ASSERT_NE(notices, nullptr);
+  ASSERT_NE(notices->CurrentNoticeItem(), nullptr);
+  EXPECT_EQ(notices->transform()->parent()->gameObject()->name(), "GameCanvas");
+  EXPECT_FALSE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+  notices->Show("Not Enough Coin!", Vennik::Notices::NoticeType::Error);
+  EXPECT_TRUE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+  EXPECT_TRUE(FramesUntil([&] { return !notices->IsDuringShow(); }, 600));
+  EXPECT_FALSE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+}
+
 TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
   GameBoot::Start(*rt, {});
   GiveConsent();
@@ -405,9 +449,12 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
     bool withCanvas;
     std::vector<std::string> lines;
   };
+  const std::string shower = prefix + "\"formationShower\" is missing; FormationShower not bound";
   const std::vector<std::string> objects = {
+      shower,
       prefix + "\"gameCamera\" is missing; GameCamera not bound",
       prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+      prefix + "\"gameNoticeManager\" is missing; GameNoticeManager not bound",
       prefix + "\"ballLauncherTransform\" is missing; BallLauncherTransform not bound",
       prefix + "\"commonUiContainer\" is missing; CommonUi not bound",
       prefix + "\"wallsTransform\" is missing; WallsTransform not bound",
@@ -419,12 +466,14 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
        false,
        {prefix + "\"assets\" is missing; the pools, settings and catalogues not bound",
         prefix + "\"assets\" is missing; UserDataController not bound",
+        shower,
         prefix + "\"gameCamera\" is missing; GameCamera not bound",
         prefix + "\"gameCanvas\" is missing; GameCanvas not bound",
         prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+        prefix + "\"gameNoticeManager\" is missing; GameNoticeManager not bound",
         prefix + "\"assets\" is missing; NicknameJsonFile not bound",
-        prefix + "\"defaultUserData\" is missing; DefaultUserData not bound", objects[2], objects[3], objects[4],
-        objects[5]}},
+        prefix + "\"defaultUserData\" is missing; DefaultUserData not bound", objects[4], objects[5], objects[6],
+        objects[7]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);

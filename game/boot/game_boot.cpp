@@ -6,6 +6,8 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "framework/notices/notice_manager.h"
+#include "framework/notices/notice_settings.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
 #include "framework/routines/routine_manager.h"
@@ -19,6 +21,7 @@
 #include "game/cups/rack.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
+#include "meta/store/formation_controller.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/remote_config/remote_config_service.h"
@@ -112,6 +115,13 @@ void BuildLevelSpawner(GameSceneBuild& build) {
       ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
 }
 
+// The anchor of the formation screen's preview rack, clear of the table.
+void BuildFormationShower(GameSceneBuild& build) {
+  auto* shower = Engine::GameObject::Create("FormationShower");
+  shower->transform()->SetPosition({0, 0, -20});
+  build.refs.formationShower = shower->AddComponent<Controller::Game::FormationShower>();
+}
+
 void BuildCamera(GameSceneBuild& build) {
   auto* cameraObject = Engine::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
@@ -131,6 +141,20 @@ void BuildCanvas(GameSceneBuild& build) {
   // Every screen the game has, from the one catalogue the screens add themselves to.
   build.runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>().RegisterWith(build.runtime.Templates(),
                                                                                        *popups);
+  // Notices show above the screens.
+  auto* noticeObject = Engine::UI::CreateUIObject("GameNoticeManager", canvasObject->transform());
+  auto* noticeRect = Engine::UI::RectTransform::Of(noticeObject);
+  noticeRect->SetAnchors({0, 0}, {1, 1});
+  noticeRect->SetSizeDelta({0, 0});
+  noticeObject->SetActive(false);
+  auto* notices = noticeObject->AddComponent<Vennik::Notices::NoticeManager>();
+  const auto noticeSettings = Vennik::Notices::NoticeSettings::Load();
+  notices->_noticeItemTemplate = noticeSettings.ItemFactory();
+  notices->_alignment = noticeSettings.Alignment;
+  notices->_anchoredPosition = noticeSettings.AnchoredPosition;
+  notices->_container = noticeObject->transform();
+  noticeObject->SetActive(true);
+  build.refs.gameNoticeManager = notices;
   auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
   build.refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
 }
@@ -172,6 +196,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   game.Add("LevelSpawner", BuildLevelSpawner);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
+  game.Add("FormationShower", BuildFormationShower);
 
   auto& scenes = runtime.Scenes();
   scenes.RegisterScene(SceneNames::Loader, BuildLoader);

@@ -4,6 +4,7 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "meta/user/user_data.h"
+#include "framework/notices/notice_manager.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/scenes/container_scene_manager.h"
 #include "game/ball/ball.h"
@@ -20,6 +21,14 @@
 #include "game/missed_balls/combo_controller.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
+#include "meta/progression/currency_controller.h"
+#include "meta/progression/leaderboard_controller.h"
+#include "meta/progression/rank_controller.h"
+#include "meta/progression/stats_controller.h"
+#include "meta/screens/ui_controller.h"
+#include "meta/store/formation_controller.h"
+#include "meta/store/reward_controller.h"
+#include "meta/store/store_controller.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 #include "meta/views/pooled_views.h"
@@ -179,8 +188,11 @@ void GameInstaller::InstallServices() {
   c.BindInterfacesAndSelfTo<CheatCodes>().AsSingle().NonLazy();
   c.Bind<LevelController>().AsSingle().NonLazy();
   c.Bind<BonusLevelController>().AsSingle().NonLazy();
+  c.Bind<StatsController>().AsSingle().NonLazy();
   c.Bind<TournamentController>().AsSingle().NonLazy();
   c.Bind<ComboController>().AsSingle().NonLazy();
+  c.Bind<CurrencyController>().AsSingle().NonLazy();
+  c.BindInterfacesAndSelfTo<FormationController>().AsSingle().NonLazy();
   c.BindInterfacesAndSelfTo<MatchUpController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
@@ -197,8 +209,13 @@ void GameInstaller::InstallServices() {
       })
       .AsSingle()
       .NonLazy();
+  c.Bind<Controller::UI::UiController>().AsSingle().NonLazy();
+  c.Bind<RankController>().AsSingle().NonLazy();
   c.Bind<ThrowTurnController>().AsSingle().NonLazy();
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
+  c.Bind<RewardController>().AsSingle().NonLazy();
+  c.Bind<StoreController>().AsSingle().NonLazy();
+  c.Bind<LeaderboardController>().AsSingle().NonLazy();
 
   // Behind interfaces.
   c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
@@ -211,6 +228,10 @@ void GameInstaller::InstallServices() {
 void GameInstaller::InstallSceneInstances() {
   Engine::DiContainer& c = Container();
   using Vennik::PopupSystem::Scripts::PopupManager;
+  if (auto* shower = _refs.formationShower.Get())
+    c.Bind<Controller::Game::FormationShower>().FromInstance(*shower).AsSingle().NonLazy();
+  else
+    Missing("formationShower", "FormationShower");
   if (auto* camera = _refs.gameCamera.Get())
     c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
   else
@@ -223,6 +244,10 @@ void GameInstaller::InstallSceneInstances() {
     c.Bind<PopupManager>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle().NonLazy();
   else
     Missing("gamePopupManager", "GamePopupManager");
+  if (auto* notices = _refs.gameNoticeManager.Get())
+    c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices).WithId(BindingIds::GameNoticeManager).AsSingle().NonLazy();
+  else
+    Missing("gameNoticeManager", "GameNoticeManager");
   if (_refs.assets)
     c.Bind<std::string>()
         .FromInstance(std::make_shared<std::string>(_refs.assets->NicknameJson))

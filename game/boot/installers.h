@@ -18,6 +18,12 @@ class Canvas;
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;
 }
+namespace Vennik::Notices {
+class NoticeManager;
+}
+namespace Core::Controller::Game {
+class FormationShower;
+}
 
 namespace Core::Boot {
 
@@ -43,10 +49,12 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Camera> gameCamera;
     Engine::Handle<Engine::UI::Canvas> gameCanvas;
     Engine::Handle<Vennik::PopupSystem::Scripts::PopupManager> gamePopupManager;
+    Engine::Handle<Vennik::Notices::NoticeManager> gameNoticeManager;
     Engine::Handle<Engine::Transform> commonUiContainer;
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
+    Engine::Handle<Controller::Game::FormationShower> formationShower;
   };
 
   explicit GameInstaller(References references) : _refs(std::move(references)) {}
