@@ -16,6 +16,7 @@
 #include "engine/core/bounded_json.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
 #include "platform/text_shaping/utf8.h"
 #include "sdk/analytics/event_codec.h"
@@ -262,6 +263,24 @@ void OrvGRPC::ResetConnection() {
   Slot().clock.reset();
 }
 
+void OrvGRPC::ApplyTransportSettings(const Engine::DataNode& root, TrackerConnection& into) {
+  if (!root.json().is_object()) root.Fail("is not an object");
+  const std::pair<const char*, size_t TrackerConnection::*> members[] = {
+      {"maxBatchEvents", &TrackerConnection::maxBatchEvents},
+      {"maxBatchBytes", &TrackerConnection::maxBatchBytes},
+      {"maxStoredEvents", &TrackerConnection::maxStoredEvents}};
+  for (const auto& [member, value] : root.json().items()) {
+    if (std::none_of(std::begin(members), std::end(members), [&](const auto& m) { return member == m.first; }))
+      root[member].Fail("is not a setting of the analytics transport");
+  }
+  for (const auto& [member, field] : members) {
+    if (!root.Has(member)) continue;
+    auto node = root[member];
+    if (!node.json().is_number_integer() || node.json().get<int64_t>() < 1) node.Fail("must be a whole number of at least 1");
+    into.*field = node.json().get<size_t>();
+  }
+}
+
 void OrvGRPC::SetPolicyClock(std::shared_ptr<Resilience::IPolicyClock> clock) {
   std::lock_guard lock(Slot().mutex);
   Slot().clock = std::move(clock);
@@ -292,6 +311,13 @@ void OrvGRPC::Awake() {
   _failedEvents.clear();
   _failedIds.clear();
   _connection = Connection();
+  if (Engine::Resources::Exists(kTransportSettingsAsset)) {
+    try {
+      ApplyTransportSettings(Engine::Resources::Load(kTransportSettingsAsset).Root(), _connection);
+    } catch (const std::exception& e) {
+      Log::Instance().Error(std::string("The transport keeps its built-in bounds: ") + e.what(), "Awake");
+    }
+  }
   std::shared_ptr<Resilience::IPolicyClock> clock;
   {
     std::lock_guard lock(Slot().mutex);

@@ -28,9 +28,14 @@
 #include "sdk/analytics/event_store.h"
 #include "sdk/core/auto_singleton_component.h"
 
+namespace Engine {
+class DataNode;
+}
+
 namespace Orv::Analytics {
 
-// The connection settings besides the host (the settings asset's AnalyticsHost).
+// The connection settings besides the host (the settings asset's AnalyticsHost). The three bounds
+// come from the data asset "Analytics/AnalyticsTransportSettings" when it exists.
 struct TrackerConnection {
   int port = 443;
   // PEM certificates trusted besides the system's roots.
@@ -53,6 +58,10 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   static void SetConnection(TrackerConnection connection);
   static TrackerConnection Connection();
   static void ResetConnection();
+  // The bounds of the transport's data asset over those of `into`; throws Engine::DataError
+  // naming the member for anything but whole numbers of at least 1, or an unknown member.
+  static void ApplyTransportSettings(const Engine::DataNode& root, TrackerConnection& into);
+  static constexpr const char* kTransportSettingsAsset = "Analytics/AnalyticsTransportSettings";
   // The clock of the circuit breaker (the system's unless set); set before the creation step.
   static void SetPolicyClock(std::shared_ptr<Platform::Resilience::IPolicyClock> clock);
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/resources/resources.h"
 #include "platform/http_probe/loopback_http_server.h"
 #include "platform/reachability/reachability.h"
 #include "sdk/analytics/analytics_test_support.h"
@@ -488,6 +489,57 @@ TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoes
   Frames(4);
   EXPECT_EQ(IdsOf(Rpc::TrackAll), std::vector<Ids>{{raised[1]}});
   EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+
+TEST_F(TransportTest, TheBoundsAreSettingsOfTheTransportsDataAsset) {
+  // The repository's asset holds the built-in values.
+  auto repository = nlohmann::json::parse(
+      std::ifstream(std::string(CUPDUEL_SOURCE_DIR) + "/data/" + OrvGRPC::kTransportSettingsAsset + ".json"));
+  TrackerConnection defaults, fromRepository;
+  OrvGRPC::ApplyTransportSettings(Engine::DataNode(repository, "repository", ""), fromRepository);
+  EXPECT_EQ(fromRepository.maxBatchEvents, defaults.maxBatchEvents);
+  EXPECT_EQ(fromRepository.maxBatchBytes, defaults.maxBatchBytes);
+  EXPECT_EQ(fromRepository.maxStoredEvents, defaults.maxStoredEvents);
+
+  struct Case {
+    const char* text;
+    const char* error;  // null: read
+  };
+  const Case cases[] = {{R"({"maxStoredEvents":2})", nullptr},
+                        {R"({})", nullptr},
+                        {R"({"maxStoredEvents":0})", "maxStoredEvents"},
+                        {R"({"maxBatchEvents":-5})", "maxBatchEvents"},
+                        {R"({"maxBatchBytes":1.5})", "maxBatchBytes"},
+                        {R"({"maxBatchBytes":"big"})", "maxBatchBytes"},
+                        {R"({"maxStored":2})", "maxStored"},
+                        {R"([1])", "is not an object"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto json = nlohmann::json::parse(c.text);
+    TrackerConnection connection;
+    if (!c.error) {
+      OrvGRPC::ApplyTransportSettings(Engine::DataNode(json, "asset", ""), connection);
+      EXPECT_EQ(connection.maxStoredEvents, json.contains("maxStoredEvents") ? 2u : defaults.maxStoredEvents);
+      continue;
+    }
+    try {
+      OrvGRPC::ApplyTransportSettings(Engine::DataNode(json, "asset", ""), connection);
+      ADD_FAILURE() << "accepted";
+    } catch (const Engine::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(connection.maxStoredEvents, defaults.maxStoredEvents);
+  }
+
+  // The asset of the running program bounds its store.
+  std::filesystem::create_directories(assetDir / "Analytics");
+  std::ofstream(assetDir / "Analytics" / "AnalyticsTransportSettings.json") << R"({"maxStoredEvents":2})";
+  Restart();
+  auto& transport = MakeTransport();
+  Platform::Reachability::ForceOffline();
+  for (int i = 0; i < 3; ++i) transport.Send(Generic("e" + std::to_string(i)));
+  EXPECT_EQ(transport.StoredCount(), 2u);
 }
 
 }  // namespace
