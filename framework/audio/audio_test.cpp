@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -15,7 +16,6 @@
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/playlist.h"
 #include "framework/audio/sample_audio_controller.h"
-#include "engine/input/touch_input.h"
 
 namespace Vennik::AudioSystem::Scripts {
 namespace {
@@ -233,7 +233,7 @@ TEST_F(AudioManagerTest, StoppingAPlaylistEndsItsRoutineAndRecyclesTheSourceAtOn
     size_t before = PlayedClips().size();
     Run(2.0);
     EXPECT_EQ(PlayedClips().size(), before);  // no further clip starts
-    manager.StopPlaylist(&playlist, true);   // inactive: nothing happens
+    manager.StopPlaylist(&playlist, true);    // inactive: nothing happens
     played.clear();
   }
 }
@@ -256,7 +256,7 @@ TEST_F(AudioManagerTest, EffectiveMuteCombinesTheMasterWithEachChannel) {
     bool musicSilent, effectSilent;
   };
   const Case cases[] = {
-      {false, false, false, false, false}, {true, false, false, true, true},  {false, true, false, true, false},
+      {false, false, false, false, false}, {true, false, false, true, true}, {false, true, false, true, false},
       {false, false, true, false, true},   {true, true, false, true, true},
   };
   for (const Case& c : cases) {

@@ -120,18 +120,18 @@ void DefaultLeaderboardAnimation::PlaceItem(LeaderboardScrollView* leaderboard, 
   Handle<ILeaderboardItem> moved(item);
   Handle<ILeaderboardItem> target(destination);
   int serial = leaderboard->MoveSerial();
-  RoutineManager::DoAfterGivenTime(PlaceSettleTime, [view, serial, moved, target, direction, itemIndex, destItemIndex,
-                                                     onComplete] {
-    if (!Current(view, serial)) return;
-    if (moved && target) {
-      int sibling = target->RectTransform()->transform()->GetSiblingIndex();
-      moved->RectTransform()->transform()->SetSiblingIndex(direction > 0 ? sibling : sibling + 1);
-    }
-    view->MoveInList(itemIndex, destItemIndex);
-    if (view->_contentSizeFitter) view->_contentSizeFitter->SetVerticalFit(ContentSizeFitter::FitMode::MinSize);
-    if (view->_verticalLayoutGroup) view->_verticalLayoutGroup->SetEnabled(true);
-    if (onComplete) onComplete();
-  });
+  RoutineManager::DoAfterGivenTime(
+      PlaceSettleTime, [view, serial, moved, target, direction, itemIndex, destItemIndex, onComplete] {
+        if (!Current(view, serial)) return;
+        if (moved && target) {
+          int sibling = target->RectTransform()->transform()->GetSiblingIndex();
+          moved->RectTransform()->transform()->SetSiblingIndex(direction > 0 ? sibling : sibling + 1);
+        }
+        view->MoveInList(itemIndex, destItemIndex);
+        if (view->_contentSizeFitter) view->_contentSizeFitter->SetVerticalFit(ContentSizeFitter::FitMode::MinSize);
+        if (view->_verticalLayoutGroup) view->_verticalLayoutGroup->SetEnabled(true);
+        if (onComplete) onComplete();
+      });
 }
 
 }  // namespace Vennik::Leaderboard

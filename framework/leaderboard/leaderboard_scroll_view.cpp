@@ -40,7 +40,8 @@ void LeaderboardScrollView::Start() {
   Engine::GameObject* copy = _leaderboardItemTemplate.Build(transform());
   ILeaderboardItem* item = copy ? copy->GetComponent<ILeaderboardItem>() : nullptr;
   if (!item) {
-    Engine::Debug::LogError("LeaderboardScrollView: " + _leaderboardItemTemplate.Describe() + " gives no leaderboard row.");
+    Engine::Debug::LogError("LeaderboardScrollView: " + _leaderboardItemTemplate.Describe() +
+                            " gives no leaderboard row.");
     if (copy) Engine::Destroy(copy);
     return;
   }
@@ -71,7 +72,8 @@ void LeaderboardScrollView::Create(int itemCount) {
     Engine::GameObject* copy = _leaderboardItemTemplate.Build(content->transform());
     ILeaderboardItem* item = copy ? copy->GetComponent<ILeaderboardItem>() : nullptr;
     if (!item) {
-      Engine::Debug::LogError("LeaderboardScrollView: " + _leaderboardItemTemplate.Describe() + " gives no leaderboard row.");
+      Engine::Debug::LogError("LeaderboardScrollView: " + _leaderboardItemTemplate.Describe() +
+                              " gives no leaderboard row.");
       if (copy) Engine::Destroy(copy);
       return;
     }

@@ -17,6 +17,7 @@
 #include "engine/ui/vertical_layout_group.h"
 #include "framework/leaderboard/default_leaderboard_item.h"
 #include "framework/leaderboard/leaderboard_scroll_view.h"
+#include "framework/pools/generic_pool_manager.h"
 #include "framework/vibration/vibration.h"
 
 namespace Vennik::Leaderboard {
@@ -270,6 +271,23 @@ TEST_F(LeaderboardTest, ARowFallingTenPlacesCountsUpItsRankAndPullsThePassedRows
   ExpectSettled(expected);
 }
 
+TEST_F(LeaderboardTest, EachPassedRowVibratesOnlyWhileVibrationIsSwitchedOn) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    view->Clear();
+    Fill(8);
+    Vibration::Enable(on);
+    vibrator->ClearPulses();
+    std::vector<ILeaderboardItem*> before = Rows();
+    int completed = 0;
+    view->MoveItem(6, 3, [&] { ++completed; });
+    Run(3.0);
+    ASSERT_EQ(completed, 1);
+    EXPECT_EQ(Vibrations8ms(), on ? 3 : 0);
+    ExpectSettled({before[0], before[1], before[2], before[6], before[3], before[4], before[5], before[7]});
+  }
+}
+
 TEST_F(LeaderboardTest, TheLiftBrightensAndEnlargesTheRowOverTheViewportCentre) {
   Fill(20);
   ILeaderboardItem* mover = view->ItemAt(8);
@@ -333,6 +351,33 @@ TEST_F(LeaderboardTest, ClearDestroysTheRowsSoHandlesKeptElsewhereReadNull) {
   Run(kDt);
   for (auto& h : pooled) EXPECT_FALSE(h);
   EXPECT_EQ(view->GetCurrentCenteredItemIndex(), -1);
+}
+
+TEST_F(LeaderboardTest, PooledRowsTheViewDestroysNeverComeBackFromThePool) {
+  GameObject* group = CreateUIObject("RowPool");
+  PoolManager::GenericPoolManager<DefaultLeaderboardItem> pool(kRow, 4, group->transform());
+  std::vector<Handle<DefaultLeaderboardItem>> spawned;
+  for (int i = 0; i < 3; ++i) {
+    DefaultLeaderboardItem* row = pool.Spawn();
+    spawned.emplace_back(row);
+    view->AddItem(row);
+  }
+  pool.Recycle(spawned[2].Get());  // back in the pool while still listed
+  EXPECT_EQ(pool.Capacity(), 2);
+  view->Clear();
+  Run(kDt);
+  for (auto& h : spawned) EXPECT_FALSE(h);
+  EXPECT_EQ(pool.BusyCount(), 0);
+  EXPECT_EQ(pool.Capacity(), 1);  // the destroyed, recycled row dropped out
+  for (int i = 0; i < 3; ++i) {
+    DefaultLeaderboardItem* row = pool.Spawn();
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->IsDestroyPending());
+    view->AddItem(row);
+  }
+  view->UpdateItemRanks();
+  EXPECT_EQ(view->Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(view->ItemAt(i)->Rank(), i + 1);
 }
 
 TEST_F(LeaderboardTest, ClearDuringAMoveEndsItAndTheNewListIsLeftAlone) {

@@ -230,7 +230,8 @@ TEST(NoticeSettingsTest, MalformedSettingsAreDataErrors) {
     std::ofstream(dir / "Notices.json") << text;
     EXPECT_THROW(NoticeSettings::Load("Notices"), Engine::DataError);
   }
-  std::ofstream(dir / "Notices.json") << R"({"Alignment": "LowerRight", )" + good + R"(, "Colors": {"Success": [0, 1, 0, 1]}})";
+  std::ofstream(dir / "Notices.json") << R"({"Alignment": "LowerRight", )" + good +
+                                             R"(, "Colors": {"Success": [0, 1, 0, 1]}})";
   NoticeSettings ok = NoticeSettings::Load("Notices");
   EXPECT_EQ(ok.Alignment, TextAnchor::LowerRight);
   EXPECT_EQ(ok.Colors.size(), 1u);

@@ -7,6 +7,7 @@
 #include "engine/di/di_container.h"
 #include "engine/di/mono_installer.h"
 #include "game/data/game_assets.h"
+#include "game/themes/board_meshes.h"
 #include "meta/user/user_data.h"
 
 namespace Engine {
@@ -17,6 +18,9 @@ class Canvas;
 }  // namespace Engine
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;
+}
+namespace Tutorial {
+class TutorialHandAnimationView;
 }
 namespace Vennik::Notices {
 class NoticeManager;
@@ -54,7 +58,10 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
+    Engine::Handle<Tutorial::TutorialHandAnimationView> tutorialHandAnimationView;
     Engine::Handle<Controller::Game::FormationShower> formationShower;
+    // The table parts whose mesh the house's board replaces.
+    std::shared_ptr<Data::BoardMeshes> boardMeshes;
   };
 
   explicit GameInstaller(References references) : _refs(std::move(references)) {}
