@@ -444,15 +444,18 @@ void OrvGRPC::Send(const EventPtr& ev) {
 void OrvGRPC::Store(const EventBase& ev) {
   if (!_store) return;
   try {
-    _store->Put(ev.Id(), ToStoredJson(ev));
     size_t limit = std::max<size_t>(_connection.maxStoredEvents, 1);
-    if (_store->Count() <= limit) return;
-    auto dropped = _store->DropOldest(_store->Count() - limit);
-    std::unordered_set<std::string> gone(dropped.begin(), dropped.end());
-    for (const auto& id : dropped) _failedIds.erase(id);
-    _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
-                                       [&](const EventPtr& e) { return gone.count(e->Id()) > 0; }),
-                        _failedEvents.end());
+    auto dropped = _store->PutKeepingAtMost(ev.Id(), ToStoredJson(ev), limit);
+    if (dropped.empty()) return;
+    std::unordered_set<std::string> gone;
+    for (const auto& id : dropped)
+      if (_failedIds.erase(id)) gone.insert(id);
+    // The oldest stored are usually the oldest failed: they leave from the front.
+    while (!gone.empty() && !_failedEvents.empty() && gone.erase(_failedEvents.front()->Id())) _failedEvents.pop_front();
+    if (!gone.empty())
+      _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
+                                         [&](const EventPtr& e) { return gone.count(e->Id()) > 0; }),
+                          _failedEvents.end());
     Log::Instance().Warn("Dropped the " + InvariantText::Format(static_cast<int64_t>(dropped.size())) +
                              " oldest stored events: at most " + InvariantText::Format(static_cast<int64_t>(limit)) +
                              " are kept",
@@ -551,7 +554,7 @@ Engine::Routine OrvGRPC::SendRoutine(Engine::Handle<OrvGRPC> self, EventPtr ev) 
   auto* transport = self.Get();
   if (!transport) co_return;
   if (!transport->_failedEvents.empty()) {
-    std::vector<EventPtr> batch = std::move(transport->_failedEvents);
+    std::vector<EventPtr> batch(transport->_failedEvents.begin(), transport->_failedEvents.end());
     transport->_failedEvents.clear();
     transport->_failedIds.clear();
     Log::Instance().Debug("Sending " + InvariantText::Format(static_cast<int64_t>(batch.size())) + " events",

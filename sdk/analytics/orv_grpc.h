@@ -84,7 +84,7 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   analyticspb::Event ConvertEvent(EventBase& item);
 
   // Introspection.
-  const std::vector<EventPtr>& FailedEvents() const { return _failedEvents; }
+  const std::deque<EventPtr>& FailedEvents() const { return _failedEvents; }
   size_t StoredCount() const { return _store ? _store->Count() : 0; }
   size_t CallsInFlight() const { return _inFlightCalls; }
   const std::shared_ptr<Platform::Resilience::CircuitBreakerPolicy>& CircuitBreaker() const;
@@ -115,7 +115,7 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   std::shared_ptr<Shared> _shared;
   std::unique_ptr<EventStore> _store;
   bool _storeFailed = false;
-  std::vector<EventPtr> _failedEvents;
+  std::deque<EventPtr> _failedEvents;
   std::unordered_set<std::string> _failedIds;
   std::unordered_set<std::string> _sessionEvents;
   size_t _inFlightCalls = 0;

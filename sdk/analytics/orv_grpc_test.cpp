@@ -542,5 +542,30 @@ TEST_F(TransportTest, TheBoundsAreSettingsOfTheTransportsDataAsset) {
   EXPECT_EQ(transport.StoredCount(), 2u);
 }
 
+
+TEST(EventStoreTest, AnEventPastTheBoundGoesInWithTheOldestDroppedInOneStep) {
+  auto store = EventStore::Open(":memory:");
+  struct Step {
+    const char* id;
+    size_t keep;
+    Ids dropped;
+    Ids left;
+  };
+  const Step steps[] = {{"a", 3, {}, {"a"}},
+                        {"b", 3, {}, {"a", "b"}},
+                        {"c", 3, {}, {"a", "b", "c"}},
+                        {"d", 3, {"a"}, {"b", "c", "d"}},
+                        {"d", 3, {}, {"b", "c", "d"}},  // a stored id: nothing changes
+                        {"e", 1, {"b", "c", "d"}, {"e"}}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.id);
+    EXPECT_EQ(store->PutKeepingAtMost(s.id, std::string("{}") + s.id, s.keep), s.dropped);
+    Ids left;
+    for (const auto& row : store->LoadAll()) left.push_back(row.id);
+    EXPECT_EQ(left, s.left);
+    EXPECT_EQ(store->Count(), s.left.size());
+  }
+}
+
 }  // namespace
 }  // namespace Orv::Analytics
