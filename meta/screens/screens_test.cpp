@@ -22,6 +22,8 @@
 #include "meta/store/store_controller.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/house_progress_bar_view.h"
+#include "meta/screens/hud_views.h"
+#include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/ui_controller.h"
 #include "engine/ui/event_system.h"
@@ -417,6 +419,79 @@ TEST_F(ScreensTest, ABonusCupHitPaysBySizeWithAPop) {
     EXPECT_EQ(w.bonus->TotalGainedCoinAmountInBonusLevel, c.reward);
     Engine::Destroy(cupObject);
   }
+}
+
+// ---- match HUD ---------------------------------------------------------------------------------
+
+TEST_F(ScreensTest, TheNameLabelsFollowTheMatchAndThePlayersReturnsAtEachLevelStart) {
+  Build(1);
+  GameObject* hud = Engine::UI::CreateUIObject("Hud", canvas->transform());
+  GameObject* playerObject = Engine::UI::CreateUIObject("PlayerUi", hud->transform());
+  auto* player = playerObject->AddComponent<View::PlayerUiView>();
+  player->SetNicknameText(Engine::UI::CreateUIObject("Nickname", playerObject->transform())->AddComponent<Text>());
+  GameObject* enemyObject = Engine::UI::CreateUIObject("EnemyUi", hud->transform());
+  auto* enemy = enemyObject->AddComponent<View::EnemyUiView>();
+  enemy->SetParts(Engine::UI::CreateUIObject("Nickname", enemyObject->transform())->AddComponent<Text>(),
+                  Engine::UI::CreateUIObject("Flag", enemyObject->transform())->AddComponent<Engine::UI::Image>());
+  container->InjectGameObject(hud);
+  Run(0.1);
+  EXPECT_EQ(player->NicknameText()->text(), "Me");
+  EXPECT_TRUE(playerObject->activeSelf());
+  EXPECT_FALSE(enemyObject->activeSelf());
+  Open<StartScreen>();
+  Run(0.2);
+  EXPECT_FALSE(playerObject->activeSelf()) << "hidden under the start screen";
+  w.bus.Fire(Signals::Common::NicknameChangedSignal("Zoe"));
+  EXPECT_EQ(player->NicknameText()->text(), "Zoe");
+  w.bus.Fire(MatchUpFoundSignal(std::make_shared<Data::CompetitorData>("Rival")));
+  EXPECT_EQ(enemy->NicknameText()->text(), "Rival");
+  EXPECT_TRUE(enemy->FlagImage()->sprite() == "Flags/US" || enemy->FlagImage()->sprite() == "Flags/DE");
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  EXPECT_TRUE(playerObject->activeSelf()) << "the player's label shows again at the level start";
+  EXPECT_TRUE(enemyObject->activeSelf());
+  GameObject* target = GameObject::Create("Target");
+  target->transform()->SetPosition({1, 2, 3});
+  player->SetTarget(target->transform(), {0, 1, 0});
+  Run(0.05);
+  EXPECT_EQ(playerObject->transform()->position(), (Engine::Vector3{1, 3, 3}));
+  w.level->EndLevel(true);
+  EXPECT_FALSE(enemyObject->activeSelf());
+  // The training level shows no opponent label.
+  Build(0);
+  enemyObject = Engine::UI::CreateUIObject("EnemyUi", canvas->transform());
+  enemyObject->AddComponent<View::EnemyUiView>();
+  container->InjectGameObject(enemyObject);
+  Run(0.1);
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  EXPECT_FALSE(enemyObject->activeSelf());
+}
+
+TEST_F(ScreensTest, AHealthBarFollowsItsSideAndHidesAtTheFatalHit) {
+  Build(1);
+  GameObject* side = GameObject::Create("Side");
+  auto* health = side->AddComponent<DefaultHealth>();
+  GameObject* barObject = Engine::UI::CreateUIObject("HealthBar", canvas->transform());
+  auto* slider = Engine::UI::CreateUIObject("Slider", barObject->transform())->AddComponent<Engine::UI::Slider>();
+  auto* bar = barObject->AddComponent<View::HealthBarView>();
+  bar->SetDamageable(health, slider);
+  Run(0.05);
+  EXPECT_FALSE(slider->gameObject()->activeSelf());
+  struct Step {
+    float current, total;
+    bool shown;
+    float value;
+  };
+  for (const Step& s : {Step{10, 10, true, 1.0f}, Step{5, 10, true, 0.5f}, Step{1, 10, false, 0.1f},
+                        Step{9.995f, 10, true, 0.9995f}, Step{0, 10, false, 0.0f}}) {
+    SCOPED_TRACE(s.current);
+    health->OnDamaged().Invoke(s.current, s.total);
+    EXPECT_EQ(slider->gameObject()->activeSelf(), s.shown);
+    EXPECT_NEAR(slider->value(), s.value, 1e-4);
+  }
+  health->Setup(100);
+  EXPECT_TRUE(slider->gameObject()->activeSelf()) << "a full refill shows the bar";
 }
 
 // ---- revive screen -----------------------------------------------------------------------------
