@@ -4,6 +4,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
+#include "engine/tween/tween.h"
 #include "meta/screens/start_screen.h"
 
 namespace Core::UI::View {
@@ -137,7 +138,107 @@ void EnemyUiView::OnLevelStarted() {
 
 void EnemyUiView::OnLevelEnded() { gameObject()->SetActive(false); }
 
+// ---- coins and shot texts ----------------------------------------------------------------------
+
+void CoinAmountView::Construct(Engine::SignalBus& signalBus, Controller::Game::CurrencyController& currencyController) {
+  _signalBus = &signalBus;
+  _currencyController = &currencyController;
+}
+
+void CoinAmountView::Start() {
+  if (_signalBus)
+    _subscription = _signalBus->Subscribe<Signals::Common::CoinAmountChangedSignal>([this] { Write(); });
+  Write();
+}
+
+void CoinAmountView::OnDestroy() {
+  if (_signalBus) _signalBus->Unsubscribe(_subscription);
+}
+
+void CoinAmountView::Write() {
+  if (_currencyController)
+    if (auto* t = _coinAmountText.Get()) t->SetText(std::to_string(_currencyController->CurrentCoinAmount()));
+}
+
+void BounceShotAmountText::Start() {
+  if (_signalBus)
+    _subscription = _signalBus->Subscribe<BounceShotOccuredSignal>(this, &BounceShotAmountText::OnBounceShotOccured);
+  _bounceShotAmount = 0;
+  if (auto* t = _bounceShotAmountText.Get()) t->SetText("x0");
+}
+
+void BounceShotAmountText::OnDestroy() {
+  if (_signalBus) _signalBus->Unsubscribe(_subscription);
+}
+
+void BounceShotAmountText::OnBounceShotOccured() {
+  ++_bounceShotAmount;
+  if (auto* t = _bounceShotAmountText.Get()) t->SetText("x" + std::to_string(_bounceShotAmount));
+}
+
+const std::vector<std::pair<const char*, float>>& PerfectTextView::FeedbackTextRotations() {
+  static const std::vector<std::pair<const char*, float>> rotations{
+      {"Wow!", 15.0f}, {"Perfect!", 7.5f}, {"Epic!", 0.0f}, {"Great!", -7.5f}, {"Amazing!", -15.0f}};
+  return rotations;
+}
+
+void PerfectTextView::Start() {
+  if (_signalBus)
+    _subscription = _signalBus->Subscribe<BallPerfectCollectSignal>([this] { PlayAnimation(); });
+  _initialScale = transform()->localScale();
+  gameObject()->SetActive(false);
+}
+
+void PerfectTextView::OnDestroy() {
+  if (_signalBus) _signalBus->Unsubscribe(_subscription);
+}
+
+void PerfectTextView::PlayAnimation() {
+  auto* text = _perfectText.Get();
+  if (!text) return;
+  const auto& entry = FeedbackTextRotations()[static_cast<size_t>(_lastShowedTextIndex)];
+  text->SetText(entry.first);
+  Engine::Vector3 euler = text->transform()->localEulerAngles();
+  text->transform()->SetLocalEulerAngles({euler.x, euler.y, entry.second});
+  _lastShowedTextIndex = (_lastShowedTextIndex + 1) % static_cast<int>(FeedbackTextRotations().size());
+  gameObject()->SetActive(true);
+  // A new shot starts over: the running pop is cut without its callbacks.
+  Engine::Tweens::Kill(transform());
+  Engine::Tweens::Kill(text);
+  Engine::Color c = text->color();
+  text->SetColor({c.r, c.g, c.b, 0});
+  transform()->SetLocalScale(_initialScale * 2.0f);
+  Engine::Handle<Engine::UI::Text> t(text);
+  auto fade = [t](float to, float duration) {
+    return Engine::Tweens::To<float>(
+        t.Get(), [t] { return t ? t->color().a : 0.0f; },
+        [t](float a) {
+          if (auto* x = t.Get()) {
+            Engine::Color k = x->color();
+            x->SetColor({k.r, k.g, k.b, a});
+          }
+        },
+        to, duration);
+  };
+  fade(1.0f, 0.2f);
+  Engine::Handle<PerfectTextView> self(this);
+  Engine::Vector3 initial = _initialScale;
+  Engine::Tweens::Scale(transform(), initial, 0.75f)
+      .SetEase(Engine::Ease::OutBounce)
+      .OnComplete([self, initial, fade] {
+        PerfectTextView* v = self.Get();
+        if (!v) return;
+        fade(0.0f, 0.1f).SetDelay(0.45f);
+        Engine::Tweens::Scale(v->transform(), initial * 3.0f, 0.2f).SetDelay(0.35f).OnComplete([self] {
+          if (auto* w = self.Get()) w->gameObject()->SetActive(false);
+        });
+      });
+}
+
 }  // namespace Core::UI::View
 
 template class Engine::Injectable<Core::UI::View::PlayerUiView>;
 template class Engine::Injectable<Core::UI::View::EnemyUiView>;
+template class Engine::Injectable<Core::UI::View::CoinAmountView>;
+template class Engine::Injectable<Core::UI::View::BounceShotAmountText>;
+template class Engine::Injectable<Core::UI::View::PerfectTextView>;

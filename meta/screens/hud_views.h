@@ -13,6 +13,7 @@
 #include "game/flow/level_controller.h"
 #include "game/signals/signals.h"
 #include "game/sides/health.h"
+#include "meta/progression/currency_controller.h"
 #include "meta/user/user_data_controller.h"
 
 namespace Core::UI::View {
@@ -91,8 +92,65 @@ class EnemyUiView : public FollowingLabel, public Engine::Injectable<EnemyUiView
   std::vector<Engine::SignalSubscription> _subscriptions;
 };
 
+// The coin balance label: the balance read at every coin change.
+class CoinAmountView : public Engine::Component, public Engine::Injectable<CoinAmountView> {
+ public:
+  using ConstructDeps = Engine::Deps<Engine::SignalBus, Controller::Game::CurrencyController>;
+  void Construct(Engine::SignalBus& signalBus, Controller::Game::CurrencyController& currencyController);
+  void SetText(Engine::UI::Text* text) { _coinAmountText = Engine::Handle<Engine::UI::Text>(text); }
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void Write();
+  Engine::Handle<Engine::UI::Text> _coinAmountText;
+  Engine::SignalBus* _signalBus = nullptr;
+  Controller::Game::CurrencyController* _currencyController = nullptr;
+  Engine::SignalSubscription _subscription;
+};
+
+// Bounce shots of both sides since the game scene started: "x{count}".
+class BounceShotAmountText : public Engine::Component, public Engine::Injectable<BounceShotAmountText> {
+ public:
+  using ConstructDeps = Engine::Deps<Engine::SignalBus>;
+  void Construct(Engine::SignalBus& signalBus) { _signalBus = &signalBus; }
+  void SetText(Engine::UI::Text* text) { _bounceShotAmountText = Engine::Handle<Engine::UI::Text>(text); }
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void OnBounceShotOccured();
+  Engine::Handle<Engine::UI::Text> _bounceShotAmountText;
+  Engine::SignalBus* _signalBus = nullptr;
+  Engine::SignalSubscription _subscription;
+  int _bounceShotAmount = 0;
+};
+
+// A praise word, tilted by its angle, popped on every perfect shot.
+class PerfectTextView : public Engine::Component, public Engine::Injectable<PerfectTextView> {
+ public:
+  using ConstructDeps = Engine::Deps<Engine::SignalBus>;
+  void Construct(Engine::SignalBus& signalBus) { _signalBus = &signalBus; }
+  void SetText(Engine::UI::Text* text) { _perfectText = Engine::Handle<Engine::UI::Text>(text); }
+  void Start() override;
+  void OnDestroy() override;
+  Engine::UI::Text* PerfectText() const { return _perfectText.Get(); }
+
+ private:
+  void PlayAnimation();
+  static const std::vector<std::pair<const char*, float>>& FeedbackTextRotations();
+  Engine::Handle<Engine::UI::Text> _perfectText;
+  Engine::SignalBus* _signalBus = nullptr;
+  Engine::SignalSubscription _subscription;
+  Engine::Vector3 _initialScale{1, 1, 1};
+  int _lastShowedTextIndex = 0;
+};
+
 }  // namespace Core::UI::View
 
 // Injected in this module only, where every dependency type is complete.
 extern template class Engine::Injectable<Core::UI::View::PlayerUiView>;
 extern template class Engine::Injectable<Core::UI::View::EnemyUiView>;
+extern template class Engine::Injectable<Core::UI::View::CoinAmountView>;
+extern template class Engine::Injectable<Core::UI::View::BounceShotAmountText>;
+extern template class Engine::Injectable<Core::UI::View::PerfectTextView>;

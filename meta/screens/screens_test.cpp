@@ -122,6 +122,8 @@ class ScreensTest : public ::testing::Test {
     w.bus.DeclareSignal<MatchUpFoundSignal>();
     w.bus.DeclareSignal<BallEnteredToCupSignal>();
     w.bus.DeclareSignal<Signals::Common::NicknameChangedSignal>();
+    w.bus.DeclareSignal<BallPerfectCollectSignal>();
+    w.bus.DeclareSignal<BounceShotOccuredSignal>();
   }
 
   // Makes the services with the player in `house` at `level`, and the screens' stage.
@@ -492,6 +494,47 @@ TEST_F(ScreensTest, AHealthBarFollowsItsSideAndHidesAtTheFatalHit) {
   }
   health->Setup(100);
   EXPECT_TRUE(slider->gameObject()->activeSelf()) << "a full refill shows the bar";
+}
+
+TEST_F(ScreensTest, ShotTextsAndTheCoinLabelFollowTheirSignals) {
+  Build(1);
+  GameObject* hud = Engine::UI::CreateUIObject("Hud", canvas->transform());
+  GameObject* perfectObject = Engine::UI::CreateUIObject("Perfect", hud->transform());
+  auto* perfect = perfectObject->AddComponent<View::PerfectTextView>();
+  perfect->SetText(Engine::UI::CreateUIObject("Text", perfectObject->transform())->AddComponent<Text>());
+  GameObject* bounceObject = Engine::UI::CreateUIObject("Bounces", hud->transform());
+  auto* bounceText = bounceObject->AddComponent<Text>();
+  bounceObject->AddComponent<View::BounceShotAmountText>()->SetText(bounceText);
+  GameObject* coinObject = Engine::UI::CreateUIObject("Coins", hud->transform());
+  auto* coinText = coinObject->AddComponent<Text>();
+  coinObject->AddComponent<View::CoinAmountView>()->SetText(coinText);
+  coins->SetCurrentCoinAmount(40);
+  container->InjectGameObject(hud);
+  Run(0.05);
+  EXPECT_EQ(coinText->text(), "40");
+  EXPECT_EQ(bounceText->text(), "x0");
+  EXPECT_FALSE(perfectObject->activeSelf());
+  struct Shot {
+    const char* word;
+    float angle;
+  };
+  for (const Shot& shot : {Shot{"Wow!", 15}, Shot{"Perfect!", 7.5f}, Shot{"Epic!", 0}, Shot{"Great!", -7.5f},
+                           Shot{"Amazing!", -15}, Shot{"Wow!", 15}}) {
+    w.bus.Fire(BallPerfectCollectSignal({}));
+    EXPECT_TRUE(perfectObject->activeSelf());
+    EXPECT_EQ(perfect->PerfectText()->text(), shot.word);
+    float z = perfect->PerfectText()->transform()->localEulerAngles().z;
+    if (z > 180) z -= 360;
+    EXPECT_NEAR(z, shot.angle, 1e-3);
+  }
+  Run(1.5);
+  EXPECT_FALSE(perfectObject->activeSelf()) << "hidden again after its pop";
+  for (int i = 1; i <= 3; ++i) {
+    w.bus.Fire(BounceShotOccuredSignal({}, {}));
+    EXPECT_EQ(bounceText->text(), "x" + std::to_string(i));
+  }
+  coins->DecreaseCoin(15);
+  EXPECT_EQ(coinText->text(), "25") << "a spend lowers the label at once";
 }
 
 // ---- revive screen -----------------------------------------------------------------------------
