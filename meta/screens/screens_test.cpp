@@ -22,6 +22,8 @@
 #include "meta/store/store_controller.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/house_progress_bar_view.h"
+#include "meta/screens/hud_views.h"
+#include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/ui_controller.h"
 #include "engine/ui/event_system.h"
@@ -120,6 +122,8 @@ class ScreensTest : public ::testing::Test {
     w.bus.DeclareSignal<MatchUpFoundSignal>();
     w.bus.DeclareSignal<BallEnteredToCupSignal>();
     w.bus.DeclareSignal<Signals::Common::NicknameChangedSignal>();
+    w.bus.DeclareSignal<BallPerfectCollectSignal>();
+    w.bus.DeclareSignal<BounceShotOccuredSignal>();
   }
 
   // Makes the services with the player in `house` at `level`, and the screens' stage.
@@ -417,6 +421,120 @@ TEST_F(ScreensTest, ABonusCupHitPaysBySizeWithAPop) {
     EXPECT_EQ(w.bonus->TotalGainedCoinAmountInBonusLevel, c.reward);
     Engine::Destroy(cupObject);
   }
+}
+
+// ---- match HUD ---------------------------------------------------------------------------------
+
+TEST_F(ScreensTest, TheNameLabelsFollowTheMatchAndThePlayersReturnsAtEachLevelStart) {
+  Build(1);
+  GameObject* hud = Engine::UI::CreateUIObject("Hud", canvas->transform());
+  GameObject* playerObject = Engine::UI::CreateUIObject("PlayerUi", hud->transform());
+  auto* player = playerObject->AddComponent<View::PlayerUiView>();
+  player->SetNicknameText(Engine::UI::CreateUIObject("Nickname", playerObject->transform())->AddComponent<Text>());
+  GameObject* enemyObject = Engine::UI::CreateUIObject("EnemyUi", hud->transform());
+  auto* enemy = enemyObject->AddComponent<View::EnemyUiView>();
+  enemy->SetParts(Engine::UI::CreateUIObject("Nickname", enemyObject->transform())->AddComponent<Text>(),
+                  Engine::UI::CreateUIObject("Flag", enemyObject->transform())->AddComponent<Engine::UI::Image>());
+  container->InjectGameObject(hud);
+  Run(0.1);
+  EXPECT_EQ(player->NicknameText()->text(), "Me");
+  EXPECT_TRUE(playerObject->activeSelf());
+  EXPECT_FALSE(enemyObject->activeSelf());
+  Open<StartScreen>();
+  Run(0.2);
+  EXPECT_FALSE(playerObject->activeSelf()) << "hidden under the start screen";
+  w.bus.Fire(Signals::Common::NicknameChangedSignal("Zoe"));
+  EXPECT_EQ(player->NicknameText()->text(), "Zoe");
+  w.bus.Fire(MatchUpFoundSignal(std::make_shared<Data::CompetitorData>("Rival")));
+  EXPECT_EQ(enemy->NicknameText()->text(), "Rival");
+  EXPECT_TRUE(enemy->FlagImage()->sprite() == "Flags/US" || enemy->FlagImage()->sprite() == "Flags/DE");
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  EXPECT_TRUE(playerObject->activeSelf()) << "the player's label shows again at the level start";
+  EXPECT_TRUE(enemyObject->activeSelf());
+  GameObject* target = GameObject::Create("Target");
+  target->transform()->SetPosition({1, 2, 3});
+  player->SetTarget(target->transform(), {0, 1, 0});
+  Run(0.05);
+  EXPECT_EQ(playerObject->transform()->position(), (Engine::Vector3{1, 3, 3}));
+  w.level->EndLevel(true);
+  EXPECT_FALSE(enemyObject->activeSelf());
+  // The training level shows no opponent label.
+  Build(0);
+  enemyObject = Engine::UI::CreateUIObject("EnemyUi", canvas->transform());
+  enemyObject->AddComponent<View::EnemyUiView>();
+  container->InjectGameObject(enemyObject);
+  Run(0.1);
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  EXPECT_FALSE(enemyObject->activeSelf());
+}
+
+TEST_F(ScreensTest, AHealthBarFollowsItsSideAndHidesAtTheFatalHit) {
+  Build(1);
+  GameObject* side = GameObject::Create("Side");
+  auto* health = side->AddComponent<DefaultHealth>();
+  GameObject* barObject = Engine::UI::CreateUIObject("HealthBar", canvas->transform());
+  auto* slider = Engine::UI::CreateUIObject("Slider", barObject->transform())->AddComponent<Engine::UI::Slider>();
+  auto* bar = barObject->AddComponent<View::HealthBarView>();
+  bar->SetDamageable(health, slider);
+  Run(0.05);
+  EXPECT_FALSE(slider->gameObject()->activeSelf());
+  struct Step {
+    float current, total;
+    bool shown;
+    float value;
+  };
+  for (const Step& s : {Step{10, 10, true, 1.0f}, Step{5, 10, true, 0.5f}, Step{1, 10, false, 0.1f},
+                        Step{9.995f, 10, true, 0.9995f}, Step{0, 10, false, 0.0f}}) {
+    SCOPED_TRACE(s.current);
+    health->OnDamaged().Invoke(s.current, s.total);
+    EXPECT_EQ(slider->gameObject()->activeSelf(), s.shown);
+    EXPECT_NEAR(slider->value(), s.value, 1e-4);
+  }
+  health->Setup(100);
+  EXPECT_TRUE(slider->gameObject()->activeSelf()) << "a full refill shows the bar";
+}
+
+TEST_F(ScreensTest, ShotTextsAndTheCoinLabelFollowTheirSignals) {
+  Build(1);
+  GameObject* hud = Engine::UI::CreateUIObject("Hud", canvas->transform());
+  GameObject* perfectObject = Engine::UI::CreateUIObject("Perfect", hud->transform());
+  auto* perfect = perfectObject->AddComponent<View::PerfectTextView>();
+  perfect->SetText(Engine::UI::CreateUIObject("Text", perfectObject->transform())->AddComponent<Text>());
+  GameObject* bounceObject = Engine::UI::CreateUIObject("Bounces", hud->transform());
+  auto* bounceText = bounceObject->AddComponent<Text>();
+  bounceObject->AddComponent<View::BounceShotAmountText>()->SetText(bounceText);
+  GameObject* coinObject = Engine::UI::CreateUIObject("Coins", hud->transform());
+  auto* coinText = coinObject->AddComponent<Text>();
+  coinObject->AddComponent<View::CoinAmountView>()->SetText(coinText);
+  coins->SetCurrentCoinAmount(40);
+  container->InjectGameObject(hud);
+  Run(0.05);
+  EXPECT_EQ(coinText->text(), "40");
+  EXPECT_EQ(bounceText->text(), "x0");
+  EXPECT_FALSE(perfectObject->activeSelf());
+  struct Shot {
+    const char* word;
+    float angle;
+  };
+  for (const Shot& shot : {Shot{"Wow!", 15}, Shot{"Perfect!", 7.5f}, Shot{"Epic!", 0}, Shot{"Great!", -7.5f},
+                           Shot{"Amazing!", -15}, Shot{"Wow!", 15}}) {
+    w.bus.Fire(BallPerfectCollectSignal({}));
+    EXPECT_TRUE(perfectObject->activeSelf());
+    EXPECT_EQ(perfect->PerfectText()->text(), shot.word);
+    float z = perfect->PerfectText()->transform()->localEulerAngles().z;
+    if (z > 180) z -= 360;
+    EXPECT_NEAR(z, shot.angle, 1e-3);
+  }
+  Run(1.5);
+  EXPECT_FALSE(perfectObject->activeSelf()) << "hidden again after its pop";
+  for (int i = 1; i <= 3; ++i) {
+    w.bus.Fire(BounceShotOccuredSignal({}, {}));
+    EXPECT_EQ(bounceText->text(), "x" + std::to_string(i));
+  }
+  coins->DecreaseCoin(15);
+  EXPECT_EQ(coinText->text(), "25") << "a spend lowers the label at once";
 }
 
 // ---- revive screen -----------------------------------------------------------------------------
