@@ -28,6 +28,7 @@
 #include "game/themes/theme_templates.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
+#include "meta/screens/screen_catalogue.h"
 #include "meta/tutorial/tutorial_hand_animation_view.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_shower.h"
@@ -245,6 +246,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   if (auto& state = runtime.Service<BootState>(); state.assets) RegisterCatalogueTemplates(templates, *state.assets);
   Core::View::RegisterPooledViewTemplates(templates);
   Core::UI::View::RegisterPooledViewTemplates(templates);
+  Core::UI::Screen::AddGameScreens(runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>());
 
   // The "Game" scene, part by part, in build order.
   auto& game = runtime.Service<GameSceneParts>();

@@ -1,17 +1,134 @@
 #include "meta/views/pooled_views.h"
 
 #include "engine/core/component_template.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui_builder.h"
 
 namespace Core::UI::View {
 
 using Engine::RegisterComponentTemplate;
 
+// ---- list buttons ------------------------------------------------------------------------------
+
+void SelectableButtonView::SetText(const std::string& text) {
+  if (_parts.priceText) _parts.priceText->SetText(text);
+}
+
+void SelectableButtonView::Select() {
+  _isSelected = true;
+  if (_parts.selectedFrame) _parts.selectedFrame->SetActive(true);
+  if (_isOwned) SetText(SelectedText);
+}
+
+void SelectableButtonView::Unselect() {
+  _isSelected = false;
+  if (_parts.selectedFrame) _parts.selectedFrame->SetActive(false);
+  if (_isOwned) SetText(UseText);
+}
+
+void SelectableButtonView::Choose() {
+  SetText(SelectedText);
+  if (_parts.selectedFrame) _parts.selectedFrame->SetActive(true);
+}
+
+void SelectableButtonView::ShowPrice(int price) { SetText(_isOwned ? UseText : std::to_string(price)); }
+
+void SelectableButtonView::SetIcon(const Core::Data::Sprite& icon) {
+  if (_parts.iconImage) _parts.iconImage->SetSprite(icon.Path);
+}
+
+void FormationButtonView::Setup(std::shared_ptr<Core::Data::FormationData> formation, bool isOwned, bool isChosen) {
+  _formation = std::move(formation);
+  SetFlags(isOwned, isChosen);
+  if (_formation) SetIcon(_formation->Icon);
+  if (isChosen)
+    OnButtonClicked();
+  else
+    ShowPrice(_formation ? _formation->Price : 0);
+}
+
+void FormationButtonView::OnButtonClicked() {
+  if (OnClicked && _formation) OnClicked.Invoke(_formation->LevelId, this);
+}
+
+Engine::Color StoreButtonView::ShadowOf(Engine::Color c) {
+  return Engine::Color{c.r * 0.9f, c.g * 0.9f, c.b * 0.9f, c.a + (1.0f - c.a) * 0.1f};
+}
+
+void StoreButtonView::Setup(int id, bool isOwned, bool isChosen, Engine::Color backgroundColor,
+                            const Core::Data::ISellable& sellable) {
+  _id = id;
+  SetFlags(isOwned, isChosen);
+  SetIcon(sellable.GetIcon());
+  if (auto* bg = ButtonParts().background) bg->SetColor(backgroundColor);
+  if (auto* shadow = ButtonParts().shadow) shadow->SetColor(ShadowOf(backgroundColor));
+  if (isChosen)
+    OnButtonClicked();
+  else
+    ShowPrice(sellable.GetPrice());
+}
+
+void StoreButtonView::OnButtonClicked() {
+  if (OnClicked) OnClicked.Invoke(_id, this);
+}
+
+void FlagButtonItemView::Setup(const Core::Data::Sprite& flagSprite) {
+  _sprite = flagSprite;
+  if (auto* image = _flagImage.Get()) image->SetSprite(flagSprite.Path);
+}
+
+void FlagButtonItemView::OnPointerClick(Engine::UI::PointerEventData&) {
+  if (OnClicked) OnClicked.Invoke(_sprite);
+}
+
+// ---- templates ---------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+Engine::GameObject* BuildListButton(Engine::Transform* parent, const char* name) {
+  namespace B = Engine::UI::Build;
+  auto parts = B::MakeButton(name, parent ? parent->gameObject() : nullptr, {0, 0}, {260, 300}, {1, 1, 1, 1});
+  Engine::GameObject* root = parts.button->gameObject();
+  T* view = root->AddComponent<T>();
+  SelectableButtonView::Parts p;
+  p.button = parts.button;
+  p.background = parts.image;
+  p.shadow = B::Child("Shadow", root, {0, -8}, {260, 300})->AddComponent<Engine::UI::Image>();
+  p.shadow->transform()->SetSiblingIndex(0);
+  p.iconImage = B::Child("Icon", root, {0, 30}, {200, 200})->AddComponent<Engine::UI::Image>();
+  p.coinImage = B::Child("Coin", root, {-80, -110}, {50, 50})->AddComponent<Engine::UI::Image>();
+  p.priceText = B::Label(B::Child("PriceText", root, {20, -110}, {200, 60}), {36});
+  p.selectedFrame = B::Child("SelectedFrame", root, {0, 0}, {270, 310});
+  p.selectedFrame->AddComponent<Engine::UI::Image>()->SetRaycastTarget(false);
+  p.selectedFrame->SetActive(false);
+  if (parts.label) parts.label->gameObject()->SetActive(false);
+  view->SetParts(p);
+  Engine::Handle<T> h(view);
+  parts.button->onClick.AddListener([h] {
+    if (T* v = h.Get()) v->OnButtonClicked();
+  });
+  return root;
+}
+
+}  // namespace
+
 void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
-  RegisterComponentTemplate<FormationButtonView>(templates, FormationButtonView::TemplatePath, "FormationButtonView");
+  templates.Register(FormationButtonView::TemplatePath, [](Engine::Transform* parent) {
+    return BuildListButton<FormationButtonView>(parent, "FormationButtonView");
+  });
   RegisterComponentTemplate<LeaderboardItemView>(templates, LeaderboardItemView::TemplatePath, "LeaderboardItemView");
   RegisterComponentTemplate<CoinItemView>(templates, CoinItemView::TemplatePath, "CoinItemView");
-  RegisterComponentTemplate<StoreButtonView>(templates, StoreButtonView::TemplatePath, "StoreButtonView");
-  RegisterComponentTemplate<FlagButtonItemView>(templates, FlagButtonItemView::TemplatePath, "FlagButtonItemView");
+  templates.Register(StoreButtonView::TemplatePath, [](Engine::Transform* parent) {
+    return BuildListButton<StoreButtonView>(parent, "StoreButtonView");
+  });
+  templates.Register(FlagButtonItemView::TemplatePath, [](Engine::Transform* parent) {
+    namespace B = Engine::UI::Build;
+    Engine::GameObject* root = B::Child("FlagButtonItemView", parent ? parent->gameObject() : nullptr, {0, 0}, {200, 140});
+    auto* image = root->AddComponent<Engine::UI::Image>();
+    root->AddComponent<FlagButtonItemView>()->SetFlagImage(image);
+    return root;
+  });
 }
 
 }  // namespace Core::UI::View

@@ -5,26 +5,76 @@
 #include "engine/core/templates.h"
 #include "engine/di/memory_pool.h"
 #include "framework/extensions/multicast_action.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/event_system.h"
+#include "game/data/formation_container.h"
+#include "game/data/sellable.h"
+#include "game/data/sprite.h"
 
 namespace Core::UI::View {
 
-// A list button that shows a selection frame while it is the one last clicked.
+// A list button that shows a selection frame while it is the one last clicked, and reads its
+// price, "USE" (owned) or "SELECTED" (owned and viewed).
 class SelectableButtonView : public Engine::Component {
  public:
-  void Select() { _isSelected = true; }
-  void Unselect() { _isSelected = false; }
+  static constexpr const char* UseText = "USE";
+  static constexpr const char* SelectedText = "SELECTED";
+
+  struct Parts {
+    Engine::UI::Image* iconImage = nullptr;
+    Engine::UI::Image* coinImage = nullptr;
+    Engine::UI::Image* background = nullptr;
+    Engine::UI::Image* shadow = nullptr;
+    Engine::UI::Text* priceText = nullptr;
+    Engine::GameObject* selectedFrame = nullptr;
+    Engine::UI::Button* button = nullptr;
+  };
+  void SetParts(const Parts& parts) { _parts = parts; }
+  const Parts& ButtonParts() const { return _parts; }
+
+  // Frame shown; "SELECTED" when owned.
+  void Select();
+  // Frame hidden; "USE" when owned.
+  void Unselect();
+  // "SELECTED" and the frame.
+  void Choose();
+  // Owned from now on; the text waits for the next Select or Unselect.
+  void Buy() { _isOwned = true; }
   bool IsSelected() const { return _isSelected; }
+  bool IsOwned() const { return _isOwned; }
+  bool IsChosen() const { return _isChosen; }
+
+ protected:
+  void SetFlags(bool isOwned, bool isChosen) {
+    _isOwned = isOwned;
+    _isChosen = isChosen;
+  }
+  // "USE" when owned, else the price.
+  void ShowPrice(int price);
+  void SetIcon(const Core::Data::Sprite& icon);
 
  private:
+  void SetText(const std::string& text);
+  Parts _parts;
   bool _isSelected = false;
+  bool _isOwned = false;
+  bool _isChosen = false;
 };
 
 class FormationButtonView : public SelectableButtonView {
  public:
+  void Setup(std::shared_ptr<Core::Data::FormationData> formation, bool isOwned, bool isChosen);
+  void OnButtonClicked();
+  const std::shared_ptr<Core::Data::FormationData>& Formation() const { return _formation; }
   // The formation's level id and the button; one event for every formation button.
   static inline Vennik::Extensions::MulticastAction<int, FormationButtonView*> OnClicked;
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/FormationButtonView";
+
+ private:
+  std::shared_ptr<Core::Data::FormationData> _formation;
 };
 
 class FormationButtonView::Pool : public Engine::MemoryPool<FormationButtonView> {
@@ -59,10 +109,18 @@ class CoinItemView::Pool : public Engine::MemoryPool<CoinItemView> {
 
 class StoreButtonView : public SelectableButtonView {
  public:
+  void Setup(int id, bool isOwned, bool isChosen, Engine::Color backgroundColor, const Core::Data::ISellable& sellable);
+  void OnButtonClicked();
+  int Id() const { return _id; }
+  // `color` moved 10 % toward opaque black.
+  static Engine::Color ShadowOf(Engine::Color color);
   // The item's id and the button; one event for every store button.
   static inline Vennik::Extensions::MulticastAction<int, StoreButtonView*> OnClicked;
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/StoreButtonView";
+
+ private:
+  int _id = 0;
 };
 
 class StoreButtonView::Pool : public Engine::MemoryPool<StoreButtonView> {
@@ -71,10 +129,20 @@ class StoreButtonView::Pool : public Engine::MemoryPool<StoreButtonView> {
   static constexpr const char* GroupName = "Pool-StoreButton";
 };
 
-class FlagButtonItemView : public Engine::Component {
+class FlagButtonItemView : public Engine::Component, public Engine::UI::IPointerClickHandler {
  public:
+  void SetFlagImage(Engine::UI::Image* image) { _flagImage = Engine::Handle<Engine::UI::Image>(image); }
+  void Setup(const Core::Data::Sprite& flagSprite);
+  const Core::Data::Sprite& FlagSprite() const { return _sprite; }
+  void OnPointerClick(Engine::UI::PointerEventData& eventData) override;
+  // The clicked flag's picture; one event for every flag button.
+  static inline Vennik::Extensions::MulticastAction<Core::Data::Sprite> OnClicked;
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/FlagButtonItemView";
+
+ private:
+  Engine::Handle<Engine::UI::Image> _flagImage;
+  Core::Data::Sprite _sprite;
 };
 
 class FlagButtonItemView::Pool : public Engine::MemoryPool<FlagButtonItemView> {
