@@ -148,7 +148,9 @@ std::vector<std::string> ScreenDriver::Wanted(const std::string& screen) const {
   if (screen == "RoundLoseScreen") return {"GiveUpButton"};
   if (screen == "TournamentWinScreen") return {"ClaimButton"};
   if (screen == "StoreScreen") return {"CloseButton"};
-  if (screen == "FormationScreen") return {"BackButton"};
+  if (screen == "FormationScreen" || screen == "SettingsScreen") return {"BackButton"};
+  // Asked for a rating, the player closes the question unanswered.
+  if (screen == "RateUsScreen") return {"CloseButton"};
   // The match-up, the in-game screen, the bonus entry and revive (waited out) need no press.
   return {};
 }
