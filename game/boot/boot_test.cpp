@@ -255,7 +255,8 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
                                     "CheatCodes", "LevelController", "BonusLevelController", "TournamentController",
                                     "ComboController", "MatchUpController", "UserDataController", "IUserProgressStore",
-                                    "ThrowTurnController", "NicknameGenerator", "IDragInput", "IForceCalculatorStrategy",
+                                    "ThrowTurnController", "NicknameGenerator", "LinePathVisualizer", "IDragInput", "IEnemyAiStrategy",
+                                    "IForceCalculatorStrategy",
                                     "Camera #", "Canvas #", "PopupManager #"};
   int previous = -1;
   for (auto& name : order) {
@@ -362,7 +363,7 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
-  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas"}));
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Sides", "Camera", "Canvas"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";

@@ -17,6 +17,8 @@
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
 #include "game/cups/rack.h"
+#include "game/players/enemy.h"
+#include "game/players/sides.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
 #include "meta/views/pooled_views.h"
@@ -96,6 +98,11 @@ void BuildLevelSpawner(GameSceneBuild& build) {
       ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
 }
 
+// Both sides of the table, the player's throwing from the table part's ball launcher.
+void BuildSides(GameSceneBuild& build) {
+  Players::BuildSides(build.refs.ballLauncherTransform.Get(), Cups::LoadTable().EnemyLauncherPosition);
+}
+
 void BuildCamera(GameSceneBuild& build) {
   auto* cameraObject = Engine::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
@@ -148,12 +155,15 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   Ball::RegisterTemplate(templates);
   if (auto& state = runtime.Service<BootState>(); state.assets) Cups::RegisterRackTemplates(templates, *state.assets->Levels);
   Core::View::RegisterPooledViewTemplates(templates);
+  if (auto& state = runtime.Service<BootState>(); state.assets && state.assets->EnemyVisuals)
+    Players::RegisterOpponentTemplates(templates, *state.assets->EnemyVisuals);
   Core::UI::View::RegisterPooledViewTemplates(templates);
 
   // The "Game" scene, part by part, in build order.
   auto& game = runtime.Service<GameSceneParts>();
   game.Add("Table", BuildTable);
   game.Add("LevelSpawner", BuildLevelSpawner);
+  game.Add("Sides", BuildSides);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
 
