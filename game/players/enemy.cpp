@@ -59,18 +59,17 @@ bool Enemy::IsOwnThrower(const Engine::Handle<IThrower>& thrower) const {
 void Enemy::OnLevelLoaded(const LevelLoadedSignal&) {
   ++_turnGeneration;
   _throwPending = false;
-  // The opponent's own rack is counted as the spawner raises it, right after this signal.
-  _countAtNextSpawn = true;
   if (auto* thrower = _thrower.Get()) thrower->Clear();
   if (auto* damageable = _damageable.Get()) damageable->Setup(_gameSettings->EnemyMaxHealth);
 }
 
 void Enemy::OnLevelSpawned(const LevelSpawnedSignal& signal) {
-  // A revive rebuilds only the player's rack: the opponent's damage stays as the level began.
-  if (!_countAtNextSpawn) return;
-  _countAtNextSpawn = false;
-  size_t cups = 0;
-  if (auto* rack = signal.SpawnedPlayerLevel.Get()) cups = rack->GetComponentsInChildren<Cup>(false).size();
+  // The spawner may announce the racks before or after this side hears of the level load; a
+  // revive rebuilds only the player's rack, so the opponent's rack is counted once per object.
+  Engine::GameObject* rack = signal.SpawnedPlayerLevel.Get();
+  if (!rack || rack == _countedRack.Get()) return;
+  _countedRack = rack;
+  size_t cups = rack->GetComponentsInChildren<Cup>(false).size();
   float max = _gameSettings->EnemyMaxHealth;
   if (cups == 0) {
     Engine::Debug::LogError("Enemy: the opponent's rack has no cup; one hit ends the level");

@@ -48,7 +48,7 @@ class Enemy : public Engine::Component, public Engine::Injectable<Enemy> {
   Core::Controller::Game::LevelController* _levelController = nullptr;
   IEnemyAiStrategy* _enemyAiStrategy = nullptr;
   float _healthDecreaseAmount = 0.0f;
-  bool _countAtNextSpawn = false;
+  Engine::Handle<Engine::GameObject> _countedRack;
   bool _throwPending = false;
   bool _started = false;
   int _deadToken = 0;
