@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
 
 #include "app/command_line.h"
 #include "engine/prefs/preferences_store.h"
@@ -43,6 +46,15 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
       {{"--accept-consent", "--remote-config", "file:///tmp/remote.json"}, true},
       {{"--remote-config"}, false},
       {{"--remote-config", "ftp://host/x"}, false},
+      {{"--backend", "127.0.0.1:50051", "--backend-ca", "/tmp/ca.pem"}, true},
+      {{"--backend", "localhost:1"}, true},
+      {{"--backend"}, false},
+      {{"--backend", "127.0.0.1"}, false},
+      {{"--backend", "127.0.0.1:0"}, false},
+      {{"--backend", "127.0.0.1:65536"}, false},
+      {{"--backend", "bad host:80"}, false},
+      {{"--backend", ":80"}, false},
+      {{"--backend-ca"}, false},
   };
   for (auto& c : cases) {
     auto r = ParseCommandLine(c.args);
@@ -53,16 +65,42 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
   EXPECT_EQ(*r.options.frames, 600);
   EXPECT_EQ(*r.options.seed, 7u);
   EXPECT_EQ(r.options.dataDir, "/tmp/x");
+  auto backend = ParseCommandLine({"--backend", "127.0.0.1:50051", "--backend-ca", "/tmp/ca.pem"});
+  EXPECT_EQ(backend.options.backendHost, "127.0.0.1");
+  EXPECT_EQ(backend.options.backendPort, 50051);
+  EXPECT_EQ(backend.options.backendCa, "/tmp/ca.pem");
 }
 
-int RunBinary(const std::string& args, std::string* output) {
-  std::string cmd = std::string(CUPDUEL_BINARY) + " " + args + " 2>&1";
+int RunBinary(const std::string& args, std::string* output, const std::string& environment = "") {
+  std::string cmd = "env -u CUPDUEL_REMOTE_CONFIG_URL " + environment + " " + std::string(CUPDUEL_BINARY) + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   std::array<char, 512> buf{};
   while (fgets(buf.data(), buf.size(), p)) output->append(buf.data());
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A simulated run lets worker work finish before game time passes it: the same options, seed and
+// stored data give the same lines in the same order however slow the workers are.
+TEST(Executable, SimulatedRunsGiveTheSameLinesHoweverSlowTheWorkers) {
+  std::vector<std::string> outputs;
+  for (int latencyMs : {0, 60}) {
+    SCOPED_TRACE(latencyMs);
+    char tmpl[] = "/tmp/cupduel-app-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::ofstream(dir + "/remote.json") << R"({"world_change_interval": "5"})";
+    std::string out;
+    EXPECT_EQ(RunBinary("--headless --frames 30 --accept-consent --seed 7 --data-dir " + dir +
+                            " --remote-config file://" + dir + "/remote.json",
+                        &out, "CUPDUEL_TASK_LATENCY_MS=" + std::to_string(latencyMs)),
+              0)
+        << out;
+    EXPECT_NE(out.find("Game started"), std::string::npos) << out;
+    outputs.push_back(out);
+    std::filesystem::remove_all(dir);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 TEST(Executable, ExitStatusesAndUsage) {

@@ -20,6 +20,21 @@ Number ParseNumber(const std::string& text, T& out) {
 }
 }  // namespace
 
+bool ParseBackend(const std::string& text, std::string& host, int& port) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  std::string name = text.substr(0, colon);
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  int number = 0;
+  if (ParseNumber(text.substr(colon + 1), number) != Number::Ok || number < 1 || number > 65535) return false;
+  host = name;
+  port = number;
+  return true;
+}
+
 std::string UsageText() {
   return "Usage: cupduel [options]\n"
          "\n"
@@ -35,7 +50,12 @@ std::string UsageText() {
          "  --accept-consent  accept the consent popup as soon as it shows (for headless runs)\n"
          "  --remote-config URL\n"
          "                    remote configuration source (file:// or https://; default\n"
-         "                    $CUPDUEL_REMOTE_CONFIG_URL, else none)\n";
+         "                    $CUPDUEL_REMOTE_CONFIG_URL, else none)\n"
+         "  --backend HOST:PORT\n"
+         "                    game-configuration and analytics backend (default $CUPDUEL_BACKEND, else\n"
+         "                    none); TLS is always verified\n"
+         "  --backend-ca FILE root certificate (PEM) to trust for the backend, besides the system's\n"
+         "                    (default $CUPDUEL_BACKEND_CA)\n";
 }
 
 std::string RemoteConfigUrlProblem(const std::string& url) {
@@ -85,6 +105,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v) || v.empty()) return fail("--remote-config needs a URL");
       if (std::string problem = RemoteConfigUrlProblem(v); !problem.empty()) return fail("--remote-config " + problem);
       result.options.remoteConfigUrl = v;
+    } else if (a == "--backend") {
+      if (!value(v) || !ParseBackend(v, result.options.backendHost, result.options.backendPort))
+        return fail("--backend needs HOST:PORT");
+    } else if (a == "--backend-ca") {
+      if (!value(v) || v.empty()) return fail("--backend-ca needs a file");
+      result.options.backendCa = v;
     } else {
       return fail("unknown option: " + a);
     }

@@ -15,7 +15,14 @@ struct CommandLine {
   std::optional<unsigned> seed;
   bool acceptConsent = false;
   std::string remoteConfigUrl;
+  // A local backend for both SDK services: its host and port, and a root certificate to trust.
+  std::string backendHost;
+  int backendPort = 0;
+  std::string backendCa;
 };
+
+// "HOST:PORT" with a host name (letters, digits, '-', '.') and a port from 1 to 65535.
+bool ParseBackend(const std::string& text, std::string& host, int& port);
 
 struct ParseResult {
   bool ok = true;

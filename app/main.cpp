@@ -5,16 +5,20 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include <pthread.h>
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/tasks/task_executor.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
@@ -22,6 +26,13 @@
 #include "platform/consent_platform/consent_platform.h"
 #include "sdk/config/registration.h"
 #include "sdk/core/settings.h"
+#include "sdk/config/remote_config_cloud_source.h"
+#include "sdk/analytics/orv_analytics.h"
+#include "sdk/analytics/orv_grpc.h"
+#include "sdk/config/orv_game_config.h"
+#include "sdk_prompts/ads/orv_ads.h"
+#include "sdk_prompts/ads/orv_analytics_ads.h"
+#include "sdk_prompts/ads/orv_review.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
 
 namespace {
@@ -52,6 +63,44 @@ void WatchSignals(sigset_t set) {
 }
 
 [[noreturn]] void Refuse(const std::string& message) { throw Engine::DataError(message); }
+
+// Points both SDK services at a backend; false (with a message) when the settings are unusable.
+bool ConfigureBackend(const CupDuel::CommandLine& options) {
+  std::string host = options.backendHost;
+  int port = options.backendPort;
+  if (host.empty()) {
+    const char* env = std::getenv("CUPDUEL_BACKEND");
+    if (!env || !*env) return true;
+    if (!CupDuel::ParseBackend(env, host, port)) {
+      std::cerr << "cupduel: CUPDUEL_BACKEND needs HOST:PORT\n";
+      return false;
+    }
+  }
+  std::string caFile = options.backendCa;
+  if (caFile.empty())
+    if (const char* env = std::getenv("CUPDUEL_BACKEND_CA"); env && *env) caFile = env;
+  std::string roots;
+  if (!caFile.empty()) {
+    std::ifstream in(caFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    roots = text.str();
+    if (!in || roots.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      std::cerr << "cupduel: " << caFile << " holds no PEM certificate\n";
+      return false;
+    }
+  }
+  Orv::Data::Settings::SetHostOverride(host);
+  auto config = Orv::Internal::GameConfig::GameConfigGRPCClient::Connection();
+  config.port = port;
+  config.additionalRootCertificates = roots;
+  Orv::Internal::GameConfig::GameConfigGRPCClient::SetConnection(config);
+  auto tracker = Orv::Analytics::OrvGRPC::Connection();
+  tracker.port = port;
+  tracker.additionalRootCertificates = roots;
+  Orv::Analytics::OrvGRPC::SetConnection(tracker);
+  return true;
+}
 
 int Run(const CupDuel::CommandLine& options) {
   if (options.seed) Engine::Random::InitState(*options.seed);
@@ -84,6 +133,13 @@ int Run(const CupDuel::CommandLine& options) {
   }
   Engine::Runtime runtime(runtimeOptions);
   runtime.App().persistentDataPath = dataDir;
+  if (simulated) {
+    // Game time does not pass a step that waits on a worker, so a run does not depend on load.
+    auto& tasks = runtime.Service<Engine::TaskExecutor>();
+    tasks.SetSimulated(true);
+    if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
+      tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
+  }
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
   // Tell whoever runs us when the game is up.
@@ -98,8 +154,19 @@ int Run(const CupDuel::CommandLine& options) {
   Platform::ConsentPlatformSettings::Load();
   Quillon::UserConsent::UserConsentManager::CheckAssets();
 
+  if (!ConfigureBackend(options)) return 2;
   Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
+  Orv::Analytics::OrvAnalytics::RegisterWithSdk();
+  // The SDK's override keys read the game's remote-config service (made by the boot).
+  auto* bootState = &runtime.Service<Core::Boot::BootState>();
+  Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(
+      Orv::Internal::GameConfig::OrvGameConfig::Instance(), [bootState, owner = &runtime] {
+        return Engine::Runtime::TryCurrent() == owner ? bootState->remoteConfig.get() : nullptr;
+      });
   Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
+  Orv::Core::OrvAds::RegisterWithSdk();
+  Orv::Ads::OrvAnalyticsAds::Register();
+  Orv::Core::OrvReview::RegisterTemplate(runtime.Templates());
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
@@ -124,8 +191,9 @@ int Run(const CupDuel::CommandLine& options) {
     ++frame;
   }
   runtime.RequestQuit();
-  // A connectivity check may still be running on a worker thread.
-  Quillon::UserConsent::UserConsentManager::ResetInstance();
+  // The ads leave the mediation SDK while the runtime still holds it; the runtime's end takes
+  // the other SDK singletons (the consent manager with its probe) with it.
+  Orv::Core::OrvAds::ResetInstance();
   return g_stop ? 128 + g_stop : 0;
 }
 

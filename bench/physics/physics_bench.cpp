@@ -1,11 +1,13 @@
 // Cost of one fixed step of a match-sized scene: a table, 20 cups of 13 colliders each (a ring of
 // 11 thin walls, a base and the trigger inside) and 6 balls in flight, relaunched at the cups in
 // turn. Stepped through the engine's physics world, and the same scene stepped by bare Bullet
-// calls: once as plain Bullet would step it (one step, Bullet's own swept spheres) and once with the
-// sub-steps the engine takes for fast balls, so the engine's own overhead can be read off.
+// calls: as plain Bullet would step it (one Bullet step per fixed step, Bullet's own swept spheres),
+// with sub-steps by the engine's rule (a fast ball with something within reach of its step), and
+// sub-stepped whenever a ball is fast (what the engine did before).
 //
-// Overhead of the engine layer: BM_EngineWorldStep / BM_BareBulletStep/1 (same work in Bullet);
-// cost of its exactness on top: BM_BareBulletStep/1 / BM_BareBulletStep/0.
+// The engine against plain Bullet on the same scene: BM_EngineWorldStep / BM_BareBulletStep/0;
+// the engine's own overhead on the same work: BM_EngineWorldStep / BM_BareBulletStep/1;
+// what sub-stepping every fast step would cost: BM_BareBulletStep/2 / BM_BareBulletStep/0.
 
 #include <benchmark/benchmark.h>
 
@@ -269,7 +271,35 @@ struct BareScene {
     return touching;
   }
 
-  int Step(bool substeps) {
+  // Whether anything but another ball has bounds within reach of the ball's travel this step.
+  bool AnythingWithinReach(const btRigidBody* ball, float dt) {
+    struct Query : btBroadphaseAabbCallback {
+      const btCollisionObject* self;
+      bool found = false;
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (other == self || proxy->m_collisionFilterGroup == kBallGroup) return true;
+        found = true;
+        return false;
+      }
+    } query;
+    query.self = ball;
+    btVector3 lo, hi;
+    ball->getAabb(lo, hi);
+    btVector3 travel = ball->getLinearVelocity() * dt + world.getGravity() * (dt * dt);
+    btScalar spareBy = Engine::PhysicsWorld::kContactOffset + gContactBreakingThreshold;
+    btVector3 spare(spareBy, spareBy, spareBy), sweptLo = lo, sweptHi = hi;
+    sweptLo.setMin(lo + travel);
+    sweptHi.setMax(hi + travel);
+    world.getBroadphase()->aabbTest(sweptLo - spare, sweptHi + spare, query);
+    return query.found;
+  }
+
+  long substepsTaken = 0;
+
+  // 0: one step; 1: sub-steps by the engine's rule (a fast ball with something within reach);
+  // 2: sub-steps for every fast ball. Out of line so an instruction counter can single it out.
+  [[gnu::noinline]] int Step(int substeps) {
     for (int b = 0; b < kBalls; ++b) {
       int n = 0;
       if (!Relaunch(b, step, n)) continue;
@@ -283,11 +313,13 @@ struct BareScene {
     }
     ++step;
     int n = 1;
-    if (substeps) {
-      float fastest = 0;
-      for (btRigidBody* ball : balls) fastest = std::max(fastest, static_cast<float>(ball->getLinearVelocity().length()));
-      n = SubstepsFor(fastest, 0.02f);
+    for (btRigidBody* ball : balls) {
+      if (substeps == 0) break;
+      int need = SubstepsFor(static_cast<float>(ball->getLinearVelocity().length()), 0.02f);
+      if (substeps == 1 && need > 1 && !AnythingWithinReach(ball, 0.02f)) continue;
+      n = std::max(n, need);
     }
+    substepsTaken += n;
     int touching = 0;
     for (int i = 0; i < n; ++i) {
       world.stepSimulation(0.02f / static_cast<float>(n), 0, 0.02f / static_cast<float>(n));
@@ -298,13 +330,16 @@ struct BareScene {
 };
 
 void BM_BareBulletStep(benchmark::State& state) {
-  const bool substeps = state.range(0) != 0;
+  const int substeps = static_cast<int>(state.range(0));
   BareScene scene;
   for (int i = 0; i < 2 * kFlightSteps; ++i) scene.Step(substeps);
+  scene.substepsTaken = 0;
   for (auto _ : state) benchmark::DoNotOptimize(scene.Step(substeps));
   state.counters["objects"] = scene.world.getNumCollisionObjects();
-  state.SetLabel(substeps ? "same sub-steps as the engine" : "one step, Bullet's swept spheres");
+  state.counters["substeps"] = static_cast<double>(scene.substepsTaken) / static_cast<double>(state.iterations());
+  const char* labels[] = {"one step, Bullet's swept spheres", "sub-steps only near something, the engine's rule", "sub-steps for every fast ball"};
+  state.SetLabel(labels[substeps]);
 }
-BENCHMARK(BM_BareBulletStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBulletStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scoped_flag.h"
 #include "engine/core/time.h"
 
 namespace Engine {
@@ -273,11 +274,7 @@ void Animator::Advance(float deltaTime) {
   if (!_controller || _state < 0 || _advancing) return;  // an event handler cannot nest an update
   if (!std::isfinite(deltaTime) || deltaTime < 0.0f) return;
   std::shared_ptr<Object> keep = shared_from_this();  // a handler may destroy us outright
-  _advancing = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{_advancing};
+  ScopedFlag advancing(_advancing);
 
   const auto controller = _controller;  // a handler may swap the controller
   const uint64_t generation = _generation;

@@ -1,7 +1,9 @@
 #pragma once
 // Components: behaviour attached to a game object, called by the engine in the frame order.
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -12,11 +14,20 @@ class GameObject;
 class Transform;
 class Scene;
 class Collider;
+class Runtime;
 struct Collision;
+
+// The per-frame callbacks a component class overrides; the frame visits a component only for
+// these, so the many components that override none cost nothing per frame.
+enum FrameCallbacks : uint8_t {
+  kUpdateCallback = 1,
+  kFixedUpdateCallback = 2,
+  kLateUpdateCallback = 4,
+};
 
 class Component : public Object {
  public:
-  ~Component() override = default;
+  ~Component() override;
 
   GameObject* gameObject() const { return _gameObject; }
   Transform* transform() const;
@@ -72,6 +83,34 @@ class Component : public Object {
   bool _started = false;
   bool _startQueued = false;
   bool _onEnableCalled = false;  // OnEnable ran and no OnDisable since
+  // The runtime's component lists this one is in (slot per list, -1 when not listed).
+  Runtime* _listedIn = nullptr;
+  int32_t _slots[4] = {-1, -1, -1, -1};
 };
+
+namespace Detail {
+// Whether T (or a base between it and Component) overrides a callback, read off the member
+// pointer's class. When the name cannot be taken (private or overloaded), assume it does.
+template <class T>
+constexpr uint8_t FrameCallbacksOf() {
+  uint8_t callbacks = 0;
+  if constexpr (requires { &T::Update; }) {
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) callbacks |= kUpdateCallback;
+  } else {
+    callbacks |= kUpdateCallback;
+  }
+  if constexpr (requires { &T::FixedUpdate; }) {
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) callbacks |= kFixedUpdateCallback;
+  } else {
+    callbacks |= kFixedUpdateCallback;
+  }
+  if constexpr (requires { &T::LateUpdate; }) {
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) callbacks |= kLateUpdateCallback;
+  } else {
+    callbacks |= kLateUpdateCallback;
+  }
+  return callbacks;
+}
+}  // namespace Detail
 
 }  // namespace Engine

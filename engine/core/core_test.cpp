@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -421,5 +424,174 @@ TEST(MainThreadDispatcherTest, WorkPostedFromAnotherThreadRunsInTheFrame) {
   rt.Frame();
   EXPECT_TRUE(onMain);
 }
+
+// ---- which components the frame visits --------------------------------------------------------
+
+struct Quiet : Component {};
+struct OnlyUpdates : Component {
+  void Update() override {}
+};
+struct InheritsUpdate : OnlyUpdates {};
+struct FixedAndLate : Component {
+  void FixedUpdate() override {}
+  void LateUpdate() override {}
+};
+class HiddenUpdate : public Component {
+ private:
+  void Update() override {}
+};
+
+TEST(FrameCallbacksTest, ReadFromWhatTheClassOverrides) {
+  constexpr uint8_t kAll = kUpdateCallback | kFixedUpdateCallback | kLateUpdateCallback;
+  struct Case {
+    const char* name;
+    uint8_t found;
+    uint8_t visited;     // must be set
+    uint8_t notVisited;  // must be clear
+  };
+  const Case cases[] = {
+      {"overrides none", Detail::FrameCallbacksOf<Quiet>(), 0, kAll},
+      {"overrides Update", Detail::FrameCallbacksOf<OnlyUpdates>(), kUpdateCallback,
+       kFixedUpdateCallback | kLateUpdateCallback},
+      {"inherits an override", Detail::FrameCallbacksOf<InheritsUpdate>(), kUpdateCallback,
+       kFixedUpdateCallback | kLateUpdateCallback},
+      {"overrides FixedUpdate and LateUpdate", Detail::FrameCallbacksOf<FixedAndLate>(),
+       kFixedUpdateCallback | kLateUpdateCallback, kUpdateCallback},
+      // Whether or not the compiler lets the private name be taken, the override is never skipped.
+      {"private override", Detail::FrameCallbacksOf<HiddenUpdate>(), kUpdateCallback, 0},
+      {"the recorder", Detail::FrameCallbacksOf<Recorder>(), kAll, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.found & c.visited, c.visited);
+    EXPECT_EQ(c.found & c.notVisited, 0);
+  }
+}
+
+// Calls a function from its Update, once.
+struct OnUpdate : Component {
+  std::function<void(OnUpdate&)> action;
+  Journal* journal = nullptr;
+  void Update() override {
+    if (journal) journal->Add(name() + ".Update");
+    if (auto a = std::exchange(action, nullptr)) a(*this);
+  }
+};
+
+TEST_F(CoreTest, UpdatesRunInCreationOrderAcrossClassesThatSkipSome) {
+  for (const char* n : {"a", "b", "c", "d"}) {
+    GameObject* go = GameObject::Create(n);
+    go->AddComponent<Quiet>();
+    go->AddComponent<Recorder>(&j);
+    go->AddComponent<FixedAndLate>();
+  }
+  Frames(1);
+  std::vector<std::string> updates;
+  for (auto& line : j.lines)
+    if (line.find(".Update") != std::string::npos) updates.push_back(line);
+  EXPECT_EQ(updates, (std::vector<std::string>{"a.Update", "b.Update", "c.Update", "d.Update"}));
+}
+
+TEST_F(CoreTest, DestructionDuringTheUpdateVisitIsSafe) {
+  struct Case {
+    const char* name;
+    std::function<void(OnUpdate&, GameObject& later)> action;
+    int laterUpdates;  // of the object made after the acting one, in the same frame
+  };
+  const Case cases[] = {
+      {"destroys its own object at once", [](OnUpdate& self, GameObject&) { DestroyImmediate(self.gameObject()); }, 1},
+      {"destroys itself at once", [](OnUpdate& self, GameObject&) { DestroyImmediate(&self); }, 1},
+      {"destroys a later object at once", [](OnUpdate&, GameObject& later) { DestroyImmediate(&later); }, 0},
+      {"adds a component to a later object",
+       [](OnUpdate&, GameObject& later) { later.AddComponent<OnUpdate>()->journal = nullptr; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    j.lines.clear();
+    auto* actor = GameObject::Create("actor")->AddComponent<OnUpdate>();
+    GameObject* later = GameObject::Create("later");
+    later->AddComponent<OnUpdate>()->journal = &j;
+    Frames(1);  // Start
+    j.lines.clear();
+    actor->action = [&c, later](OnUpdate& self) { c.action(self, *later); };
+    Frames(1);
+    EXPECT_EQ(j.Count("later.Update"), c.laterUpdates);
+    Frames(1);
+    for (Scene* scene : rt.Scenes().LoadedScenes())
+      for (auto& root : scene->roots()) Destroy(root.get());
+    Frames(1);
+  }
+}
+
+TEST_F(CoreTest, ManyDestroyedComponentsLeaveTheSurvivorsUpdating) {
+  std::vector<GameObject*> objects;
+  for (int i = 0; i < 300; ++i) {
+    GameObject* go = GameObject::Create("o" + std::to_string(i));
+    go->AddComponent<OnUpdate>()->journal = &j;
+    objects.push_back(go);
+  }
+  Frames(1);
+  for (int i = 0; i < 300; ++i)
+    if (i % 3 != 0) Destroy(objects[static_cast<size_t>(i)]);
+  Frames(1);  // destroyed at the end of this frame; the lists are squeezed after it
+  j.lines.clear();
+  GameObject::Create("newcomer")->AddComponent<OnUpdate>()->journal = &j;
+  Frames(2);
+  EXPECT_EQ(j.lines.size(), 2u * 101u) << "100 survivors and the newcomer, twice";
+  EXPECT_EQ(j.Count("o0.Update"), 2);
+  EXPECT_EQ(j.Count("o297.Update"), 2);
+  EXPECT_EQ(j.Count("o1.Update"), 0);
+  EXPECT_EQ(j.Count("newcomer.Update"), 2);
+  EXPECT_EQ(j.lines.back(), "newcomer.Update") << "still after the older ones";
+}
+
+TEST_F(CoreTest, HooksAddedOrRemovedDuringTheirPhase) {
+  std::vector<std::string> ran;
+  int second = 0, added = 0;
+  int first = rt.AddHook(FramePhase::Update, [&] {
+    ran.push_back("first");
+    if (rt.TimeData().frameCount == 1) {
+      rt.RemoveHook(second);  // a later hook of the same phase: not called any more
+      added = rt.AddHook(FramePhase::Update, [&] { ran.push_back("added"); });
+      rt.RemoveHook(first);  // itself, while running
+    }
+  });
+  second = rt.AddHook(FramePhase::Update, [&] { ran.push_back("second"); });
+  Frames(3);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "first", "added"}));
+  rt.RemoveHook(added);
+  Frames(1);
+  EXPECT_EQ(ran.size(), 4u);
+}
+
+// ---- main-thread checks -----------------------------------------------------------------------
+
+#ifndef NDEBUG
+TEST(MainThreadCheckDeathTest, EngineEntryPointsStopOffTheMainThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* entry;
+    std::function<void(Runtime&, GameObject&)> call;
+  };
+  const Case cases[] = {
+      {"Runtime::Frame", [](Runtime& rt, GameObject&) { rt.Frame(); }},
+      {"GameObject::Create", [](Runtime&, GameObject&) { GameObject::Create("x"); }},
+      {"AddComponent", [](Runtime&, GameObject& go) { go.AddComponent<Quiet>(); }},
+      {"MainThreadDispatcher::Drain", [](Runtime& rt, GameObject&) { rt.Dispatcher()->Drain(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_DEATH(
+        {
+          Runtime rt{RuntimeOptions{std::make_shared<FakeClock>()}};
+          GameObject* go = GameObject::Create("main");
+          std::thread worker([&] { c.call(rt, *go); });
+          worker.join();
+        },
+        std::string(c.entry) + " was called off the main thread");
+  }
+}
+#endif
+
 
 }  // namespace

@@ -10,10 +10,19 @@ namespace Engine {
 
 namespace {
 std::atomic<uint64_t> g_transformStamp{1};
+std::atomic<uint64_t> g_structureStamp{1};
 
 }  // namespace
 
+uint64_t GameObject::StructureStamp() { return g_structureStamp.load(std::memory_order_relaxed); }
+void GameObject::StructureChanged() { g_structureStamp.fetch_add(1, std::memory_order_relaxed); }
+uint64_t Transform::LatestStamp() { return g_transformStamp.load(std::memory_order_relaxed) - 1; }
+
 // ---- Component -------------------------------------------------------------------------------
+
+Component::~Component() {
+  if (_listedIn) _listedIn->UnregisterComponent(*this);
+}
 
 Transform* Component::transform() const { return _gameObject ? _gameObject->transform() : nullptr; }
 
@@ -36,6 +45,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool value) {
   if (_enabled == value) return;
   _enabled = value;
+  GameObject::StructureChanged();
   if (!_gameObject || !_gameObject->activeInHierarchy() || _destroyPending) return;
   if (value) {
     if (!_onEnableCalled) {
@@ -57,6 +67,8 @@ GameObject::~GameObject() = default;
 
 GameObject* GameObject::Create(const std::string& name, Transform* parent) {
   Runtime& rt = Runtime::Current();
+  rt.CheckMainThread("GameObject::Create");
+  StructureChanged();
   std::shared_ptr<GameObject> go(new GameObject(name));
   auto transform = std::make_shared<Transform>();
   transform->_gameObject = go.get();
@@ -106,6 +118,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
   bool next = _activeSelf && parentActive && !_destroyPending;
   if (next == _activeInHierarchy) return;
   _activeInHierarchy = next;
+  StructureChanged();
   if (next) ActivateComponents();
   else DeactivateComponents();
   auto children = _children;
@@ -138,12 +151,14 @@ void GameObject::DeactivateComponents() {
   }
 }
 
-void GameObject::AttachComponent(std::shared_ptr<Component> component) {
+void GameObject::AttachComponent(std::shared_ptr<Component> component, uint8_t frameCallbacks) {
+  Runtime& rt = Runtime::Current();
+  rt.CheckMainThread("AddComponent");
+  StructureChanged();
   Component* c = component.get();
   c->_gameObject = this;
   _components.push_back(component);
-  Runtime& rt = Runtime::Current();
-  rt.RegisterComponent(component);
+  rt.RegisterComponent(*c, frameCallbacks);
   if (!_activeInHierarchy) return;
   c->_awoken = true;
   Runtime::Guard(c, "Awake", [&] { c->Awake(); });
@@ -313,6 +328,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
   Runtime::Current().Scenes().MoveSibling(gameObject(), index);
+  GameObject::StructureChanged();
   _version = g_transformStamp.fetch_add(1);
 }
 
@@ -331,6 +347,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Quaternion wr = rotation();
   Vector3 ws = lossyScale();
   Runtime::Current().Scenes().Reparent(go, np);
+  GameObject::StructureChanged();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);

@@ -56,6 +56,10 @@ class GameObject : public Object {
   const std::vector<std::shared_ptr<GameObject>>& children() const { return _children; }
   GameObject* parent() const { return _parent; }
 
+  // Changes whenever objects or components are made, destroyed, activated, deactivated, enabled,
+  // disabled, reparented or reordered, anywhere; caches of a tree's shape (UI layout) compare it.
+  static uint64_t StructureStamp();
+
   // Depth-first walk over this object and its descendants.
   void Walk(const std::function<void(GameObject&)>& visit, bool includeInactive = true);
 
@@ -67,11 +71,12 @@ class GameObject : public Object {
   friend class SceneManager;
   explicit GameObject(std::string name);
 
-  void AttachComponent(std::shared_ptr<Component> component);
+  void AttachComponent(std::shared_ptr<Component> component, uint8_t frameCallbacks);
   void UpdateActiveInHierarchy(bool parentActive);
   void ActivateComponents();
   void DeactivateComponents();
   void EnterScene(Scene* scene);
+  static void StructureChanged();
 
   std::string _name;
   std::string _tag = "Untagged";
@@ -102,7 +107,7 @@ T* GameObject::AddComponent(Args&&... args) {
   static_assert(!std::is_same_v<T, Transform>, "every object already has a transform");
   auto component = std::make_shared<T>(std::forward<Args>(args)...);
   T* raw = component.get();
-  AttachComponent(std::move(component));
+  AttachComponent(std::move(component), Detail::FrameCallbacksOf<T>());
   return raw;
 }
 

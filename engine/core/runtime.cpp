@@ -1,8 +1,10 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
+#include "engine/core/guard.h"
 #include "engine/core/random.h"
 
 namespace Engine {
@@ -20,9 +22,11 @@ void MainThreadDispatcher::Post(std::function<void()> work) {
 }
 
 void MainThreadDispatcher::Drain() {
+  CheckMainThread(_mainThread, "MainThreadDispatcher::Drain");
   std::vector<std::function<void()>> work;
   {
     std::lock_guard lock(_mutex);
+    if (_queue.empty()) return;
     work.swap(_queue);
   }
   for (auto& w : work) Runtime::Guard(nullptr, "dispatched work", w);
@@ -42,6 +46,8 @@ size_t MainThreadDispatcher::PendingCount() const {
 // ---- runtime ---------------------------------------------------------------------------------
 
 Runtime::Runtime(RuntimeOptions options) {
+  static std::atomic<uint64_t> nextId{1};
+  _id = nextId.fetch_add(1);
   if (g_current) Debug::LogError("A second Runtime was created while one is alive; the newest becomes current.");
   g_current = this;
   _clock = options.clock ? options.clock : std::make_shared<SteadyClock>();
@@ -55,11 +61,39 @@ Runtime::Runtime(RuntimeOptions options) {
 
 Runtime::~Runtime() {
   _scenes->UnloadAllNow();
+  // Adopted objects go newest first; one may still adopt while an older one goes.
+  for (;;) {
+    std::shared_ptr<void> last;
+    {
+      std::lock_guard lock(_adoptedMutex);
+      if (_adopted.empty()) {
+        _adoptionClosed = true;
+        break;
+      }
+      last = std::move(_adopted.back());
+      _adopted.pop_back();
+    }
+    last.reset();
+  }
   _services.clear();
   while (!_serviceOrder.empty()) _serviceOrder.pop_back();
   _dispatcher->Close();
   _scenes.reset();
+  // Components still held elsewhere must not reach back into this runtime when they go.
+  for (Component* c : _components[kAllComponents].items) {
+    if (!c) continue;
+    c->_listedIn = nullptr;
+    for (int32_t& slot : c->_slots) slot = -1;
+  }
   if (g_current == this) g_current = nullptr;
+}
+
+bool Runtime::Adopt(std::shared_ptr<void> object) {
+  if (!object) return false;
+  std::lock_guard lock(_adoptedMutex);
+  if (_adoptionClosed) return false;
+  _adopted.push_back(std::move(object));
+  return true;
 }
 
 Runtime& Runtime::Current() {
@@ -73,70 +107,117 @@ Runtime& Runtime::Current() {
 Runtime* Runtime::TryCurrent() { return g_current; }
 
 void Runtime::Guard(const Component* where, const char* callback, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    std::string who = (where && where->gameObject()) ? where->gameObject()->name() + "." : std::string();
-    Debug::LogError("Exception in " + who + callback + ": " + e.what());
-  } catch (...) {
-    std::string who = (where && where->gameObject()) ? where->gameObject()->name() + "." : std::string();
-    Debug::LogError("Unknown exception in " + who + callback);
-  }
+  std::string_view who = (where && where->gameObject()) ? std::string_view(where->gameObject()->name()) : std::string_view();
+  Engine::Guard(who, callback, fn);
 }
 
 int Runtime::AddHook(FramePhase phase, std::function<void()> hook) {
   int id = _nextId++;
-  _hooks.push_back({id, phase, std::move(hook)});
+  _hooks[static_cast<size_t>(phase)].push_back(std::make_unique<Hook>(Hook{id, std::move(hook)}));
   return id;
 }
 
 void Runtime::RemoveHook(int id) {
-  _hooks.erase(std::remove_if(_hooks.begin(), _hooks.end(), [id](const Hook& h) { return h.id == id; }),
-               _hooks.end());
+  for (auto& list : _hooks) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if ((*it)->id != id || (*it)->removed) continue;
+      if (_runningHooks > 0) {
+        (*it)->removed = true;
+        _hooksRemoved = true;
+      } else {
+        list.erase(it);
+      }
+      return;
+    }
+  }
+}
+
+void Runtime::PurgeRemovedHooks() {
+  for (auto& list : _hooks)
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& h) { return h->removed; }), list.end());
+  _hooksRemoved = false;
 }
 
 void Runtime::RunHooks(FramePhase phase) {
-  std::vector<std::pair<int, std::function<void()>>> due;
-  for (auto& h : _hooks)
-    if (h.phase == phase) due.emplace_back(h.id, h.fn);
-  for (auto& [id, fn] : due) {
-    bool alive = std::any_of(_hooks.begin(), _hooks.end(), [id = id](const Hook& h) { return h.id == id; });
-    if (alive) Guard(nullptr, "frame hook", fn);
-  }
-}
-
-void Runtime::RegisterComponent(const std::shared_ptr<Component>& component) { _registry.push_back(component); }
-
-void Runtime::CompactRegistry() {
-  if (_expiredInRegistry < 64 || _expiredInRegistry * 2 < _registry.size()) return;
-  _registry.erase(std::remove_if(_registry.begin(), _registry.end(), [](auto& w) { return w.expired(); }),
-                  _registry.end());
-  _expiredInRegistry = 0;
-}
-
-void Runtime::RunComponents(void (Component::*method)(), const char* name, bool requireStarted) {
-  size_t count = _registry.size();
-  size_t expired = 0;
+  auto& list = _hooks[static_cast<size_t>(phase)];
+  // Hooks added by these hooks start with the next run of the phase.
+  const size_t count = list.size();
+  ++_runningHooks;
   for (size_t i = 0; i < count; ++i) {
-    std::shared_ptr<Component> c = _registry[i].lock();
-    if (!c) {
-      ++expired;
-      continue;
-    }
-    if (c->_destroyPending || !c->_enabled || !c->_gameObject || !c->_gameObject->_activeInHierarchy ||
-        c->_gameObject->_destroyPending)
-      continue;
-    if (requireStarted && !c->_started) continue;
-    try {
-      ((*c).*method)();
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in " + c->_gameObject->name() + "." + name + ": " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in " + c->_gameObject->name() + "." + name);
-    }
+    Hook* hook = list[i].get();
+    if (!hook->removed) Guard(nullptr, "frame hook", hook->fn);
   }
-  _expiredInRegistry = expired;
-  CompactRegistry();
+  if (--_runningHooks == 0 && _hooksRemoved) PurgeRemovedHooks();
+}
+
+void Runtime::RegisterComponent(Component& component, uint8_t frameCallbacks) {
+  auto add = [&](ComponentListId id) {
+    ComponentList& list = _components[id];
+    component._slots[id] = static_cast<int32_t>(list.items.size());
+    list.items.push_back(&component);
+  };
+  component._listedIn = this;
+  add(kAllComponents);
+  if (frameCallbacks & kUpdateCallback) add(kUpdating);
+  if (frameCallbacks & kFixedUpdateCallback) add(kFixedUpdating);
+  if (frameCallbacks & kLateUpdateCallback) add(kLateUpdating);
+}
+
+void Runtime::UnregisterComponent(Component& component) {
+  for (int id = 0; id < kComponentLists; ++id) {
+    int32_t& slot = component._slots[id];
+    if (slot < 0) continue;
+    _components[id].items[static_cast<size_t>(slot)] = nullptr;
+    ++_components[id].holes;
+    slot = -1;
+  }
+  component._listedIn = nullptr;
+}
+
+void Runtime::CompactComponentLists() {
+  if (_visiting > 0) return;
+  for (int id = 0; id < kComponentLists; ++id) {
+    ComponentList& list = _components[id];
+    if (list.holes < 64 && list.holes * 4 < list.items.size()) continue;
+    size_t kept = 0;
+    for (Component* c : list.items) {
+      if (!c) continue;
+      c->_slots[id] = static_cast<int32_t>(kept);
+      list.items[kept++] = c;
+    }
+    list.items.resize(kept);
+    list.holes = 0;
+  }
+}
+
+void Runtime::KeepAliveDuringVisit(std::shared_ptr<Object> object) {
+  if (_visiting > 0) _keptDuringVisit.push_back(std::move(object));
+}
+
+void Runtime::RunComponents(ComponentListId id, void (Component::*method)(), const char* name) {
+  // Components added by these callbacks are first visited in the next run.
+  const size_t count = _components[id].items.size();
+  ++_visiting;
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = _components[id].items[i];
+    if (!c || c->_destroyPending || !c->_enabled || !c->_started || !c->_gameObject ||
+        !c->_gameObject->_activeInHierarchy || c->_gameObject->_destroyPending)
+      continue;
+    Engine::Guard(c->_gameObject->name(), name, [&] { (c->*method)(); });
+  }
+  if (--_visiting == 0) _keptDuringVisit.clear();
+}
+
+template <class Visit>
+void Runtime::VisitAll(Visit&& visit) {
+  const size_t count = _components[kAllComponents].items.size();
+  ++_visiting;
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = _components[kAllComponents].items[i];
+    if (!c || c->_destroyPending || !c->_awoken) continue;
+    visit(*c);
+  }
+  if (--_visiting == 0) _keptDuringVisit.clear();
 }
 
 void Runtime::QueueStart(Component* component) {
@@ -162,6 +243,7 @@ void Runtime::RunStarts() {
 
 void Runtime::QueueDestroy(Object* object) {
   object->_destroyPending = true;
+  GameObject::StructureChanged();
   _destroyQueue.push_back(object->weak_from_this());
   if (auto* go = dynamic_cast<GameObject*>(object)) {
     // The whole tree goes; queries skip it from now on, callbacks still see it intact.
@@ -193,6 +275,8 @@ void TearDownTree(GameObject& go, Runtime& rt) {
 
 void Runtime::DestroyObjectNow(GameObject* object) {
   std::shared_ptr<Object> keep = object->shared_from_this();
+  KeepAliveDuringVisit(keep);
+  GameObject::StructureChanged();
   bool wasActive = object->_activeInHierarchy;
   object->Walk([](GameObject& o) { o._destroyPending = true; });
   // OnDisable runs while the tree still stands, then OnDestroy children first.
@@ -204,6 +288,8 @@ void Runtime::DestroyObjectNow(GameObject* object) {
 
 void Runtime::DestroyComponentNow(Component* component) {
   std::shared_ptr<Object> keep = component->shared_from_this();
+  KeepAliveDuringVisit(keep);
+  GameObject::StructureChanged();
   component->_destroyPending = true;
   if (component->_onEnableCalled) {
     component->_onEnableCalled = false;
@@ -265,12 +351,7 @@ void Runtime::RemoveApplicationListener(int id) {
 void Runtime::SetApplicationPaused(bool paused) {
   if (_app.paused == paused) return;
   _app.paused = paused;
-  size_t count = _registry.size();
-  for (size_t i = 0; i < count; ++i) {
-    auto c = _registry[i].lock();
-    if (!c || c->_destroyPending || !c->_awoken) continue;
-    Guard(c.get(), "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
-  }
+  VisitAll([&](Component& c) { Guard(&c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); }); });
   auto listeners = _appListeners;
   for (auto& l : listeners)
     if (l.pause) Guard(nullptr, "application pause listener", [&] { l.pause(paused); });
@@ -280,12 +361,7 @@ void Runtime::RequestQuit() {
   if (_app.quitting) return;
   _app.quitting = true;
   _app.quitRequested = true;
-  size_t count = _registry.size();
-  for (size_t i = 0; i < count; ++i) {
-    auto c = _registry[i].lock();
-    if (!c || c->_destroyPending || !c->_awoken) continue;
-    Guard(c.get(), "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
-  }
+  VisitAll([&](Component& c) { Guard(&c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); });
   auto listeners = _appListeners;
   for (auto& l : listeners)
     if (l.quit) Guard(nullptr, "application quit listener", [&] { l.quit(); });
@@ -294,7 +370,7 @@ void Runtime::RequestQuit() {
 void Runtime::RunFixedStep() {
   _time.inFixedStep = true;
   _time.fixedTime += _time.fixedDelta;
-  RunComponents(&Component::FixedUpdate, "FixedUpdate", true);
+  RunComponents(kFixedUpdating, &Component::FixedUpdate, "FixedUpdate");
   RunHooks(FramePhase::FixedUpdate);
   RunHooks(FramePhase::PhysicsStep);
   RunHooks(FramePhase::PhysicsCallbacks);
@@ -302,6 +378,7 @@ void Runtime::RunFixedStep() {
 }
 
 void Runtime::Frame() {
+  CheckMainThread("Runtime::Frame");
   _time.inFrame = true;
   // 1. clocks
   double now = _clock->Now();
@@ -328,14 +405,14 @@ void Runtime::Frame() {
   // 4. Start
   RunStarts();
   // 5. Update and tickables
-  RunComponents(&Component::Update, "Update", true);
+  RunComponents(kUpdating, &Component::Update, "Update");
   RunHooks(FramePhase::Update);
   // 6-8. routines, tweens, animators
   RunHooks(FramePhase::Routines);
   RunHooks(FramePhase::Tweens);
   RunHooks(FramePhase::Animators);
   // 9. LateUpdate
-  RunComponents(&Component::LateUpdate, "LateUpdate", true);
+  RunComponents(kLateUpdating, &Component::LateUpdate, "LateUpdate");
   RunHooks(FramePhase::LateUpdate);
   // 10. render
   RunHooks(FramePhase::Render);
@@ -347,6 +424,7 @@ void Runtime::Frame() {
   _dispatcher->Drain();
   RunHooks(FramePhase::Completions);
   RunDestroys();
+  CompactComponentLists();
   ++_time.frameCount;
   _time.inFrame = false;
 }

@@ -2,6 +2,7 @@
 // The engine runtime: owns scenes, time, application state, modules, and runs the frame.
 
 #include <any>
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/tags_layers.h"
@@ -40,6 +42,7 @@ enum class FramePhase {
 // Work posted from any thread, run on the main thread in the completions step of a frame.
 class MainThreadDispatcher {
  public:
+  MainThreadDispatcher() : _mainThread(std::this_thread::get_id()) {}
   void Post(std::function<void()> work);
   // Runs what is queued now; work posted while draining waits for the next frame.
   void Drain();
@@ -50,6 +53,7 @@ class MainThreadDispatcher {
   mutable std::mutex _mutex;
   std::vector<std::function<void()>> _queue;
   bool _closed = false;
+  std::thread::id _mainThread;
 };
 
 struct RuntimeOptions {
@@ -77,6 +81,8 @@ class Runtime {
   IClock& Clock() { return *_clock; }
   std::shared_ptr<MainThreadDispatcher> Dispatcher() { return _dispatcher; }
   bool IsMainThread() const { return std::this_thread::get_id() == _mainThread; }
+  // Stops the process (Debug builds) when called off the thread that made the runtime.
+  void CheckMainThread(const char* entry) const { Engine::CheckMainThread(_mainThread, entry); }
 
   // One frame in the engine's order.
   void Frame();
@@ -96,6 +102,13 @@ class Runtime {
     _serviceOrder.push_back(holder);
     return ref;
   }
+  // Objects whose life is this runtime's, from any thread (the SDK's Instance() singletons):
+  // destroyed in reverse order after the scenes, before the services. False (and not kept) once
+  // the runtime is shutting down.
+  bool Adopt(std::shared_ptr<void> object);
+  // Unique per runtime made in this process (never reused, unlike an address).
+  uint64_t Id() const { return _id; }
+
   template <class T>
   T* TryService() {
     auto it = _services.find(std::type_index(typeid(T)));
@@ -117,7 +130,8 @@ class Runtime {
   void QueueDestroy(Object* object);
   void NotifyComponentDestroyed(Component& component);
   void NotifyHierarchyDeactivated(GameObject& object);
-  void RegisterComponent(const std::shared_ptr<Component>& component);
+  void RegisterComponent(Component& component, uint8_t frameCallbacks);
+  void UnregisterComponent(Component& component);
   void DestroyObjectNow(GameObject* object);
   void DestroyComponentNow(Component* component);
 
@@ -140,12 +154,31 @@ class Runtime {
   }
 
  private:
+  // Components in creation order: all of them, and those whose class overrides each per-frame
+  // callback. A destroyed component leaves a hole (its destructor clears its slot), so a visit
+  // by index never meets a dangling pointer; holes are squeezed out between visits.
+  enum ComponentListId { kAllComponents, kUpdating, kFixedUpdating, kLateUpdating, kComponentLists };
+  struct ComponentList {
+    std::vector<Component*> items;
+    size_t holes = 0;
+  };
+  struct Hook {
+    int id;
+    std::function<void()> fn;
+    bool removed = false;
+  };
+  static constexpr size_t kPhaseCount = static_cast<size_t>(FramePhase::Completions) + 1;
+
   void RunFixedStep();
-  void RunComponents(void (Component::*method)(), const char* name, bool requireStarted);
+  void RunComponents(ComponentListId list, void (Component::*method)(), const char* name);
+  template <class Visit>
+  void VisitAll(Visit&& visit);
   void RunHooks(FramePhase phase);
   void RunStarts();
   void RunDestroys();
-  void CompactRegistry();
+  void CompactComponentLists();
+  void PurgeRemovedHooks();
+  void KeepAliveDuringVisit(std::shared_ptr<Object> object);
 
   std::shared_ptr<IClock> _clock;
   TimeState _time;
@@ -156,16 +189,22 @@ class Runtime {
   std::shared_ptr<MainThreadDispatcher> _dispatcher;
   std::thread::id _mainThread;
   int _nextId = 1;
-  struct Hook {
-    int id;
-    FramePhase phase;
-    std::function<void()> fn;
-  };
-  std::vector<Hook> _hooks;
+  // Per phase, in the order added. Boxed so a hook that adds hooks does not move the one running;
+  // a hook removed while hooks run is only marked, and dropped once none runs.
+  std::array<std::vector<std::unique_ptr<Hook>>, kPhaseCount> _hooks;
+  int _runningHooks = 0;
+  bool _hooksRemoved = false;
   std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
   std::vector<std::shared_ptr<void>> _serviceOrder;
-  std::vector<std::weak_ptr<Component>> _registry;  // creation order
-  size_t _expiredInRegistry = 0;
+  std::mutex _adoptedMutex;
+  std::vector<std::shared_ptr<void>> _adopted;
+  bool _adoptionClosed = false;
+  uint64_t _id = 0;
+  std::array<ComponentList, kComponentLists> _components;
+  // While components are being visited, what is destroyed at once is kept until the visit ends,
+  // so a callback that destroys its own object returns into a live one.
+  int _visiting = 0;
+  std::vector<std::shared_ptr<Object>> _keptDuringVisit;
   std::vector<std::weak_ptr<Component>> _startQueue;
   std::vector<std::weak_ptr<Object>> _destroyQueue;
   std::vector<std::pair<int, std::function<void(Component&)>>> _destroyedListeners;

@@ -54,6 +54,10 @@ class Transform : public Component {
 
   // Bumped on every change of this transform or an ancestor; lets physics and renderers sync lazily.
   uint64_t version() const;
+  // This transform's own version, without its ancestors'.
+  uint64_t ownVersion() const { return _version; }
+  // The newest version any transform has had; unchanged means no transform changed anywhere.
+  static uint64_t LatestStamp();
 
  private:
   Vector3 _localPosition;

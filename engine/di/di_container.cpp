@@ -1,5 +1,7 @@
 #include "engine/di/di_container.h"
 
+#include "engine/core/guard.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -39,15 +41,13 @@ std::string Quoted(const std::string& type, const BindingId* id) {
 
 template <class F>
 void Guarded(const std::string& what, F&& fn) {
-  try {
-    fn();
-  } catch (const DiError&) {
-    // Logged where it was raised.
-  } catch (const std::exception& e) {
-    Debug::LogError("Exception in " + what + ": " + e.what());
-  } catch (...) {
-    Debug::LogError("Unknown exception in " + what);
-  }
+  Guard("", what, [&] {
+    try {
+      fn();
+    } catch (const DiError&) {
+      // Logged where it was raised.
+    }
+  });
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/di/type_name.h"
 
@@ -131,13 +132,7 @@ class MemoryPool : public IMemoryPool {
 
   template <class F>
   void RunHook(const char* hook, F&& fn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in " + _name + "." + hook + ": " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in " + _name + "." + hook);
-    }
+    Guard(_name, hook, std::forward<F>(fn));
   }
 
   static int Alive(const std::vector<Handle<TValue>>& list) {

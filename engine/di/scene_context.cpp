@@ -1,5 +1,7 @@
 #include "engine/di/scene_context.h"
 
+#include "engine/core/guard.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -96,12 +98,13 @@ DiContainer& DiContexts::ProjectContainer() {
     _project = std::make_shared<DiContainer>(nullptr, "Project");
     _project->Bind<DiSceneLoader>().AsSingle();
     for (auto& installer : _projectInstallers) {
-      try {
-        installer(*_project);
-      } catch (const DiError&) {
-      } catch (const std::exception& e) {
-        Debug::LogError(std::string("Exception in a project installer: ") + e.what());
-      }
+      Guard("", "a project installer", [&] {
+        try {
+          installer(*_project);
+        } catch (const DiError&) {
+          // Logged where it was raised.
+        }
+      });
     }
     _project->Initialize();
   }
@@ -174,14 +177,14 @@ void DiContexts::OnSetup(Scene& scene) {
   _entries.push_back({scene.handle(), scene.name(), container});
 
   auto runInstaller = [&](const std::string& what, const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const DiError&) {
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in " + what + " of scene '" + scene.name() + "': " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in " + what + " of scene '" + scene.name() + "'");
-    }
+    GuardAt([&] { return what + " of scene '" + scene.name() + "'"; },
+            [&] {
+              try {
+                fn();
+              } catch (const DiError&) {
+                // Logged where it was raised.
+              }
+            });
   };
   if (hasPending && pending.extraBindings) runInstaller("the extra bindings", [&] { pending.extraBindings(*container); });
   for (auto& step : context->_installers) {

@@ -1,9 +1,12 @@
 #include "engine/di/signal_bus.h"
 
+#include "engine/core/guard.h"
+
 #include <algorithm>
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 
 namespace Engine {
 
@@ -32,7 +35,8 @@ namespace {
 uint64_t g_nextSubscription = 1;
 }
 
-SignalBus::SignalBus(SignalBus* parent, std::string owner) : _parent(parent), _owner(std::move(owner)) {}
+SignalBus::SignalBus(SignalBus* parent, std::string owner)
+    : _parent(parent), _owner(std::move(owner)), _mainThread(std::this_thread::get_id()) {}
 
 SignalBus::~SignalBus() = default;
 
@@ -110,6 +114,7 @@ void SignalBus::RemoveOwner(const void* owner) {
 }
 
 bool SignalBus::Dispatch(const std::type_info& type, const void* signal, bool required) {
+  CheckMainThread(_mainThread, "SignalBus::Fire");
   // Held through the firing, even if a handler tears the bus down.
   auto declaration = Find(type);
   if (!declaration) {
@@ -120,13 +125,7 @@ bool SignalBus::Dispatch(const std::type_info& type, const void* signal, bool re
   auto entries = declaration->entries;
   for (auto& entry : entries) {
     if (entry->removed) continue;
-    try {
-      entry->handler(signal);
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in a handler of signal '" + declaration->name + "': " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in a handler of signal '" + declaration->name + "'");
-    }
+    GuardAt([&] { return "a handler of signal '" + declaration->name + "'"; }, [&] { entry->handler(signal); });
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -161,6 +162,7 @@ class SignalBus {
 
   SignalBus* _parent;
   std::string _owner;
+  std::thread::id _mainThread;  // the thread that made the bus; signals fire there
   std::unordered_map<std::type_index, std::shared_ptr<Di::SignalDeclaration>> _declarations;
 };
 

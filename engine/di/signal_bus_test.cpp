@@ -3,6 +3,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -246,5 +247,21 @@ TEST(SignalBusHierarchy, SignalsLiveWhereTheyWereDeclared) {
   EXPECT_TRUE(game.TryFire(ScoreSignal{2}));
   EXPECT_EQ(journal, (std::vector<std::string>{"score 2"}));
 }
+
+#ifndef NDEBUG
+// Handlers run game code: firing from a worker thread would race the frame.
+TEST_F(SignalBusTest, FiringOffTheMainThreadStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  bus.Subscribe<PingSignal>([this] { journal.push_back("ping"); });
+  EXPECT_DEATH(
+      {
+        std::thread worker([this] { bus.Fire<PingSignal>(); });
+        worker.join();
+      },
+      "SignalBus::Fire was called off the main thread");
+  bus.Fire<PingSignal>();
+  EXPECT_EQ(journal, (std::vector<std::string>{"ping"}));
+}
+#endif
 
 }  // namespace

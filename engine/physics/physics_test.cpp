@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,6 +14,30 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+
+
+// Allocation failure on demand, to throw from inside the engine where it allocates.
+namespace {
+std::atomic<int> g_allocationsBeforeFailure{-1};  // -1: never fail
+void* Allocate(std::size_t size) {
+  int left = g_allocationsBeforeFailure.load(std::memory_order_relaxed);
+  if (left == 0) {
+    g_allocationsBeforeFailure.store(-1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  if (left > 0) g_allocationsBeforeFailure.store(left - 1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace Engine;
 
@@ -577,6 +604,35 @@ TEST_F(PhysicsTest, MovedCollidersAreFoundAtTheirNewPlace) {
     DestroyImmediate(rack);
     Steps(1);
   }
+}
+
+TEST_F(PhysicsTest, AThrowInsideTheStepLeavesTheWorldSyncing) {
+  Table(0.0f);
+  Ball("Ball", {0, 0.1f, 0});  // resting on the table: a touching pair to keep track of
+  GameObject* box = GameObject::Create("Box");
+  box->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+  box->transform()->SetPosition({5, 0, 0});
+  Steps(3);
+  int thrown = 0;
+  // Fail the first, second, ... allocation of a step, so some failures land inside the step.
+  for (int n = 0; n < 40; ++n) {
+    SCOPED_TRACE(n);
+    g_allocationsBeforeFailure = n;
+    try {
+      world.Step(0.02f);
+    } catch (const std::bad_alloc&) {
+      ++thrown;
+    }
+    g_allocationsBeforeFailure = -1;
+    // Found at its new place only if the world still brings Bullet up to date.
+    float x = n % 2 ? 5.0f : -5.0f;
+    box->transform()->SetPosition({x, 0, 0});
+    ASSERT_TRUE(world.Raycast({x, 5, 0}, Vector3::down(), 10.0f));
+    ASSERT_FALSE(world.Raycast({-x, 5, 0}, Vector3::down(), 10.0f));
+  }
+  EXPECT_GT(thrown, 0);
+  Steps(2);
+  EXPECT_EQ(world.stats().collisionObjects, 3);
 }
 
 TEST_F(PhysicsTest, ScaleZeroDropsWhatRestsOnIt) {

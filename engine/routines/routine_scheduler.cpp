@@ -1,5 +1,7 @@
 #include "engine/routines/routine_scheduler.h"
 
+#include "engine/core/guard.h"
+
 #include <algorithm>
 
 #include "engine/core/runtime.h"
@@ -59,14 +61,8 @@ void RoutineScheduler::Step(const std::shared_ptr<RoutineState>& state) {
   }
   auto& promise = state->coro.promise();
   if (promise.error) {
-    try {
-      std::rethrow_exception(promise.error);
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in routine on " + (state->hostRaw && state->host ? state->host->name() : "?") + ": " +
-                      e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in routine");
-    }
+    GuardAt([&] { return "routine on " + (state->hostRaw && state->host ? state->host->name() : std::string("?")); },
+            [&] { std::rethrow_exception(promise.error); });
     Finish(*state);
     return;
   }
@@ -123,10 +119,7 @@ void RoutineScheduler::Tick() {
       continue;
     }
     bool ready = false;
-    try {
-      ready = Ready(*s);
-    } catch (const std::exception& e) {
-      Debug::LogError(std::string("Exception in routine wait condition: ") + e.what());
+    if (!Guard("", "routine wait condition", [&] { ready = Ready(*s); })) {
       Finish(*s);
       continue;
     }

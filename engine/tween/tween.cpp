@@ -1,5 +1,8 @@
 #include "engine/tween/tween.h"
 
+#include "engine/core/guard.h"
+#include "engine/core/scoped_flag.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -78,11 +81,7 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   // Jumps to the end (of the current loop when endless) and completes.
   void CompleteNow(bool callbacks) {
     if (killed || complete || _completing) return;  // a callback of the jump asking again
-    struct Flag {
-      bool& f;
-      explicit Flag(bool& flag) : f(flag) { f = true; }
-      ~Flag() { f = false; }
-    } flag(_completing);
+    ScopedFlag completing(_completing);
     if (TargetGone()) {
       KillNow(true);
       return;
@@ -109,25 +108,12 @@ class TweenCore : public std::enable_shared_from_this<TweenCore> {
   void Fire(const Callback& fn, const char* name) {
     if (!fn || !*fn) return;
     Callback keep = fn;  // survives the callback replacing itself
-    try {
-      (*keep)();
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in " + Who() + "Tween." + name + ": " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in " + Who() + "Tween." + name);
-    }
+    GuardAt([&] { return Who() + "Tween." + name; }, [&] { (*keep)(); });
   }
   // Guarded call of a getter or setter: a throw is logged and kills the tween.
   template <class F>
   bool Access(F&& fn, const char* name) {
-    try {
-      fn();
-      return true;
-    } catch (const std::exception& e) {
-      Debug::LogError("Exception in " + Who() + "Tween." + name + ": " + e.what());
-    } catch (...) {
-      Debug::LogError("Unknown exception in " + Who() + "Tween." + name);
-    }
+    if (GuardAt([&] { return Who() + "Tween." + name; }, fn)) return true;
     KillNow(false);
     return false;
   }

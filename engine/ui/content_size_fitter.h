@@ -11,9 +11,15 @@ class ContentSizeFitter : public Component {
   enum class FitMode { Unconstrained, MinSize, PreferredSize };
 
   FitMode horizontalFit() const { return _horizontal; }
-  void SetHorizontalFit(FitMode m) { _horizontal = m; }
+  void SetHorizontalFit(FitMode m) {
+    _horizontal = m;
+    MarkLayoutChanged();
+  }
   FitMode verticalFit() const { return _vertical; }
-  void SetVerticalFit(FitMode m) { _vertical = m; }
+  void SetVerticalFit(FitMode m) {
+    _vertical = m;
+    MarkLayoutChanged();
+  }
 
   void SetLayout(Axis axis);
 

@@ -63,7 +63,7 @@ void CollectHits(GameObject* go, Vector3 point, bool raycastsAllowed, std::vecto
 }  // namespace
 
 EventSystem::EventSystem(Runtime& runtime) : _runtime(runtime) {
-  _hook = _runtime.AddHook(FramePhase::LateUpdate, [this] { RebuildLayouts(); });
+  _hook = _runtime.AddHook(FramePhase::LateUpdate, [this] { RebuildLayoutsIfChanged(); });
 }
 
 EventSystem::~EventSystem() { _runtime.RemoveHook(_hook); }
@@ -253,6 +253,52 @@ std::vector<Canvas*> EventSystem::Canvases() const {
 
 void EventSystem::RebuildLayouts() {
   for (Canvas* c : Canvases()) LayoutRebuilder::ForceRebuildLayoutImmediate(c->rectTransform());
+}
+
+namespace {
+// The newest own version of any transform in the tree.
+uint64_t NewestTransformIn(const GameObject& object) {
+  uint64_t newest = object.transform()->ownVersion();
+  for (auto& child : object.children()) newest = std::max(newest, NewestTransformIn(*child));
+  return newest;
+}
+}  // namespace
+
+EventSystem::SettledCanvas& EventSystem::SettledStateOf(Canvas* canvas) {
+  _settledCanvases.erase(std::remove_if(_settledCanvases.begin(), _settledCanvases.end(),
+                                        [](const SettledCanvas& s) { return !s.canvas; }),
+                         _settledCanvases.end());
+  for (auto& s : _settledCanvases)
+    if (s.canvas.Get() == canvas) return s;
+  _settledCanvases.push_back({Handle<Canvas>(canvas), 0, false});
+  return _settledCanvases.back();
+}
+
+void EventSystem::RebuildLayoutsIfChanged() {
+  const uint64_t structure = GameObject::StructureStamp();
+  const uint64_t layout = LayoutChangeStamp();
+  // The object tree and layout inputs are tracked for all canvases at once; transforms per canvas,
+  // so what moves elsewhere (the 3D scene) leaves the layouts alone.
+  const bool everything = structure != _settledStructure || layout != _settledLayout;
+  bool changedSomething = false;
+  for (Canvas* canvas : Canvases()) {
+    GameObject* object = canvas->gameObject();
+    SettledCanvas& state = SettledStateOf(canvas);
+    uint64_t transforms = NewestTransformIn(*object);
+    if (!everything && state.settled && transforms == state.transforms) continue;
+    const uint64_t transformStamp = Transform::LatestStamp();
+    const uint64_t layoutStamp = LayoutChangeStamp();
+    LayoutRebuilder::ForceRebuildLayoutImmediate(canvas->rectTransform());
+    // A rebuild that moved something may not be final (a fitter reads what a group just set), so
+    // the next frame rebuilds again; one that moved nothing is where the layout rests.
+    bool changed = Transform::LatestStamp() != transformStamp || LayoutChangeStamp() != layoutStamp ||
+                   GameObject::StructureStamp() != structure;
+    state.settled = !changed;
+    state.transforms = transforms;
+    changedSomething |= changed;
+  }
+  _settledStructure = changedSomething ? 0 : structure;
+  _settledLayout = changedSomething ? 0 : layout;
 }
 
 }  // namespace Engine::UI

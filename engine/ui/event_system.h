@@ -118,8 +118,11 @@ class EventSystem {
   void UnregisterCanvas(Canvas* canvas);
   // Enabled root canvases in draw order (bottom first).
   std::vector<Canvas*> Canvases() const;
-  // Rebuilds the layout of every canvas (the frame does it after LateUpdate).
+  // Rebuilds the layout of every canvas now.
   void RebuildLayouts();
+  // What the frame runs after LateUpdate: RebuildLayouts, unless nothing changed since a rebuild
+  // that itself changed nothing.
+  void RebuildLayoutsIfChanged();
 
   // Finds the nearest handler of type H from `target` upwards (enabled components only).
   template <class H>
@@ -141,6 +144,17 @@ class EventSystem {
   std::vector<Handle<Canvas>> _canvases;
   std::vector<Press> _presses;
   int _hook = 0;
+  // The object tree and layout inputs as of the last frame whose rebuilds changed nothing, and per
+  // canvas the newest transform version in its tree after its last rebuild that changed nothing.
+  struct SettledCanvas {
+    Handle<Canvas> canvas;
+    uint64_t transforms = 0;
+    bool settled = false;
+  };
+  SettledCanvas& SettledStateOf(Canvas* canvas);
+  uint64_t _settledStructure = 0;
+  uint64_t _settledLayout = 0;
+  std::vector<SettledCanvas> _settledCanvases;
 };
 
 }  // namespace Engine::UI

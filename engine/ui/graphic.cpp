@@ -82,12 +82,15 @@ void Image::SetPreserveAspect(bool v) {
 void Text::SetText(std::string value) {
   if (_text == value) return;
   _text = std::move(value);
+  MarkLayoutChanged();
   SetVerticesDirty();
 }
 
 void Text::SetFontSize(float size) {
   if (!(size >= 0) || !std::isfinite(size)) return;
+  if (_fontSize == size) return;
   _fontSize = size;
+  MarkLayoutChanged();
   SetVerticesDirty();
 }
 

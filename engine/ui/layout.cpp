@@ -1,5 +1,6 @@
 #include "engine/ui/layout.h"
 
+#include <atomic>
 #include <climits>
 #include <functional>
 
@@ -10,6 +11,13 @@
 #include "engine/ui/vertical_layout_group.h"
 
 namespace Engine::UI {
+
+namespace {
+std::atomic<uint64_t> g_layoutChanges{1};
+}  // namespace
+
+void MarkLayoutChanged() { g_layoutChanges.fetch_add(1, std::memory_order_relaxed); }
+uint64_t LayoutChangeStamp() { return g_layoutChanges.load(std::memory_order_relaxed); }
 
 namespace {
 

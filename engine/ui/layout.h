@@ -6,8 +6,11 @@
 // largest value that is set (>= 0) counts; nothing set counts as 0. Preferred is at least min.
 //
 // Rebuild, per axis (horizontal, then vertical): content-size fitters children-first, then layout
-// groups parents-first. The UI system rebuilds every canvas each frame after LateUpdate; tests and
-// code that read positions at once call LayoutRebuilder::ForceRebuildLayoutImmediate.
+// groups parents-first. After LateUpdate the UI system rebuilds the canvases, but only once
+// something changed since a rebuild that changed nothing; tests and code that read positions at
+// once call LayoutRebuilder::ForceRebuildLayoutImmediate.
+
+#include <cstdint>
 
 namespace Engine {
 class GameObject;
@@ -30,6 +33,12 @@ enum class TextAnchor {
   LowerCenter = 7,
   LowerRight = 8,
 };
+
+// Layout inputs kept on UI components (sizes asked for, group and fitter settings, texts,
+// rectangles) report each change here; object-tree and transform changes are seen through the
+// core's stamps. A new layout component's setters must call MarkLayoutChanged.
+void MarkLayoutChanged();
+uint64_t LayoutChangeStamp();
 
 struct RectOffset {
   int left = 0, right = 0, top = 0, bottom = 0;

@@ -9,21 +9,45 @@ namespace Engine::UI {
 class LayoutElement : public Component, public ILayoutElement {
  public:
   bool ignoreLayout() const { return _ignoreLayout; }
-  void SetIgnoreLayout(bool v) { _ignoreLayout = v; }
+  void SetIgnoreLayout(bool v) {
+    _ignoreLayout = v;
+    MarkLayoutChanged();
+  }
   float minWidth() const override { return _minWidth; }
-  void SetMinWidth(float v) { _minWidth = v; }
+  void SetMinWidth(float v) {
+    _minWidth = v;
+    MarkLayoutChanged();
+  }
   float preferredWidth() const override { return _preferredWidth; }
-  void SetPreferredWidth(float v) { _preferredWidth = v; }
+  void SetPreferredWidth(float v) {
+    _preferredWidth = v;
+    MarkLayoutChanged();
+  }
   float flexibleWidth() const override { return _flexibleWidth; }
-  void SetFlexibleWidth(float v) { _flexibleWidth = v; }
+  void SetFlexibleWidth(float v) {
+    _flexibleWidth = v;
+    MarkLayoutChanged();
+  }
   float minHeight() const override { return _minHeight; }
-  void SetMinHeight(float v) { _minHeight = v; }
+  void SetMinHeight(float v) {
+    _minHeight = v;
+    MarkLayoutChanged();
+  }
   float preferredHeight() const override { return _preferredHeight; }
-  void SetPreferredHeight(float v) { _preferredHeight = v; }
+  void SetPreferredHeight(float v) {
+    _preferredHeight = v;
+    MarkLayoutChanged();
+  }
   float flexibleHeight() const override { return _flexibleHeight; }
-  void SetFlexibleHeight(float v) { _flexibleHeight = v; }
+  void SetFlexibleHeight(float v) {
+    _flexibleHeight = v;
+    MarkLayoutChanged();
+  }
   int layoutPriority() const override { return _priority; }
-  void SetLayoutPriority(int v) { _priority = v; }
+  void SetLayoutPriority(int v) {
+    _priority = v;
+    MarkLayoutChanged();
+  }
 
  private:
   bool _ignoreLayout = false;

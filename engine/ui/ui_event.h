@@ -1,12 +1,16 @@
 #pragma once
-// A listener list of a UI control (click, value changed). Listeners run in the order added; one
-// that throws is logged with the control's object and the event's name, and the rest still run.
+// A listener list of a UI control (click, value changed), on the engine's event: listeners run in
+// the order added, one added while invoking is not called by that invoke, one removed before it
+// is reached is not called; one that throws is logged with the control's object and the event's
+// name, and the rest still run.
 
-#include <algorithm>
+#include <exception>
 #include <functional>
+#include <string_view>
 #include <utility>
-#include <vector>
 
+#include "engine/core/event.h"
+#include "engine/core/guard.h"
 #include "engine/core/runtime.h"
 
 namespace Engine::UI {
@@ -23,41 +27,23 @@ class UIEvent {
   UIEvent& operator=(const UIEvent&) = delete;
 
   // Returns a token for RemoveListener.
-  int AddListener(Listener listener) {
-    int id = _nextId++;
-    _listeners.push_back({id, std::make_shared<Listener>(std::move(listener))});
-    return id;
-  }
-  void RemoveListener(int token) {
-    _listeners.erase(std::remove_if(_listeners.begin(), _listeners.end(),
-                                    [token](const Entry& e) { return e.id == token; }),
-                     _listeners.end());
-  }
-  void RemoveAllListeners() { _listeners.clear(); }
-  int GetListenerCount() const { return static_cast<int>(_listeners.size()); }
+  int AddListener(Listener listener) { return _event.Add(std::move(listener)); }
+  void RemoveListener(int token) { _event.Remove(token); }
+  [[nodiscard]] Subscription Subscribe(Listener listener) { return _event.Subscribe(std::move(listener)); }
+  void RemoveAllListeners() { _event.Clear(); }
+  int GetListenerCount() const { return _event.Count(); }
 
-  // A listener added while invoking is not called by this invocation; one removed before it is
-  // reached is not called either.
   void Invoke(Args... args) {
-    auto snapshot = _listeners;
-    for (auto& entry : snapshot) {
-      if (!Contains(entry.id)) continue;
-      Runtime::Guard(_owner, _name, [&] { (*entry.fn)(args...); });
-    }
+    std::string_view who =
+        (_owner && _owner->gameObject()) ? std::string_view(_owner->gameObject()->name()) : std::string_view();
+    _event.InvokeEach([&](std::exception_ptr error) { Guard(who, _name, [&] { std::rethrow_exception(error); }); },
+                      args...);
   }
 
  private:
-  struct Entry {
-    int id;
-    std::shared_ptr<Listener> fn;
-  };
-  bool Contains(int id) const {
-    return std::any_of(_listeners.begin(), _listeners.end(), [id](const Entry& e) { return e.id == id; });
-  }
   const Component* _owner = nullptr;
   const char* _name = "UIEvent";
-  int _nextId = 1;
-  std::vector<Entry> _listeners;
+  Event<Args...> _event;
 };
 
 }  // namespace Engine::UI

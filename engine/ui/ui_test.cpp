@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/runtime.h"
 #include "engine/ui/ui.h"
@@ -428,6 +430,125 @@ TEST_F(UiTest, ContentSizeFitterSizesTheListToItsRows) {
   labelFitter->SetVerticalFit(ContentSizeFitter::FitMode::MinSize);
   LayoutRebuilder::ForceRebuildLayoutImmediate(label);
   EXPECT_FLOAT_EQ(label->rect().height, 0);
+}
+
+// Asks for a fixed height and counts how often layout reads it.
+struct CountingElement : Component, ILayoutElement {
+  float height = 40;
+  mutable int reads = 0;
+  float preferredHeight() const override {
+    ++reads;
+    return height;
+  }
+};
+
+// A list sized to its rows (content-size fitter over a vertical group) and a label sized to its
+// text, both laid out by the frame.
+class LayoutChangesTest : public UiTest {
+ protected:
+  LayoutChangesTest() {
+    content = Child("Content", Root(), {400, 0});
+    content->SetPivot({0.5f, 1});
+    group = content->gameObject()->AddComponent<VerticalLayoutGroup>();
+    group->SetSpacing(10);
+    group->SetChildControlHeight(false);
+    group->SetChildForceExpandHeight(false);
+    content->gameObject()->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    for (int i = 0; i < 3; ++i) rows.push_back(Child("Row", content, {400, 100}));
+    label = Child("Label", Root(), {10, 10});
+    text = label->gameObject()->AddComponent<Text>();
+    text->SetFontSize(20);
+    text->SetText("Coins");
+    auto* fitter = label->gameObject()->AddComponent<ContentSizeFitter>();
+    fitter->SetHorizontalFit(ContentSizeFitter::FitMode::PreferredSize);
+    counted = Child("Counted", Root(), {100, 10});
+    counted->gameObject()->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    counter = counted->gameObject()->AddComponent<CountingElement>();
+    Frame();
+    Frame();
+  }
+  RectTransform* content = nullptr;
+  VerticalLayoutGroup* group = nullptr;
+  std::vector<RectTransform*> rows;
+  RectTransform* label = nullptr;
+  Text* text = nullptr;
+  RectTransform* counted = nullptr;
+  CountingElement* counter = nullptr;
+};
+
+TEST_F(LayoutChangesTest, EveryKindOfChangeIsLaidOutByTheNextFrame) {
+  EXPECT_FLOAT_EQ(content->rect().height, 3 * 100 + 2 * 10);
+  EXPECT_FLOAT_EQ(label->rect().width, 5 * 10);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    float contentHeight;
+    float labelWidth;
+  };
+  const Case cases[] = {
+      {"a row grows", [this] { rows[0]->SetSizeDelta({400, 150}); }, 370, 50},
+      {"a row is added", [this] { rows.push_back(Child("Row", content, {400, 100})); }, 480,
+       50},
+      {"a row is deactivated", [this] { rows[1]->gameObject()->SetActive(false); }, 370, 50},
+      {"and activated again", [this] { rows[1]->gameObject()->SetActive(true); }, 480, 50},
+      {"a row is destroyed", [this] { Destroy(rows[3]->gameObject()); }, 370, 50},
+      {"a row opts out", [this] { rows[2]->gameObject()->AddComponent<LayoutElement>()->SetIgnoreLayout(true); },
+       260, 50},
+      {"the spacing changes", [this] { group->SetSpacing(30); }, 280, 50},
+      {"the padding changes", [this] { group->SetPadding({0, 0, 15, 5}); }, 300, 50},
+      {"the group is disabled, then a row added",
+       [this] {
+         group->SetEnabled(false);
+         Child("Row", content, {400, 100});
+       },
+       // no group: the fitter reads nothing and the content has no height left
+       0, 50},
+      {"the text changes", [this] { text->SetText("Coins x2"); }, 0, 80},
+      {"the font size changes", [this] { text->SetFontSize(40); }, 0, 160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    Frame();
+    EXPECT_FLOAT_EQ(content->rect().height, c.contentHeight);
+    EXPECT_FLOAT_EQ(label->rect().width, c.labelWidth);
+  }
+}
+
+TEST_F(LayoutChangesTest, IdleFramesReadNoLayoutAndAChangeReadsItAgain) {
+  // A rebuild that moved something is followed by another; one that moved nothing is the last.
+  auto settle = [this] {
+    for (int i = 0; i < 3; ++i) Frame();
+  };
+  auto idleFramesRead = [this] {
+    int before = counter->reads;
+    for (int i = 0; i < 5; ++i) Frame();
+    return counter->reads - before;
+  };
+  settle();
+  EXPECT_FLOAT_EQ(counted->rect().height, 40);
+  EXPECT_EQ(idleFramesRead(), 0) << "nothing changed, nothing rebuilt";
+  // The element's own value is not a tracked input, so a change elsewhere brings the rebuild.
+  counter->height = 60;
+  int before = counter->reads;
+  rows[0]->SetSizeDelta({400, 120});
+  Frame();
+  EXPECT_GT(counter->reads, before);
+  EXPECT_FLOAT_EQ(counted->rect().height, 60);
+  settle();
+  EXPECT_EQ(idleFramesRead(), 0);
+  // Something moving outside the canvas every frame (the 3D scene) is no change to it; making the
+  // object is (the object tree changed), so the layouts settle once more first.
+  GameObject* ball = GameObject::Create("Ball");
+  int moving = runtime.AddHook(FramePhase::Update, [ball] { ball->transform()->Translate({0, 0.1f, 0}); });
+  settle();
+  EXPECT_EQ(idleFramesRead(), 0);
+  runtime.RemoveHook(moving);
+  // Moving a laid-out row by hand is a change too: the group puts it back.
+  Vector2 place = rows[1]->anchoredPosition();
+  rows[1]->transform()->SetLocalPosition(rows[1]->transform()->localPosition() + Vector3{0, 33, 0});
+  Frame();
+  EXPECT_VEC2(rows[1]->anchoredPosition(), place);
 }
 
 // ---- hit-test ----------------------------------------------------------------------------------

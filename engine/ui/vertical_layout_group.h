@@ -12,19 +12,40 @@ namespace Engine::UI {
 class VerticalLayoutGroup : public Component, public ILayoutElement {
  public:
   const RectOffset& padding() const { return _padding; }
-  void SetPadding(RectOffset p) { _padding = p; }
+  void SetPadding(RectOffset p) {
+    _padding = p;
+    MarkLayoutChanged();
+  }
   float spacing() const { return _spacing; }
-  void SetSpacing(float s) { _spacing = s; }
+  void SetSpacing(float s) {
+    _spacing = s;
+    MarkLayoutChanged();
+  }
   TextAnchor childAlignment() const { return _alignment; }
-  void SetChildAlignment(TextAnchor a) { _alignment = a; }
+  void SetChildAlignment(TextAnchor a) {
+    _alignment = a;
+    MarkLayoutChanged();
+  }
   bool childControlWidth() const { return _controlWidth; }
-  void SetChildControlWidth(bool v) { _controlWidth = v; }
+  void SetChildControlWidth(bool v) {
+    _controlWidth = v;
+    MarkLayoutChanged();
+  }
   bool childControlHeight() const { return _controlHeight; }
-  void SetChildControlHeight(bool v) { _controlHeight = v; }
+  void SetChildControlHeight(bool v) {
+    _controlHeight = v;
+    MarkLayoutChanged();
+  }
   bool childForceExpandWidth() const { return _expandWidth; }
-  void SetChildForceExpandWidth(bool v) { _expandWidth = v; }
+  void SetChildForceExpandWidth(bool v) {
+    _expandWidth = v;
+    MarkLayoutChanged();
+  }
   bool childForceExpandHeight() const { return _expandHeight; }
-  void SetChildForceExpandHeight(bool v) { _expandHeight = v; }
+  void SetChildForceExpandHeight(bool v) {
+    _expandHeight = v;
+    MarkLayoutChanged();
+  }
 
   // What the group needs for its children (padding included).
   float minWidth() const override;

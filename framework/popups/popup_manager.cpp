@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scoped_flag.h"
 #include "framework/extensions/enum_info.h"
 
 namespace Vennik::PopupSystem::Scripts {
@@ -17,14 +18,6 @@ std::string TypeLabel(std::type_index type) { return Extensions::FullTypeName(ty
 bool Alive(const Handle<PopupBase>& h) {
   return h && !h->IsDestroyPending() && h->gameObject() && !h->gameObject()->IsDestroyPending();
 }
-
-// Restores a flag when the scope ends, also when a callback throws.
-struct FlagScope {
-  bool& flag;
-  bool previous;
-  explicit FlagScope(bool& f) : flag(f), previous(f) { flag = true; }
-  ~FlagScope() { flag = previous; }
-};
 }  // namespace
 
 void PopupManager::SetContainer(Engine::Transform* container) { _container = Handle<Engine::Transform>(container); }
@@ -127,7 +120,7 @@ void PopupManager::Register(PopupBase* popup) {
   if (!beneath.empty()) {
     const Settings& settings = popup->BaseSettings();
     if (settings.ClosePopupsUnderneath) {
-      FlagScope scope(_closingUnderneath);
+      Engine::ScopedFlag scope(_closingUnderneath);
       for (PopupBase* p : beneath) {
         Handle<PopupBase> h(p);
         if (Alive(h) && !p->IsClosing()) p->Close(true);
@@ -234,7 +227,7 @@ void PopupManager::OpenFromStack() {
 
 void PopupManager::OpenPending() {
   if (_openingPending) return;  // the running loop picks up what is added meanwhile
-  FlagScope scope(_openingPending);
+  Engine::ScopedFlag scope(_openingPending);
   while (true) {
     Prune();
     if (_pending.empty()) return;

@@ -4,33 +4,15 @@
 #include <exception>
 #include <memory>
 
+#include "engine/core/guard.h"
 #include "engine/core/runtime.h"
 #include "framework/routines/routine_manager.h"
 
 namespace Vennik::SceneManager {
 
-int SceneEvent::Add(std::function<void(const std::string&)> listener) {
-  if (!listener) return 0;
-  _listeners.emplace_back(_nextId, std::move(listener));
-  return _nextId++;
-}
-
-void SceneEvent::Remove(int id) {
-  _listeners.erase(std::remove_if(_listeners.begin(), _listeners.end(), [id](auto& l) { return l.first == id; }),
-                   _listeners.end());
-}
-
 void SceneEvent::Invoke(const std::string& sceneName) const {
-  auto listeners = _listeners;
-  for (auto& [id, fn] : listeners) {
-    try {
-      fn(sceneName);
-    } catch (const std::exception& e) {
-      Engine::Debug::LogError(std::string("Exception in a scene event listener: ") + e.what());
-    } catch (...) {
-      Engine::Debug::LogError("Unknown exception in a scene event listener");
-    }
-  }
+  InvokeEach([](std::exception_ptr error) { Engine::Guard("", "a scene event listener", [&] { std::rethrow_exception(error); }); },
+             sceneName);
 }
 
 namespace {

@@ -6,23 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/di/scene_context.h"
 
 namespace Vennik::SceneManager {
 
-// A multicast event with the scene name as argument.
-class SceneEvent {
+// A multicast event with the scene name as argument: the engine's event, whose Invoke logs a
+// throwing listener ("Exception in a scene event listener: ...") and goes on with the others.
+class SceneEvent : public Engine::Event<const std::string&> {
  public:
-  int Add(std::function<void(const std::string&)> listener);
-  void Remove(int id);
-  void Clear() { _listeners.clear(); }
-  size_t Count() const { return _listeners.size(); }
-  // Every listener, in the order added; a throwing one is logged and the others still run.
   void Invoke(const std::string& sceneName) const;
-
- private:
-  int _nextId = 1;
-  std::vector<std::pair<int, std::function<void(const std::string&)>>> _listeners;
 };
 
 class SceneManager {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -338,5 +339,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Loader", "Other"}},
         UnloadAllCase{"NoPredicate", nullptr, {"X", "Y", "Other"}, {"Loader", "X", "Y", "Other"}}),
     [](const ::testing::TestParamInfo<UnloadAllCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(SceneEventTest, ListenerRemovedDuringTheEventIsNotCalledAndThrowsAreLogged) {
+  Vennik::SceneManager::SceneEvent event;
+  std::vector<std::string> calls;
+  int second = 0;
+  event.Add([&](const std::string& n) {
+    calls.push_back("first " + n);
+    event.Remove(second);
+    event.Add([&](const std::string& m) { calls.push_back("added " + m); });
+  });
+  event.Add([](const std::string&) { throw std::runtime_error("bad listener"); });
+  second = event.Add([&](const std::string& n) { calls.push_back("second " + n); });
+  Engine::LogCapture log;
+  event.Invoke("X");
+  EXPECT_EQ(calls, (std::vector<std::string>{"first X"}));
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Exception in a scene event listener: bad listener"));
+}
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "platform/reachability/reachability.h"
 #include "sdk/core/sdk_modules.h"
 #include "sdk/core/settings.h"
+#include "platform/ad_mediation/ad_mediation.h"
+#include "sdk_prompts/ads/orv_ads.h"
 
 using namespace Core::Boot;
 using Core::SceneNames;
@@ -90,6 +92,7 @@ class BootTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    Orv::Core::OrvAds::ResetInstance();
     rt.reset();
     Orv::Core::SdkModules::Reset();
     Orv::Data::Settings::ResetInstance();
@@ -156,6 +159,18 @@ TEST_F(BootTest, BootsThroughLoaderMainAndGameAfterConsent) {
   EXPECT_TRUE(Loader()->gameObject()->scene()->isPersistent());
   EXPECT_TRUE(Vennik::RoutineManager::Instance()->gameObject()->scene()->isPersistent());
   EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), 1u);
+}
+
+TEST_F(BootTest, TheBannerIsShownOnceTheAdsAreRequested) {
+  Orv::Core::OrvAds::RegisterWithSdk();
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  Frames(120);
+  auto& ads = Orv::Core::OrvAds::Instance();
+  EXPECT_TRUE(ads.InitComplete());
+  EXPECT_TRUE(ads.IsBannerShowing());
+  EXPECT_TRUE(Platform::AdMediation::Current().IsBannerShowing("cupduel-android-banner"));
 }
 
 TEST_F(BootTest, GameStartedFiresOneFixedStepOfRealTimeAfterGameIsActive) {

@@ -26,6 +26,7 @@
 #include "platform/remote_config/remote_config_service.h"
 #include "sdk/core/auto_initialize.h"
 #include "sdk/core/orv.h"
+#include "sdk_prompts/ads/orv_ads.h"
 
 namespace Core::Boot {
 
@@ -43,6 +44,21 @@ LoaderSdk MakeLoaderSdk() {
     if (auto* orv = ::Orv::Core::Orv::Instance()) orv->UserConcentAccepted.Remove(token);
   };
   sdk.Init = [] { ::Orv::Core::Orv::Instance()->Init(); };
+  sdk.AddAdsRequestedHandler = [](std::function<void()> handler) {
+    ::Orv::Core::OrvAds::Instance().AdsRequested.Add(std::move(handler));
+  };
+  sdk.ShowBanner = [](std::function<void(float)> onDisplayed) {
+    ::Orv::Core::OrvAds::Instance().ShowBanner(std::move(onDisplayed));
+  };
+  return sdk;
+}
+
+ControllerSdk MakeControllerSdk() {
+  ControllerSdk sdk;
+  sdk.AddAdsRequestedHandler = [](std::function<void()> handler) {
+    ::Orv::Core::OrvAds::Instance().AdsRequested.Add(std::move(handler));
+  };
+  sdk.ShowBanner = [] { ::Orv::Core::OrvAds::Instance().ShowBanner(); };
   return sdk;
 }
 
@@ -184,6 +200,7 @@ void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
   state.cloudAnalytics = &Platform::CloudAnalyticsService::Instance();
 
   Register(runtime);
+  GameController::SetSdk(MakeControllerSdk());
   Vennik::Vibration::SetVibrator(std::make_shared<DeviceVibrator>());
 
   // The delay service must outlive "Loader", whose unload would drop every pending delay: make it

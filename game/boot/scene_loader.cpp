@@ -5,37 +5,23 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "game/boot/names.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 
 namespace Core::Boot {
 
-namespace {
-
-std::string Trim(const std::string& text) {
-  size_t a = text.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = text.find_last_not_of(" \t\r\n");
-  return text.substr(a, b - a + 1);
-}
-
-}  // namespace
-
 bool ParseInvariantInt(const std::string& text, int& out) {
-  std::string t = Trim(text);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  if (t.empty()) return false;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
-  return ec == std::errc() && end == t.data() + t.size();
+  auto value = Engine::ParseInvariant<int>(Engine::TrimNumberSpace(text));
+  if (value) out = *value;
+  return value.has_value();
 }
 
 bool ParseInvariantFloat(const std::string& text, float& out) {
-  std::string t = Trim(text);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  if (t.empty()) return false;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
-  return ec == std::errc() && end == t.data() + t.size() && std::isfinite(out);
+  auto value = Engine::ParseInvariant<float>(Engine::TrimNumberSpace(text));
+  if (value) out = *value;
+  return value.has_value();
 }
 
 void SceneLoader::OnEnable() {

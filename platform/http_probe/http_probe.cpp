@@ -3,12 +3,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/tasks/task_executor.h"
 
 namespace Platform {
 
@@ -28,13 +33,7 @@ bool CurlReady() {
 }
 
 void Deliver(const HttpProbe::ResultCallback& onResult, bool connected) {
-  try {
-    onResult(connected);
-  } catch (const std::exception& e) {
-    Engine::Debug::LogError(std::string("HTTP probe: result callback threw: ") + e.what());
-  } catch (...) {
-    Engine::Debug::LogError("HTTP probe: result callback threw");
-  }
+  Engine::Guard("HTTP probe", "result callback", [&] { onResult(connected); });
 }
 
 struct CurlHandleDeleter {
@@ -43,16 +42,45 @@ struct CurlHandleDeleter {
 
 }  // namespace
 
-HttpProbe::HttpProbe(HttpProbeSettings settings) : _settings(std::move(settings)) {}
+struct HttpProbe::State {
+  HttpProbeSettings settings;
+  std::atomic<std::size_t> requestsStarted{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  int running = 0;
 
-HttpProbe::~HttpProbe() {
-  for (auto& worker : _workers) {
-    worker.thread.join();
-  }
+  bool Check();
+};
+
+HttpProbe::HttpProbe(HttpProbeSettings settings, Engine::TaskExecutor* tasks)
+    : _state(std::make_shared<State>()), _tasks(tasks) {
+  _state->settings = std::move(settings);
 }
 
-bool HttpProbe::Check() const {
-  if (_settings.url.empty()) {
+HttpProbe::~HttpProbe() {
+  // Each check ends within its timeout; the margin covers a loaded machine.
+  const auto limit = std::chrono::steady_clock::now() + 2 * _state->settings.timeout + std::chrono::seconds(10);
+  std::unique_lock lock(_state->mutex);
+  if (!_state->finished.wait_until(lock, limit, [&] { return _state->running == 0; }))
+    Engine::Debug::LogWarning("HTTP probe: a check outlived its timeout; its answer is dropped");
+}
+
+const HttpProbeSettings& HttpProbe::Settings() const { return _state->settings; }
+
+std::size_t HttpProbe::RequestsStarted() const { return _state->requestsStarted.load(); }
+
+bool HttpProbe::Check() const { return _state->Check(); }
+
+Engine::TaskExecutor& HttpProbe::Tasks() {
+  if (_tasks) return *_tasks;
+  if (auto* runtime = Engine::Runtime::TryCurrent(); runtime && runtime->IsMainThread())
+    return runtime->Service<Engine::TaskExecutor>();
+  if (!_ownTasks) _ownTasks = std::make_unique<Engine::TaskExecutor>();
+  return *_ownTasks;
+}
+
+bool HttpProbe::State::Check() {
+  if (settings.url.empty()) {
     return false;
   }
   if (!CurlReady()) {
@@ -63,13 +91,13 @@ bool HttpProbe::Check() const {
     Engine::Debug::LogWarning("HTTP probe: no request handle");
     return false;
   }
-  ++_requestsStarted;
+  ++requestsStarted;
 
   // curl reads 0 as "no limit", so a zero or negative setting is held at 1 ms.
-  const long timeoutMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(_settings.timeout.count(), 1));
+  const long timeoutMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(settings.timeout.count(), 1));
   char error[CURL_ERROR_SIZE] = {};
   CURL* curl = handle.get();
-  curl_easy_setopt(curl, CURLOPT_URL, _settings.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, settings.url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -98,31 +126,27 @@ void HttpProbe::CheckAsync(ResultCallback onResult) {
   if (!onResult) {
     return;
   }
-  JoinFinishedWorkers();
-  auto done = std::make_shared<std::atomic<bool>>(false);
   auto callback = std::make_shared<ResultCallback>(std::move(onResult));
-  std::thread thread;
-  try {
-    thread = std::thread([this, callback, done] {
-      Deliver(*callback, Check());
-      done->store(true);
-    });
-  } catch (const std::system_error& e) {
+  {
+    std::lock_guard lock(_state->mutex);
+    ++_state->running;
+  }
+  auto state = _state;
+  auto finish = [state] {
+    std::lock_guard lock(state->mutex);
+    --state->running;
+    state->finished.notify_all();
+  };
+  const bool posted = Tasks().Post([state, callback, finish] {
+    Deliver(*callback, state->Check());
+    finish();
+  }) != 0;
+  if (!posted) {
     // Callers wait for the answer, so it must come even without a worker.
-    Engine::Debug::LogError(std::string("HTTP probe: no worker thread: ") + e.what());
+    Engine::Debug::LogError("HTTP probe: no worker takes the check");
+    finish();
     Deliver(*callback, false);
-    return;
   }
-  _workers.push_back(Worker{std::move(thread), std::move(done)});
-}
-
-void HttpProbe::JoinFinishedWorkers() {
-  auto finished = std::partition(_workers.begin(), _workers.end(),
-                                 [](const Worker& worker) { return !worker.done->load(); });
-  for (auto it = finished; it != _workers.end(); ++it) {
-    it->thread.join();
-  }
-  _workers.erase(finished, _workers.end());
 }
 
 }  // namespace Platform

@@ -4,14 +4,15 @@
 // it is not. The address is a setting and empty by default: with no address nothing is sent and
 // the answer is always "not connected".
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
+
+namespace Engine {
+class TaskExecutor;
+}
 
 namespace Platform {
 
@@ -26,38 +27,36 @@ class HttpProbe {
  public:
   using ResultCallback = std::function<void(bool connected)>;
 
-  explicit HttpProbe(HttpProbeSettings settings = {});
+  // Checks run on `tasks`; without one, on the running engine's task executor (or, with no
+  // engine running, on the probe's own).
+  explicit HttpProbe(HttpProbeSettings settings = {}, Engine::TaskExecutor* tasks = nullptr);
   // Waits for checks started with CheckAsync that are still running (each ends within the
   // timeout), so no callback runs after the probe is gone.
   ~HttpProbe();
   HttpProbe(const HttpProbe&) = delete;
   HttpProbe& operator=(const HttpProbe&) = delete;
 
-  const HttpProbeSettings& Settings() const { return _settings; }
+  const HttpProbeSettings& Settings() const;
 
   // Blocks until the answer is in or the timeout has passed. Safe to call from any thread.
   bool Check() const;
 
-  // Runs Check on a worker thread and calls onResult there, exactly once; the caller hands the
-  // result on to its own thread. Only when no thread can be started is onResult called at once,
-  // with false, on the calling thread. An empty onResult starts nothing. Start checks and destroy
+  // Runs Check on a worker and calls onResult there, exactly once; the caller hands the result on
+  // to its own thread. Only when the executor takes no work is onResult called at once, with
+  // false, on the calling thread. An empty onResult starts nothing. Start checks and destroy
   // the probe from one thread.
   void CheckAsync(ResultCallback onResult);
 
   // How many requests this probe has started (checks with an empty address start none).
-  std::size_t RequestsStarted() const { return _requestsStarted.load(); }
+  std::size_t RequestsStarted() const;
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
+  struct State;
+  Engine::TaskExecutor& Tasks();
 
-  void JoinFinishedWorkers();
-
-  HttpProbeSettings _settings;
-  mutable std::atomic<std::size_t> _requestsStarted{0};
-  std::vector<Worker> _workers;
+  std::shared_ptr<State> _state;  // shared with running checks
+  Engine::TaskExecutor* _tasks;
+  std::unique_ptr<Engine::TaskExecutor> _ownTasks;
 };
 
 }  // namespace Platform

@@ -13,12 +13,15 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/tasks/task_executor.h"
 #include "platform/http_probe/loopback_http_server.h"
 
 namespace Platform {
@@ -177,6 +180,33 @@ TEST_F(HttpProbeTest, ACallbackThatThrowsIsLogged) {
     probe.CheckAsync([](bool) { throw std::runtime_error("boom"); });
   }
   EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "boom"));
+}
+
+// In a simulated run the check runs on the engine's executor and its answer, handed to the main
+// thread, arrives in the frame after the request however long the check takes.
+TEST_F(HttpProbeTest, InASimulatedRunTheAnswerArrivesInTheNextFrame) {
+  struct Case {
+    const char* name;
+    bool silent;
+    bool connected;
+  };
+  for (Case c : {Case{"answering", false, true}, Case{"silent until its timeout", true, false}}) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server = c.silent ? LoopbackServer::Silent() : LoopbackServer::WithStatus(204);
+    auto clock = std::make_shared<Engine::FakeClock>();
+    Engine::Runtime runtime{Engine::RuntimeOptions{clock}};
+    runtime.Service<Engine::TaskExecutor>().SetSimulated(true);
+    HttpProbe probe(Settings(server.Url()));
+    std::optional<bool> answer;
+    auto dispatcher = runtime.Dispatcher();
+    probe.CheckAsync([dispatcher, &answer](bool connected) { dispatcher->Post([&answer, connected] { answer = connected; }); });
+    EXPECT_FALSE(answer.has_value());
+    clock->Advance(1.0 / 60.0);
+    runtime.Frame();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, c.connected);
+    EXPECT_EQ(probe.RequestsStarted(), 1u);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/tasks/task_executor.h"
 
 namespace Platform {
 
@@ -121,12 +122,21 @@ std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeo
 }
 
 RemoteConfigService::RemoteConfigService(RemoteConfigSettings settings,
-                                         std::shared_ptr<Engine::MainThreadDispatcher> dispatcher)
-    : _settings(std::move(settings)), _dispatcher(std::move(dispatcher)) {}
+                                         std::shared_ptr<Engine::MainThreadDispatcher> dispatcher,
+                                         Engine::TaskExecutor* tasks)
+    : _settings(std::move(settings)), _dispatcher(std::move(dispatcher)), _tasks(tasks) {}
 
 RemoteConfigService::~RemoteConfigService() {
-  for (auto& w : _workers)
-    if (w.joinable()) w.join();
+  std::unique_lock lock(_mutex);
+  _finished.wait(lock, [&] { return _running == 0; });
+}
+
+Engine::TaskExecutor& RemoteConfigService::Tasks() {
+  if (_tasks) return *_tasks;
+  if (auto* runtime = Engine::Runtime::TryCurrent(); runtime && runtime->IsMainThread())
+    return runtime->Service<Engine::TaskExecutor>();
+  if (!_ownTasks) _ownTasks = std::make_unique<Engine::TaskExecutor>();
+  return *_ownTasks;
 }
 
 void RemoteConfigService::SetDefaults(const std::map<std::string, nlohmann::json>& defaults) {
@@ -185,17 +195,32 @@ void RemoteConfigService::FetchAsync(std::chrono::seconds cacheAge,
       return;
     }
   }
-  _workers.emplace_back([this, continuation] {
+  {
+    std::lock_guard lock(_mutex);
+    ++_running;
+  }
+  auto finish = [this](const FetchOutcome& outcome) {
+    std::lock_guard lock(_mutex);
+    _status = outcome.status;
+    _reason = outcome.reason;
+    --_running;
+    _finished.notify_all();
+  };
+  bool posted = Tasks().Post([this, continuation, finish] {
     FetchOutcome outcome = RunFetch();
-    {
-      std::lock_guard lock(_mutex);
-      _status = outcome.status;
-      _reason = outcome.reason;
-    }
-    _dispatcher->Post([continuation, outcome] {
+    auto dispatcher = _dispatcher;
+    finish(outcome);  // `this` may go from here on
+    dispatcher->Post([continuation, outcome] {
       if (continuation) continuation(outcome);
     });
-  });
+  }) != 0;
+  if (!posted) {
+    FetchOutcome refused{false, LastFetchStatus::Failure, FetchFailureReason::Error};
+    finish(refused);
+    _dispatcher->Post([continuation, refused] {
+      if (continuation) continuation(refused);
+    });
+  }
 }
 
 bool RemoteConfigService::Activate() {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,11 +14,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Engine {
 class MainThreadDispatcher;
+class TaskExecutor;
 }
 
 namespace Platform {
@@ -59,13 +60,16 @@ struct FetchOutcome {
 
 class RemoteConfigService {
  public:
-  RemoteConfigService(RemoteConfigSettings settings, std::shared_ptr<Engine::MainThreadDispatcher> dispatcher);
+  // Fetches run on `tasks`; without one, on the running engine's task executor (or, with no
+  // engine running, on the service's own).
+  RemoteConfigService(RemoteConfigSettings settings, std::shared_ptr<Engine::MainThreadDispatcher> dispatcher,
+                      Engine::TaskExecutor* tasks = nullptr);
   ~RemoteConfigService();
   RemoteConfigService(const RemoteConfigService&) = delete;
   RemoteConfigService& operator=(const RemoteConfigService&) = delete;
 
   void SetDefaults(const std::map<std::string, nlohmann::json>& defaults);
-  // Fetches on a worker thread. A fetch younger than cacheAge is reused without a request. The
+  // Fetches on a worker. A fetch younger than cacheAge is reused without a request. The
   // continuation runs on the main thread (through the dispatcher), once.
   void FetchAsync(std::chrono::seconds cacheAge, std::function<void(const FetchOutcome&)> continuation);
   // Makes the last fetched values the active ones; false when there was nothing new.
@@ -77,6 +81,7 @@ class RemoteConfigService {
 
  private:
   FetchOutcome RunFetch();
+  Engine::TaskExecutor& Tasks();
 
   RemoteConfigSettings _settings;
   std::shared_ptr<Engine::MainThreadDispatcher> _dispatcher;
@@ -87,7 +92,11 @@ class RemoteConfigService {
   std::optional<std::chrono::steady_clock::time_point> _lastFetchTime;
   LastFetchStatus _status = LastFetchStatus::Pending;
   FetchFailureReason _reason = FetchFailureReason::Unknown;
-  std::vector<std::thread> _workers;
+  // Fetches still running; the destructor waits for them (each ends within its timeout).
+  int _running = 0;
+  std::condition_variable _finished;
+  Engine::TaskExecutor* _tasks;
+  std::unique_ptr<Engine::TaskExecutor> _ownTasks;
 };
 
 // A source that was read but cannot be used: too large, not a regular file, or corrupt JSON.

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <sys/stat.h>
 
 #include "engine/core/runtime.h"
+#include "engine/tasks/task_executor.h"
 #include "platform/remote_config/remote_config_service.h"
 
 using namespace Platform;
@@ -146,6 +148,34 @@ TEST_F(RemoteConfigTest, CacheAgeReusesAFreshFetch) {
   fs::remove(dir / "remote.json");
   EXPECT_EQ(FetchAndWait(service, std::chrono::hours(1)).status, LastFetchStatus::Success) << "served from cache";
   EXPECT_EQ(FetchAndWait(service, std::chrono::seconds(0)).status, LastFetchStatus::Failure) << "zero age fetches anew";
+}
+
+}  // namespace
+
+namespace {
+
+// In a simulated run the fetch is settled within the frame: its continuation runs in the first
+// frame after the request, whatever the source.
+TEST_F(RemoteConfigTest, InASimulatedRunTheFetchEndsInTheNextFrame) {
+  rt.Service<Engine::TaskExecutor>().SetSimulated(true);
+  struct Case {
+    const char* name;
+    std::string url;
+    LastFetchStatus status;
+  };
+  const Case cases[] = {{"readable source", Source(R"({"world_change_interval": "5"})"), LastFetchStatus::Success},
+                        {"missing source", "file:///nonexistent/remote.json", LastFetchStatus::Failure}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteConfigService service({c.url}, rt.Dispatcher());
+    std::optional<FetchOutcome> got;
+    service.FetchAsync(std::chrono::seconds(0), [&](const FetchOutcome& o) { got = o; });
+    EXPECT_FALSE(got.has_value());
+    clock->Advance(1.0 / 60.0);
+    rt.Frame();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->status, c.status);
+  }
 }
 
 }  // namespace

@@ -1,51 +1,27 @@
 #include "platform/resilience/executor.h"
 
-#include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace Platform::Resilience {
 
-ThreadExecutor::~ThreadExecutor() { JoinAll(); }
-
-void ThreadExecutor::Post(std::function<void()> work) {
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([work = std::move(work), finished]() mutable {
-    try {
-      work();
-    } catch (...) {
-      // A work item has nowhere to report to; policy executions capture their own outcome.
-    }
-    work = nullptr;  // release what the work holds before the thread counts as finished
-    finished->store(true);
-  });
-  std::lock_guard lock(_mutex);
-  ReapFinishedLocked();
-  _workers.push_back({std::move(thread), std::move(finished)});
+ThreadExecutor::~ThreadExecutor() {
+  _tasks.Flush(kJoinTimeoutSeconds);
+  _tasks.Shutdown();
 }
 
-size_t ThreadExecutor::Running() const {
-  std::lock_guard lock(_mutex);
-  return static_cast<size_t>(std::count_if(_workers.begin(), _workers.end(),
-                                           [](const Worker& worker) { return !worker.finished->load(); }));
+TimePoint TaskPolicyClock::Now() const {
+  auto since = std::chrono::duration<double>(_tasks.Now());
+  return TimePoint(std::chrono::duration_cast<Duration>(since));
 }
 
-void ThreadExecutor::JoinAll() {
-  for (;;) {
-    std::vector<Worker> workers;
-    {
-      std::lock_guard lock(_mutex);
-      workers.swap(_workers);
-    }
-    if (workers.empty()) return;
-    for (Worker& worker : workers) worker.thread.join();
-  }
-}
-
-void ThreadExecutor::ReapFinishedLocked() {
-  std::erase_if(_workers, [](Worker& worker) {
-    if (!worker.finished->load()) return false;
-    worker.thread.join();
-    return true;
-  });
+bool TaskPolicyClock::SleepFor(Duration duration, const CancellationToken& token) {
+  if (token.IsCancellationRequested()) return false;
+  if (duration <= Duration::zero()) return true;
+  double seconds = duration >= std::chrono::hours(24 * 365 * 100)
+                       ? 1e12  // "until cancelled"
+                       : std::chrono::duration<double>(duration).count();
+  return _tasks.SleepFor(seconds, token.StopToken());
 }
 
 int CurrentThreadNumber() {

@@ -1,14 +1,13 @@
 #pragma once
-// Where asynchronous policy executions run. Retries and their waits block a thread for as long
-// as they last, so the default gives each execution a thread of its own.
+// Where asynchronous policy executions run. Retries and their waits hold a worker for as long as
+// they last; the workers are the engine's task executor's.
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "engine/tasks/task_executor.h"
+#include "platform/resilience/policy_clock.h"
 
 namespace Platform::Resilience {
 
@@ -24,31 +23,49 @@ class InlineExecutor final : public IExecutor {
   void Post(std::function<void()> work) override { work(); }
 };
 
-// One worker thread per posted work. The destructor joins them all: cancel the executions that
-// retry forever before it runs.
+// Posts onto an engine task executor (the runtime's: runtime.Service<Engine::TaskExecutor>()).
+// Work refused after its shutdown is dropped.
+class TaskExecutorAdapter final : public IExecutor {
+ public:
+  explicit TaskExecutorAdapter(Engine::TaskExecutor& tasks) : _tasks(tasks) {}
+  void Post(std::function<void()> work) override { _tasks.Post(std::move(work)); }
+  Engine::TaskExecutor& Tasks() const { return _tasks; }
+
+ private:
+  Engine::TaskExecutor& _tasks;
+};
+
+// An executor of its own, for callers without a runtime. The destructor waits for the works
+// (bounded): cancel the executions that retry forever before it runs.
 class ThreadExecutor final : public IExecutor {
  public:
+  static constexpr double kJoinTimeoutSeconds = 60.0;
+
   ThreadExecutor() = default;
   ~ThreadExecutor() override;
   ThreadExecutor(const ThreadExecutor&) = delete;
   ThreadExecutor& operator=(const ThreadExecutor&) = delete;
 
-  void Post(std::function<void()> work) override;
-  // Works started and not finished yet.
-  size_t Running() const;
+  void Post(std::function<void()> work) override { _tasks.Post(std::move(work)); }
+  // Works posted and not finished yet.
+  size_t Running() const { return _tasks.Running() + _tasks.Queued(); }
   // Waits until every work posted so far has finished. Not from one of this executor's workers.
-  void JoinAll();
+  void JoinAll() { _tasks.Flush(kJoinTimeoutSeconds); }
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
+  Engine::TaskExecutor _tasks;
+};
 
-  void ReapFinishedLocked();
+// The policies' time on an engine task executor's time line: in a simulated run, retry waits and
+// breaker breaks count the runtime clock's seconds and a waiting retry does not hold frames back.
+class TaskPolicyClock final : public IPolicyClock {
+ public:
+  explicit TaskPolicyClock(Engine::TaskExecutor& tasks) : _tasks(tasks) {}
+  TimePoint Now() const override;
+  bool SleepFor(Duration duration, const CancellationToken& token) override;
 
-  mutable std::mutex _mutex;
-  std::vector<Worker> _workers;
+ private:
+  Engine::TaskExecutor& _tasks;
 };
 
 // A small positive number for the calling thread, stable for its life (1 for the first thread that

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/runtime.h"
+#include "engine/tasks/task_executor.h"
+
 namespace {
 
 using namespace Platform::Resilience;
@@ -849,6 +852,51 @@ TEST(ResilienceContext, HoldsTypedEntries) {
   EXPECT_FALSE(context.Get<int>("missing").has_value());
   EXPECT_TRUE(context.Remove("count"));
   EXPECT_FALSE(context.Contains("count"));
+}
+
+}  // namespace
+
+// ---- on the engine's task executor ----------------------------------------------------------------
+
+namespace {
+
+// A simulated run: retry waits and breaker breaks count the runtime clock and never hold frames back.
+TEST(ResilienceOnTasks, RetryWaitsAndBreaksCountSimulatedSecondsWithoutStallingFrames) {
+  auto fake = std::make_shared<Engine::FakeClock>();
+  Engine::Runtime runtime{Engine::RuntimeOptions{fake}};
+  auto& tasks = runtime.Service<Engine::TaskExecutor>();
+  tasks.SetSimulated(true);
+  auto clock = std::make_shared<TaskPolicyClock>(tasks);
+  TaskExecutorAdapter executor(tasks);
+
+  std::mutex mutex;
+  std::vector<double> attemptsAt;  // simulated seconds of each attempt
+  auto breaker = CircuitBreaker(2, 10s, {}, {}, {}, {}, clock);
+  auto retry = WaitAndRetryForever(3s, {}, {}, clock);
+  auto policy = Wrap(retry, breaker);
+  CancellationSource source;
+  auto task = policy->ExecuteAndCaptureAsync(
+      executor,
+      [&] {
+        std::lock_guard lock(mutex);
+        attemptsAt.push_back(tasks.Now());
+        if (attemptsAt.size() < 4) throw ServiceDown("down");
+      },
+      std::make_shared<Context>(), source.Token());
+
+  // 30 simulated seconds in 0.1 s frames; every frame returns while the retry waits.
+  for (int frame = 0; frame < 300 && !task.IsDone(); ++frame) {
+    fake->Advance(0.1);
+    runtime.Frame();
+  }
+  ASSERT_TRUE(task.WaitFor(10s));
+  EXPECT_TRUE(task.Result().IsSuccess());
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(attemptsAt.size(), 4u);
+  // Failures at 0 and 3 s open the circuit until 13 s: the tries at 6, 9 and 12 s are refused
+  // without running; the trial at 15 s fails and opens it until 25 s; the trial at 27 s succeeds.
+  const double expected[] = {0.0, 3.0, 15.0, 27.0};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(attemptsAt[i], expected[i], 1e-6) << i;
 }
 
 }  // namespace

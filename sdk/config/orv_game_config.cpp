@@ -7,6 +7,8 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/tasks/task_executor.h"
 #include "platform/debug_console/debug_console.h"
 #include "sdk/config/conversion_value_tracker.h"
 #include "sdk/core/constants.h"
@@ -21,10 +23,11 @@ using Utils::InvariantText;
 using Keys = OrvGameConfig::GlobalConfigKeys;
 
 OrvGameConfig::~OrvGameConfig() {
-  // The retries end before the client they call goes: cancel them and their call, then join.
+  // The retries end before the client they call goes: cancel them and their call, then wait
+  // (bounded: a worker the runtime's end left behind is not waited for forever).
   if (_cancellation) _cancellation->Cancel();
   _grpcClient.CancelCalls();
-  _executor.reset();
+  if (_postInitTask.IsValid()) _postInitTask.WaitFor(std::chrono::seconds(10));
 }
 
 void OrvGameConfig::RegisterWithSdk() {
@@ -45,7 +48,13 @@ void OrvGameConfig::Init() {
   options.breakDuration = std::chrono::seconds(5);
   options.onReset = [](Context&) { Log::Instance().Warn("RPC: Closing the circuit", "Init"); };
   options.onHalfOpen = [] { Log::Instance().Warn("RPC: Half-open: Next call decides if we continue", "Init"); };
-  options.clock = _policyClock;
+  // Retry waits and breaks run on the runtime's time line (simulated seconds in a simulated run).
+  _activeClock = _policyClock;
+  if (!_activeClock) {
+    if (auto* runtime = Engine::Runtime::TryCurrent())
+      _activeClock = std::make_shared<TaskPolicyClock>(runtime->Service<Engine::TaskExecutor>());
+  }
+  options.clock = _activeClock;
   _circuitBreaker = CircuitBreakerPolicy::Create(std::move(options));
 }
 
@@ -279,14 +288,20 @@ void OrvGameConfig::PostInitWithRetry(gameconfig::v2::postinit::services::PostIn
     });
     if (!rpc) Log::Instance().Warn(thread + fault.Message(), "PostInitWithRetry");
   };
-  auto retry = WaitAndRetryForever(std::chrono::seconds(3), onRetry, {}, _policyClock);
+  auto* runtime = Engine::Runtime::TryCurrent();
+  if (!runtime) {
+    Log::Instance().Warn("PostInit without a running engine; nothing is sent", "PostInitWithRetry");
+    return;
+  }
+  TaskExecutorAdapter executor(runtime->Service<Engine::TaskExecutor>());
+  auto retry = WaitAndRetryForever(std::chrono::seconds(3), onRetry, {}, _activeClock);
   auto policy = Wrap(retry, _circuitBreaker);
   auto context = std::make_shared<Context>("RetryContext");
   context->Set("CancellationTokenSource", *_cancellation);
   const auto deadline = _grpcClient.Deadlines().postInit;
   GameConfigGRPCClient* client = &_grpcClient;
   _postInitTask = policy->ExecuteAndCaptureAsync(
-      *_executor, [client, request = std::move(request), deadline] { client->PostInit(request, std::nullopt, deadline); },
+      executor, [client, request = std::move(request), deadline] { client->PostInit(request, std::nullopt, deadline); },
       context, _cancellation->Token());
 }
 

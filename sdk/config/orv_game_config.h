@@ -194,8 +194,9 @@ class OrvGameConfig : public Components::AutoSingleton<OrvGameConfig>, public Co
   AnalyticsProvider _analytics;
   DeviceFactsProvider _deviceFacts;
   std::shared_ptr<Platform::Resilience::IPolicyClock> _policyClock;
-  // The post-init retries run here; ended (cancelled, then joined) before the client goes.
-  std::unique_ptr<Platform::Resilience::ThreadExecutor> _executor = std::make_unique<Platform::Resilience::ThreadExecutor>();
+  std::shared_ptr<Platform::Resilience::IPolicyClock> _activeClock;  // _policyClock, else the runtime's time line
+  // The post-init retries run on the runtime's task executor; they end (cancelled, then waited
+  // for) before the client goes.
   Platform::Resilience::PolicyTask<void> _postInitTask;
   // Replies that arrive after this instance is gone find the token expired and are dropped.
   std::shared_ptr<int> _life = std::make_shared<int>(0);

@@ -5,6 +5,9 @@
 
 #include <set>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +15,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/tasks/task_executor.h"
+#include "platform/remote_config/remote_config_service.h"
+#include "sdk/config/remote_config_cloud_source.h"
 #include "sdk/core/auto_initialize.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/orv.h"
@@ -418,6 +424,40 @@ TEST_F(GameConfigTest, QuitOfTheFacadeReachesTheConfiguration) {
   Orv::Components::AutoInitialize::OnLoadBeforeScene();
   runtime->RequestQuit();
   EXPECT_TRUE(config().Cancellation()->IsCancellationRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// The game's remote-config service is the SDK's cloud source: fetched and activated values under
+// the override keys reach the SDK's lookups; values the service does not have do not.
+TEST_F(GameConfigTest, ThePlatformRemoteConfigServiceFeedsTheOverrides) {
+  char folder[] = "/tmp/cupduel-cloud-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/remote.json";
+  std::ofstream(file) << R"({"orv_rewarded_grace": "9", "sb": 7, "optin_where": "settings"})";
+  runtime->Service<Engine::TaskExecutor>().SetSimulated(true);
+  Platform::RemoteConfigService service({"file://" + file}, runtime->Dispatcher());
+  bool fetched = false;
+  service.FetchAsync(std::chrono::seconds(0), [&](const Platform::FetchOutcome&) { fetched = true; });
+  Frame();
+  ASSERT_TRUE(fetched);
+
+  Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(config(), [&] { return &service; });
+  config().Init();
+  // Fetched but not active yet: no override.
+  EXPECT_EQ(config().GetIntValueWithOverride(Keys::RewardedGraceSeconds, OverrideKeys::RewardedGraceSeconds), 5);
+  ASSERT_TRUE(service.Activate());
+  EXPECT_EQ(config().GetIntValueWithOverride(Keys::RewardedGraceSeconds, OverrideKeys::RewardedGraceSeconds), 9);
+  EXPECT_TRUE(config().HasOverride(OverrideKeys::StepbackConfigId));
+  EXPECT_EQ(config().GetStringValueWithOverride(Keys::OptinConfigWhere, OverrideKeys::OptinConfigWhere), "settings");
+  EXPECT_FALSE(config().HasOverride(OverrideKeys::InterstitialIntervalSeconds));
+
+  // Without a running service there are no overrides.
+  Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(config(), [] { return nullptr; });
+  EXPECT_EQ(config().GetIntValueWithOverride(Keys::RewardedGraceSeconds, OverrideKeys::RewardedGraceSeconds), 5);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

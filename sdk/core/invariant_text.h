@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/invariant_number.h"
+
 namespace Orv::Internal::Utils {
 
 class InvariantText {
@@ -29,8 +31,8 @@ class InvariantText {
   static std::string Format(int64_t value);
   static std::string Format(int32_t value) { return Format(static_cast<int64_t>(value)); }
 
-  static bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-  static std::string_view Trim(std::string_view text);
+  static bool IsWhiteSpace(char c) { return Engine::IsNumberSpace(c); }
+  static std::string_view Trim(std::string_view text) { return Engine::TrimNumberSpace(text); }
 };
 
 }  // namespace Orv::Internal::Utils

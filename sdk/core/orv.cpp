@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/tasks/task_executor.h"
 #include "platform/debug_console/debug_console.h"
 #include "platform/device/device_bridge.h"
 #include "sdk/core/constants.h"
@@ -17,7 +18,6 @@
 #include "sdk/core/settings.h"
 #include "sdk/core/social_sdk_initializer.h"
 #include "sdk/core/static_event_parameters.h"
-#include "sdk/core/worker_tasks.h"
 
 namespace Orv::Core {
 
@@ -221,10 +221,11 @@ std::string Orv::GetAndroidAdvertiserId() {
 void Orv::RequestAdvertisingIdentifier(std::function<void(const std::string&)> callback) {
   std::string id = GetAndroidAdvertiserId();
   if (id.empty()) id = kEmptyGuid;
-  auto dispatcher = Engine::Runtime::Current().Dispatcher();
+  auto& runtime = Engine::Runtime::Current();
+  auto dispatcher = runtime.Dispatcher();
   // The hand-back passes through a worker and returns on the main thread, so the callback never
   // runs inside this call.
-  Components::WorkerTasks::Run([dispatcher, id, callback = std::move(callback)] {
+  runtime.Service<Engine::TaskExecutor>().Post([dispatcher, id, callback = std::move(callback)] {
     dispatcher->Post([id, callback] {
       if (callback) callback(id);
     });

@@ -250,7 +250,7 @@ TEST_F(OrvTest, AdvertisingIdArrivesLaterOnTheMainThread) {
     EXPECT_EQ(thread, std::this_thread::get_id());
   }
   orv->RequestAdvertisingIdentifier(nullptr);  // no callback: nothing to call
-  Orv::Components::WorkerTasks::WaitAll();
+  ASSERT_TRUE(runtime->Service<Engine::TaskExecutor>().Flush(30));
   Frame();
 }
 

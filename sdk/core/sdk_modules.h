@@ -48,6 +48,12 @@ class IOrvAds {
   virtual void Init(int mediationMode) = 0;
   virtual void DestroyIntersitital() = 0;
   virtual void DestroyBanner() = 0;
+  // What the analytics facade asks before an interstitial or rewarded show: whether an ad of the
+  // format is loaded (false without a format object).
+  virtual bool IsInterstitialLoaded() { return false; }
+  virtual bool IsRewardedLoaded(bool /*logMissedOpportunity*/) { return false; }
+  // A level result for the pacing conditions: the status number (Fail 0, Success 1).
+  virtual void OnLevelResult(int /*status*/) {}
 };
 
 // The analytics facade, for what the facade and the configuration fetch hand to it.
@@ -80,6 +86,8 @@ class IAdMediationSettings {
   virtual ~IAdMediationSettings() = default;
   virtual void SetCreativeDebuggerEnabled(bool enabled) = 0;
   virtual void SetHasUserConsent(bool hasConsent) = 0;
+  // The user's country code as the mediation SDK's configuration gives it; empty when unknown.
+  virtual std::string CountryCode() const { return {}; }
 };
 
 class SdkModules {

@@ -18,12 +18,12 @@
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/tasks/task_executor.h"
 #include "platform/device/device_bridge.h"
 #include "platform/reachability/reachability.h"
 #include "sdk/core/log.h"
 #include "sdk/core/sdk_modules.h"
 #include "sdk/core/settings.h"
-#include "sdk/core/worker_tasks.h"
 
 namespace Orv::Testing {
 
@@ -181,7 +181,7 @@ class SdkTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Components::WorkerTasks::WaitAll();
+    if (runtime) runtime->Service<Engine::TaskExecutor>().Flush(30);
     runtime.reset();
     Core::SdkModules::Reset();
     Data::Settings::ResetInstance();

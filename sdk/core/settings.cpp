@@ -37,6 +37,7 @@ const TextField kTextFields[] = {
     {"BidderAndroidAppId", &Settings::BidderAndroidAppId},
     {"BidderiOSAppId", &Settings::BidderiOSAppId},
     {"PartnerGameID", &Settings::PartnerGameID},
+    {"MediationSdkKey", &Settings::MediationSdkKey},
     {"GameConfigHost", &Settings::GameConfigHost},
     {"AnalyticsHost", &Settings::AnalyticsHost},
 };
@@ -100,13 +101,31 @@ Settings Settings::FromData(const Engine::DataNode& root) {
   return settings;
 }
 
+namespace {
+std::string g_hostOverride;
+
+std::shared_ptr<const Settings> WithHostOverride(Settings settings) {
+  if (!g_hostOverride.empty()) {
+    settings.GameConfigHost = g_hostOverride;
+    settings.AnalyticsHost = g_hostOverride;
+  }
+  return std::make_shared<const Settings>(std::move(settings));
+}
+}  // namespace
+
+void Settings::SetHostOverride(std::string host) {
+  std::lock_guard lock(g_mutex);
+  g_hostOverride = std::move(host);
+  g_instance.reset();
+}
+
 const Settings* Settings::NullableInstance() {
   std::lock_guard lock(g_mutex);
   if (g_instance) return g_instance.get();
   if (!Engine::Resources::Exists(kResourceName)) return nullptr;
   try {
     auto asset = Engine::Resources::Load(kResourceName);
-    g_instance = std::make_shared<const Settings>(FromData(asset.Root()));
+    g_instance = WithHostOverride(FromData(asset.Root()));
   } catch (const Engine::DataError& error) {
     Components::Log::Instance().Error(error.what(), "Settings");
     return nullptr;
@@ -122,7 +141,7 @@ void Settings::CheckAsset() {
 const Settings& Settings::Instance() {
   if (const Settings* loaded = NullableInstance()) return *loaded;
   std::lock_guard lock(g_mutex);
-  if (!g_instance) g_instance = std::make_shared<const Settings>();
+  if (!g_instance) g_instance = WithHostOverride(Settings{});
   return *g_instance;
 }
 

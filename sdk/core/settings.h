@@ -36,6 +36,8 @@ class Settings {
   std::string BidderAndroidAppId;
   std::string BidderiOSAppId;
   std::string PartnerGameID;
+  // The ad-mediation SDK's key (86 characters of the URL-safe base64 alphabet); empty by default.
+  std::string MediationSdkKey;
   // The backends' host names (gRPC over TLS on port 443). Empty: the service is unavailable and
   // the SDK behaves as offline towards it.
   std::string GameConfigHost;
@@ -58,6 +60,10 @@ class Settings {
 
   // Forgets the cached asset (tests).
   static void ResetInstance();
+
+  // Hosts that replace the asset's two backend hosts (a local backend for a run); set before the
+  // SDK starts. Empty: the asset's hosts. Host names only, as in the asset.
+  static void SetHostOverride(std::string host);
 };
 
 class Version {

@@ -27,6 +27,7 @@ TEST_F(SettingsTest, TheAuthoredAssetLoads) {
   // No default points at a public host.
   EXPECT_EQ(loaded->GameConfigHost, "");
   EXPECT_EQ(loaded->AnalyticsHost, "");
+  EXPECT_EQ(loaded->MediationSdkKey, "") << "the mediation key is supplied with a build";
 }
 
 TEST_F(SettingsTest, WithoutTheAssetAnEmptyOneIsKept) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,59 @@ TEST(AutoSingleton, ThreadsReadingFirstShareOneInstance) {
   for (auto& t : threads) t.join();
   for (auto* p : seen) EXPECT_EQ(p, seen[0]);
   EXPECT_EQ(g_constructed.load(), 1);
+}
+
+// Two singleton types that note when they are made and when they go.
+std::vector<std::string> g_lifeJournal;
+template <int N>
+class Noted : public AutoSingleton<Noted<N>> {
+ public:
+  ~Noted() { g_lifeJournal.push_back("gone " + std::to_string(N)); }
+
+ private:
+  friend class AutoSingleton<Noted<N>>;
+  Noted() { g_lifeJournal.push_back("made " + std::to_string(N)); }
+};
+
+TEST(AutoSingleton, EachRuntimeOwnsItsInstancesAndEndsThemNewestFirst) {
+  Noted<1>::ResetInstance();
+  Noted<2>::ResetInstance();
+  g_lifeJournal.clear();
+  auto clock = std::make_shared<Engine::FakeClock>();
+  Noted<1>* firstRun = nullptr;
+  {
+    Engine::Runtime runtime{Engine::RuntimeOptions{clock}};
+    firstRun = &Noted<1>::Instance();
+    EXPECT_EQ(&Noted<1>::Instance(), firstRun);
+    // Read first on a worker: still this runtime's.
+    std::thread([] { Noted<2>::Instance(); }).join();
+    EXPECT_TRUE(Noted<2>::HasInstance());
+  }
+  EXPECT_EQ(g_lifeJournal, (std::vector<std::string>{"made 1", "made 2", "gone 2", "gone 1"}));
+  EXPECT_FALSE(Noted<1>::HasInstance());
+  g_lifeJournal.clear();
+  {
+    Engine::Runtime runtime{Engine::RuntimeOptions{clock}};
+    EXPECT_FALSE(Noted<1>::HasInstance()) << "a new runtime starts without one";
+    Noted<1>::Instance();
+    EXPECT_EQ(g_lifeJournal, (std::vector<std::string>{"made 1"}));
+  }
+  EXPECT_EQ(g_lifeJournal, (std::vector<std::string>{"made 1", "gone 1"}));
+}
+
+TEST(AutoSingleton, WithoutARuntimeTheInstanceIsTheProcessesUntilARuntimeReadsIt) {
+  Noted<3>::ResetInstance();
+  g_lifeJournal.clear();
+  Noted<3>& loose = Noted<3>::Instance();
+  EXPECT_EQ(&Noted<3>::Instance(), &loose);
+  EXPECT_EQ(g_lifeJournal, (std::vector<std::string>{"made 3"}));
+  {
+    Engine::Runtime runtime{Engine::RuntimeOptions{std::make_shared<Engine::FakeClock>()}};
+    Noted<3>::Instance();  // the runtime's own; the loose one goes
+    EXPECT_EQ(g_lifeJournal, (std::vector<std::string>{"made 3", "made 3", "gone 3"}));
+  }
+  EXPECT_EQ(g_lifeJournal.back(), "gone 3");
+  EXPECT_EQ(g_lifeJournal.size(), 4u);
 }
 
 class Widget : public AutoSingletonComponent<Widget> {

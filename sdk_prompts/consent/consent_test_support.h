@@ -43,8 +43,7 @@ class ConsentTest : public Orv::Testing::SdkTest {
   }
 
   void SetUp() override {
-    SdkTest::SetUp();
-    UserConsentManager::ResetInstance();
+    SdkTest::SetUp();  // a fresh runtime: no consent manager yet
     UserConsentSettings::SetDebugBuild(false);
     UserConsentManager::SetLocalTimeSource([this] { return localNow; });
     runtime->App().cultureName = "en-US";
@@ -55,7 +54,6 @@ class ConsentTest : public Orv::Testing::SdkTest {
   }
 
   void TearDown() override {
-    UserConsentManager::ResetInstance();
     UserConsentManager::SetLocalTimeSource(nullptr);
     UserConsentSettings::SetDebugBuild(false);
     SdkTest::TearDown();

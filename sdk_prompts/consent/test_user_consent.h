@@ -1,6 +1,7 @@
 #pragma once
-// A component for a test scene: when it starts it clears every stored preference, loads the
-// consent texts and runs the consent start flow with an empty confirmation.
+// A component for test scenes only (built into the tests, never into the library): when it starts
+// it clears every stored preference, loads the consent texts and runs the consent start flow with
+// an empty confirmation.
 
 #include <optional>
 

@@ -26,7 +26,10 @@ using Platform::ConsentPlatform;
 using Platform::ConsentStatus;
 using Platform::FormError;
 
-std::shared_ptr<UserConsentManager> g_instance;
+// Main thread only.
+std::weak_ptr<UserConsentManager> g_instance;
+uint64_t g_instanceOwner = 0;
+std::shared_ptr<UserConsentManager> g_unowned;
 std::function<LocalDateTime()> g_localTime;
 
 UserConsentSettings LoadSettings() {
@@ -50,14 +53,32 @@ Engine::WaitUntil UntilSet(std::shared_ptr<bool> flag) {
 
 // ---- instance ---------------------------------------------------------------------------------
 
-UserConsentManager& UserConsentManager::Instance() {
-  if (!g_instance) g_instance = std::shared_ptr<UserConsentManager>(new UserConsentManager());
-  return *g_instance;
+static uint64_t CurrentRuntimeId() {
+  Engine::Runtime* runtime = Engine::Runtime::TryCurrent();
+  return runtime ? runtime->Id() : 0;
 }
 
-bool UserConsentManager::HasInstance() { return g_instance != nullptr; }
+UserConsentManager& UserConsentManager::Instance() {
+  const uint64_t owner = CurrentRuntimeId();
+  if (auto current = g_instance.lock(); current && g_instanceOwner == owner) return *current;
+  auto made = std::shared_ptr<UserConsentManager>(new UserConsentManager());
+  // The running engine owns the manager: it goes with the runtime, after the scenes, so a check
+  // still running on a worker ends before it. Made with no engine running, it is the process's
+  // until an engine reads it.
+  Engine::Runtime* runtime = Engine::Runtime::TryCurrent();
+  g_unowned.reset();
+  if (!(runtime && runtime->Adopt(made))) g_unowned = made;
+  g_instance = made;
+  g_instanceOwner = owner;
+  return *made;
+}
 
-void UserConsentManager::ResetInstance() { g_instance.reset(); }
+bool UserConsentManager::HasInstance() { return !g_instance.expired() && g_instanceOwner == CurrentRuntimeId(); }
+
+void UserConsentManager::ResetInstance() {
+  g_instance.reset();
+  g_unowned.reset();
+}
 
 std::optional<int> UserConsentManager::StoredAnswer() {
   if (!PlayerPrefs::HasKey(PrefsConsentKey)) return std::nullopt;

@@ -64,7 +64,8 @@ class UserConsentManager final : public Orv::Core::IConsentFlow,
   // throws Engine::DataError; nothing is kept then, so the next access tries again.
   static UserConsentManager& Instance();
   static bool HasInstance();
-  // Forgets the manager (tests; the end of the process).
+  // The running engine's manager (each runtime starts without one). ResetInstance forgets it
+  // (tests that want a fresh one within a runtime).
   static void ResetInstance();
   // Loads the settings and localisation assets, so a missing or broken one stops the program at
   // start (Engine::DataError naming the file and member) instead of inside the consent flow.

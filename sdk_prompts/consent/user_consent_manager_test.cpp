@@ -281,6 +281,18 @@ TEST_F(ConsentStartFlowTest, MissingAssetsFailClearlyAndAreTriedAgain) {
 
 // ---- the settings screen ----------------------------------------------------------------------
 
+TEST_F(ConsentStartFlowTest, TheManagerIsTheRuntimesAndGoesWithIt) {
+  std::weak_ptr<UserConsentManager> first = UserConsentManager::Instance().weak_from_this();
+  EXPECT_TRUE(UserConsentManager::HasInstance());
+  EXPECT_EQ(&UserConsentManager::Instance(), first.lock().get());
+  runtime.reset();
+  EXPECT_TRUE(first.expired()) << "the runtime's end takes its manager";
+  runtime = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
+  EXPECT_FALSE(UserConsentManager::HasInstance());
+  std::weak_ptr<UserConsentManager> second = UserConsentManager::Instance().weak_from_this();
+  EXPECT_FALSE(second.expired());
+}
+
 class ConsentSettingsScreenTest : public ConsentTest {};
 
 TEST_F(ConsentSettingsScreenTest, PrivacyButtonRule) {

@@ -8,16 +8,16 @@
 namespace Tools {
 
 class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return _path; }
+  const std::filesystem::path& Path() const { return _path; }
 
-private:
-    std::filesystem::path _path;
+ private:
+  std::filesystem::path _path;
 };
 
 }  // namespace Tools

@@ -1,0 +1,104 @@
+// Cost to record and store one analytics event with 0, 1,000 and 10,000 events already stored
+// (flat in the count), and events per second delivered to the local TLS backend.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "analytics/analytics.pb.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/prefs/preferences_store.h"
+#include "engine/tasks/task_executor.h"
+#include "platform/reachability/reachability.h"
+#include "sdk/analytics/event_codec.h"
+#include "sdk/analytics/event_store.h"
+#include "sdk/analytics/events.h"
+#include "sdk/analytics/orv_grpc.h"
+#include "sdk/config/orv_game_config.h"
+#include "sdk/core/settings.h"
+#include "tools/test_backend/temporary_folder.h"
+#include "tools/test_backend/test_backend.h"
+
+namespace {
+
+using Orv::Analytics::OrvGRPC;
+
+std::shared_ptr<Orv::Analytics::EventBase> NewEvent() {
+  Orv::Analytics::ExtraParameters extras = {{"level", int32_t{12}}, {"house", int32_t{3}}, {"duration", 41.5f}};
+  return std::make_shared<Orv::Analytics::Events::GenericEventWithParams>("bench_event", &extras);
+}
+
+void BM_RecordAndStoreOneEvent(benchmark::State& state) {
+  Tools::TemporaryFolder folder;
+  std::string path = (folder.Path() / "prefs.sqlite").string();
+  Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(path)));
+  Platform::Reachability::ForceOffline();
+  Orv::Analytics::TrackerConnection connection;
+  connection.maxStoredEvents = 1'000'000;
+  OrvGRPC::SetConnection(connection);
+  {
+    auto clock = std::make_shared<Engine::FakeClock>();
+    Engine::Runtime runtime{Engine::RuntimeOptions{clock}};
+    {
+      auto store = Orv::Analytics::EventStore::Open(path);
+      for (int64_t i = 0; i < state.range(0); ++i) {
+        auto ev = NewEvent();
+        store->Put(ev->Id(), Orv::Analytics::ToStoredJson(*ev));
+      }
+    }
+    auto* transport = Engine::GameObject::Create("Orv")->AddComponent<OrvGRPC>();
+    transport->InitFromProtocol();
+    for (auto _ : state) transport->Send(NewEvent());
+    state.counters["stored"] = static_cast<double>(transport->StoredCount());
+  }
+  OrvGRPC::ResetConnection();
+  Platform::Reachability::Force(std::nullopt);
+  Engine::PlayerPrefs::SetStore(nullptr);
+}
+BENCHMARK(BM_RecordAndStoreOneEvent)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_DeliverToLoopbackBackend(benchmark::State& state) {
+  Tools::TemporaryFolder folder;
+  Tools::TestBackend backend;
+  analyticspb::EventResponse accepted;
+  accepted.set_success(true);
+  backend.Reply(Tools::Rpc::Track, accepted);
+  Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(
+      Engine::PreferencesStore::Open((folder.Path() / "prefs.sqlite").string())));
+  Platform::Reachability::ForceOnline();
+  Orv::Data::Settings::SetHostOverride("127.0.0.1");
+  Orv::Analytics::TrackerConnection connection;
+  connection.port = backend.Port();
+  connection.additionalRootCertificates = backend.RootCertificatePem();
+  OrvGRPC::SetConnection(connection);
+  {
+    auto clock = std::make_shared<Engine::FakeClock>();
+    Engine::Runtime runtime{Engine::RuntimeOptions{clock}};
+    Orv::Internal::GameConfig::OrvGameConfig::Instance().GameConfigInitialized = true;
+    runtime.Service<Engine::TaskExecutor>().SetSimulated(true);
+    auto* transport = Engine::GameObject::Create("Orv")->AddComponent<OrvGRPC>();
+    // Each frame starts the calls of the events handed in and waits for their replies.
+    const int perFrame = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+      for (int i = 0; i < perFrame; ++i) transport->Send(NewEvent());
+      clock->Advance(1.0 / 60.0);
+      runtime.Frame();
+      clock->Advance(1.0 / 60.0);
+      runtime.Frame();
+    }
+    state.SetItemsProcessed(state.iterations() * perFrame);
+    state.counters["left_stored"] = static_cast<double>(transport->StoredCount());
+    runtime.Service<Engine::TaskExecutor>().Shutdown();
+    Orv::Internal::GameConfig::OrvGameConfig::ResetInstance();
+  }
+  OrvGRPC::ResetConnection();
+  Orv::Data::Settings::SetHostOverride("");
+  Platform::Reachability::Force(std::nullopt);
+  Engine::PlayerPrefs::SetStore(nullptr);
+}
+BENCHMARK(BM_DeliverToLoopbackBackend)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

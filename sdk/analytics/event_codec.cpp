@@ -1,0 +1,145 @@
+#include "sdk/analytics/event_codec.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/analytics/events.h"
+
+namespace Orv::Analytics {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Text(const OptionalText& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json Map(const OrderedParameters& parameters) {
+  Json object = Json::object();
+  for (const auto& [key, value] : parameters) object[key] = Text(value);
+  return object;
+}
+
+Json Record(const EventBase& ev, bool withType) {
+  Json object = Json::object();
+  if (withType) object["$type"] = ev.ClassName();
+  const DeviceData& d = ev.Device();
+  const AppInfo& a = ev.App();
+  object["event_id"] = ev.Id();
+  object["event_timestamp"] = ev.Time();
+  object["event_type"] = ev.EventType();
+  object["user_id"] = Text(ev.UserId());
+  object["first_event_timestamp"] = ev.FirstEventTimestamp();
+  object["device"] = Json{{"model", d.DeviceModel},
+                          {"operating_system", d.OperatingSystem},
+                          {"operating_system_version", d.OperatingSystemVersion},
+                          {"language", d.DeviceLanguage},
+                          {"device_id", d.DeviceId},
+                          {"carrier", d.Carrier},
+                          {"locale", d.Locale},
+                          {"is_tablet", d.IsTablet}};
+  object["app_info"] = Json{{"id", a.Id},
+                            {"app_version", a.AppVersion},
+                            {"engine_version", a.EngineVersion},
+                            {"sdk_version", a.SdkVersion},
+                            {"game_id", a.VUPGameId}};
+  object["platform"] = ev.Platform();
+  object["event_data"] = Map(ev.EventData());
+  object["user_properties"] = Map(ev.UserProperties());
+  return object;
+}
+
+// Ids that identify the person or the device: a short prefix only in debug lines.
+std::string Masked(const std::string& text) { return text.size() <= 8 ? text : text.substr(0, 8) + "..."; }
+
+void MaskMember(Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it != object.end() && it->is_string()) *it = Masked(it->get<std::string>());
+}
+
+std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+[[noreturn]] void Bad(const std::string& what) { throw std::invalid_argument(what); }
+
+OptionalText OptionalString(const Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) Bad(std::string("member ") + name + " is no text");
+  return it->get<std::string>();
+}
+
+std::string String(const Json& object, const char* name) { return OptionalString(object, name).value_or(""); }
+
+int64_t Long(const Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return 0;
+  if (!it->is_number_integer()) Bad(std::string("member ") + name + " is no whole number");
+  return it->get<int64_t>();
+}
+
+OrderedParameters Parameters(const Json& object, const char* name) {
+  OrderedParameters parameters;
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return parameters;
+  if (!it->is_object()) Bad(std::string("member ") + name + " is no object");
+  for (const auto& [key, value] : it->items()) {
+    if (value.is_null()) {
+      parameters.Add(key, std::nullopt);
+    } else if (value.is_string()) {
+      parameters.Add(key, value.get<std::string>());
+    } else {
+      Bad(std::string("member ") + name + "." + key + " is no text");
+    }
+  }
+  return parameters;
+}
+
+const Json* Object(const Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return nullptr;
+  if (!it->is_object()) Bad(std::string("member ") + name + " is no object");
+  return &*it;
+}
+
+}  // namespace
+
+std::string ToStoredJson(const EventBase& ev) { return Dump(Record(ev, true)); }
+std::string ToDebugJson(const EventBase& ev) {
+  Json record = Record(ev, false);
+  MaskMember(record["device"], "device_id");
+  for (const char* key : {"advertising_id", "messaging_token", "cloud_instance_id"}) MaskMember(record["user_properties"], key);
+  MaskMember(record["event_data"], "token");
+  return Dump(record);
+}
+
+EventPtr FromStoredJson(const std::string& text) {
+  Json object = Json::parse(text, nullptr, false);
+  if (object.is_discarded() || !object.is_object()) Bad("no JSON object");
+  std::string className = String(object, "$type");
+  std::string eventType = String(object, "event_type");
+  EventPtr ev = Events::RebuildEvent(className, eventType);
+  if (!ev) Bad("no event class named \"" + className + "\"");
+  EventBase::Stored stored;
+  stored.Id = String(object, "event_id");
+  if (stored.Id.empty()) Bad("no event id");
+  stored.Time = Long(object, "event_timestamp");
+  stored.UserId = OptionalString(object, "user_id");
+  stored.FirstEventTimestamp = Long(object, "first_event_timestamp");
+  stored.Platform = String(object, "platform");
+  stored.EventData = Parameters(object, "event_data");
+  stored.UserProperties = Parameters(object, "user_properties");
+  if (const Json* d = Object(object, "device")) {
+    stored.Device = DeviceData{String(*d, "model"),     String(*d, "operating_system"),
+                               String(*d, "operating_system_version"), String(*d, "language"),
+                               String(*d, "device_id"), String(*d, "carrier"),
+                               String(*d, "locale"),    String(*d, "is_tablet")};
+  }
+  if (const Json* a = Object(object, "app_info")) {
+    stored.App = AppInfo{String(*a, "id"), String(*a, "app_version"), String(*a, "engine_version"),
+                         String(*a, "sdk_version"), String(*a, "game_id")};
+  }
+  ev->Restore(std::move(stored));
+  return ev;
+}
+
+}  // namespace Orv::Analytics

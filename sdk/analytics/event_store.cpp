@@ -1,0 +1,146 @@
+#include "sdk/analytics/event_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Orv::Analytics {
+
+namespace {
+
+// Resets the statement when the scope ends, so it can be reused.
+struct StatementScope {
+  sqlite3_stmt* statement;
+  ~StatementScope() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+void Bind(sqlite3_stmt* statement, int index, const std::string& text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  int size = sqlite3_column_bytes(statement, column);
+  return text ? std::string(text, static_cast<size_t>(size)) : std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<EventStore> EventStore::Open(const std::string& path) {
+  std::unique_ptr<EventStore> store(new EventStore());
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &store->_db, flags, nullptr) != SQLITE_OK) {
+    std::string message = store->_db ? sqlite3_errmsg(store->_db) : "out of memory";
+    throw std::runtime_error("Cannot open the analytics event store " + path + ": " + message);
+  }
+  // The preferences store shares the file; wait for its writes instead of failing.
+  sqlite3_busy_timeout(store->_db, 5000);
+  store->Exec("PRAGMA journal_mode=WAL");
+  store->Exec("PRAGMA synchronous=NORMAL");
+  store->Exec(
+      "CREATE TABLE IF NOT EXISTS analytics_events ("
+      "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL)");
+  sqlite3_stmt* count = store->Statement("SELECT COUNT(*) FROM analytics_events");
+  StatementScope scope{count};
+  if (sqlite3_step(count) == SQLITE_ROW) store->_count = static_cast<size_t>(sqlite3_column_int64(count, 0));
+  return store;
+}
+
+EventStore::~EventStore() {
+  for (auto& entry : _statements) sqlite3_finalize(entry.second);
+  if (_db) sqlite3_close(_db);
+}
+
+void EventStore::Exec(const char* sql) const {
+  char* error = nullptr;
+  if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : sqlite3_errmsg(_db);
+    sqlite3_free(error);
+    throw std::runtime_error(std::string("Analytics event store: ") + message);
+  }
+}
+
+sqlite3_stmt* EventStore::Statement(const char* sql) const {
+  for (auto& entry : _statements)
+    if (entry.first == sql) return entry.second;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+  _statements.emplace_back(sql, statement);
+  return statement;
+}
+
+bool EventStore::Put(const std::string& id, const std::string& body) {
+  static const char* sql = "INSERT OR IGNORE INTO analytics_events (id, body) VALUES (?1, ?2)";
+  sqlite3_stmt* statement = Statement(sql);
+  StatementScope scope{statement};
+  Bind(statement, 1, id);
+  Bind(statement, 2, body);
+  if (sqlite3_step(statement) != SQLITE_DONE)
+    throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+  bool inserted = sqlite3_changes(_db) > 0;
+  if (inserted) ++_count;
+  return inserted;
+}
+
+bool EventStore::Contains(const std::string& id) const {
+  static const char* sql = "SELECT 1 FROM analytics_events WHERE id = ?1";
+  sqlite3_stmt* statement = Statement(sql);
+  StatementScope scope{statement};
+  Bind(statement, 1, id);
+  return sqlite3_step(statement) == SQLITE_ROW;
+}
+
+size_t EventStore::Remove(const std::vector<std::string>& ids) {
+  if (ids.empty()) return 0;
+  static const char* sql = "DELETE FROM analytics_events WHERE id = ?1";
+  Exec("BEGIN IMMEDIATE");
+  size_t removed = 0;
+  try {
+    sqlite3_stmt* statement = Statement(sql);
+    for (const auto& id : ids) {
+      StatementScope scope{statement};
+      Bind(statement, 1, id);
+      if (sqlite3_step(statement) != SQLITE_DONE)
+        throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+      removed += static_cast<size_t>(sqlite3_changes(_db));
+    }
+    Exec("COMMIT");
+    _count -= std::min(_count, removed);
+  } catch (...) {
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return removed;
+}
+
+std::vector<EventStore::Row> EventStore::LoadAll() const {
+  static const char* sql = "SELECT id, body FROM analytics_events ORDER BY seq";
+  sqlite3_stmt* statement = Statement(sql);
+  StatementScope scope{statement};
+  std::vector<Row> rows;
+  int step;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) rows.push_back({ColumnText(statement, 0), ColumnText(statement, 1)});
+  if (step != SQLITE_DONE) throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+  return rows;
+}
+
+std::vector<std::string> EventStore::DropOldest(size_t count) {
+  std::vector<std::string> ids;
+  if (count == 0) return ids;
+  static const char* sql = "SELECT id FROM analytics_events ORDER BY seq LIMIT ?1";
+  {
+    sqlite3_stmt* statement = Statement(sql);
+    StatementScope scope{statement};
+    sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(count));
+    while (sqlite3_step(statement) == SQLITE_ROW) ids.push_back(ColumnText(statement, 0));
+  }
+  Remove(ids);
+  return ids;
+}
+
+}  // namespace Orv::Analytics

@@ -1,0 +1,54 @@
+#pragma once
+// The analytics events waiting for delivery: a table of its own in the preferences database, one
+// row per event keyed by its id, in the order they were stored. Adding or removing one row costs
+// the same whatever the count. Every write is in the database's log when the call returns, so the
+// rows survive a killed process. Main thread only.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Orv::Analytics {
+
+class EventStore {
+ public:
+  struct Row {
+    std::string id;
+    std::string body;
+  };
+
+  // The database file of the preferences store (":memory:" gives a private in-memory table).
+  // Throws std::runtime_error when the file cannot be opened.
+  static std::unique_ptr<EventStore> Open(const std::string& path);
+  ~EventStore();
+  EventStore(const EventStore&) = delete;
+  EventStore& operator=(const EventStore&) = delete;
+
+  // False when a row with that id is stored already (nothing changes).
+  bool Put(const std::string& id, const std::string& body);
+  bool Contains(const std::string& id) const;
+  // Removes the rows of those ids in one transaction; unknown ids are ignored. Returns how many went.
+  size_t Remove(const std::vector<std::string>& ids);
+  // Every row, oldest first.
+  std::vector<Row> LoadAll() const;
+  size_t Count() const { return _count; }
+  // Removes the `count` oldest rows and returns their ids, oldest first.
+  std::vector<std::string> DropOldest(size_t count);
+
+  static constexpr const char* kTable = "analytics_events";
+
+ private:
+  EventStore() = default;
+  sqlite3_stmt* Statement(const char* sql) const;
+  void Exec(const char* sql) const;
+
+  sqlite3* _db = nullptr;
+  size_t _count = 0;  // kept here: counting the table would read every row
+  mutable std::vector<std::pair<const char*, sqlite3_stmt*>> _statements;
+};
+
+}  // namespace Orv::Analytics

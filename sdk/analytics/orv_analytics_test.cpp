@@ -1,0 +1,403 @@
+// The analytics facade: start-up orders, the user record, sessions and pauses, level results with
+// milestones and install-day events, ad counters, mirrors, and user properties at sending.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/core/log.h"
+#include "platform/cloud_analytics/cloud_analytics_service.h"
+#include "platform/device/uuid.h"
+#include "platform/reachability/reachability.h"
+#include "sdk/analytics/analytics_test_support.h"
+#include "sdk/analytics/event_codec.h"
+#include "sdk/analytics/event_store.h"
+#include "sdk/core/constants.h"
+
+namespace Orv::Analytics {
+namespace {
+
+using Internal::Utils::Constants;
+using Tools::Rpc;
+
+constexpr int64_t kInstall = 1'780'000'000'000;  // UTC ms
+constexpr int64_t kDay = 86'400'000;
+
+// Remote integers by key; -1 (the empty text) for the others.
+class MapConfig : public Core::IOrvGameConfig {
+ public:
+  void Init() override {}
+  Components::Event<>& GameConfigFetched() override { return fetched; }
+  void Fetch() override {}
+  void FindMe() override {}
+  int GetIntValueWithOverride(const std::string& key, const std::string&) override {
+    auto it = values.find(key);
+    return it == values.end() ? -1 : it->second;
+  }
+  void OnQuit() override {}
+  Components::Event<> fetched;
+  std::map<std::string, int> values;
+};
+
+class FacadeTest : public Testing::AnalyticsBackendTest {
+ protected:
+  void SetUp() override {
+    AnalyticsBackendTest::SetUp();
+    now = kInstall;
+    WallClock::SetForTesting([this] { return now; });
+    Core::SdkModules::SetGameConfig([this] { return &config; });
+  }
+
+  OrvAnalytics& Start() {
+    auto* object = Engine::GameObject::Create("Orv");
+    object->AddComponent<OrvGRPC>();
+    object->AddComponent<OrvAnalytics>();
+    return *OrvAnalytics::Registered();
+  }
+
+  // Every event the transport has taken and not delivered, in the order it took them.
+  std::vector<EventPtr> Stored() const {
+    std::vector<EventPtr> events;
+    for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) events.push_back(FromStoredJson(row.body));
+    return events;
+  }
+  std::vector<std::string> StoredTypes(size_t from = 0) const {
+    std::vector<std::string> types;
+    auto events = Stored();
+    for (size_t i = from; i < events.size(); ++i) types.push_back(events[i]->EventType());
+    return types;
+  }
+  static std::string Param(const EventBase& ev, const std::string& key) {
+    auto* value = ev.EventData().Find(key);
+    return value && *value ? **value : "<absent>";
+  }
+  // Frames of a quarter second (the routine waits scaled time, capped per frame).
+  void Play(double seconds) {
+    for (double t = 0; t < seconds; t += 0.25) Frame(0.25);
+  }
+
+  MapConfig config;
+  int64_t now = 0;
+};
+
+TEST_F(FacadeTest, StartUpSendsFirstOpenOrAppUpdateBeforeSessionStartAndCountsSessions) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> storedRecord;
+    std::optional<std::string> storedVersion;
+    std::vector<std::string> types;
+    int sessionNumber;
+    bool firstSession;
+  };
+  const std::string record = R"({"user_id":"u-1","first_touch_timestamp":1700000000000,"amount_session":4,"PlayCount":2})";
+  const Case cases[] = {
+      {"first run", std::nullopt, std::nullopt, {"first_open", "session_start"}, 1, true},
+      {"later run", record, std::string("1.0.0"), {"session_start"}, 5, false},
+      {"version change", record, std::string("0.9.0"), {"app_update", "session_start"}, 5, false},
+      {"no stored version", record, std::nullopt, {"session_start"}, 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Core::SdkModules::SetGameConfig([this] { return &config; });
+    if (c.storedRecord) Engine::PlayerPrefs::SetString(Constants::AnalyticsData, *c.storedRecord);
+    if (c.storedVersion) Engine::PlayerPrefs::SetString(Constants::AppVersion, *c.storedVersion);
+    Engine::LogCapture log;
+    auto& facade = Start();
+    EXPECT_EQ(StoredTypes(), c.types);
+    auto events = Stored();
+    const auto& start = *events.back();
+    EXPECT_EQ(Param(start, "session_number"), std::to_string(c.sessionNumber));
+    EXPECT_EQ(Param(start, "session_id"), std::to_string(facade.GetSessionId()));
+    EXPECT_EQ(facade.IsFirstSession(), c.firstSession);
+    auto saved = UserData::FromJson(Engine::PlayerPrefs::GetString(Constants::AnalyticsData));
+    EXPECT_EQ(saved.AmountSession, c.sessionNumber);
+    EXPECT_EQ(Engine::PlayerPrefs::GetString(Constants::AppVersion), "1.0.0");
+    // The line shows the count before this start's increment.
+    int logged = c.firstSession ? 1 : c.sessionNumber - 1;
+    EXPECT_TRUE(log.Contains(std::string("Initializing Analytics. IsFirstSession: ") + (c.firstSession ? "True" : "False") +
+                             " Sessions: " + std::to_string(logged)));
+    if (c.firstSession) {
+      EXPECT_EQ(Param(*events.front(), "first_open_time"), std::to_string(kInstall));
+      EXPECT_EQ(saved.FirstTouchTimestamp, kInstall);
+    } else {
+      EXPECT_EQ(saved.UserId, "u-1");
+      EXPECT_EQ(saved.PlayCount, 2);
+    }
+    if (c.types.front() == "app_update") {
+      EXPECT_EQ(Param(*events.front(), "from"), "0.9.0");
+      EXPECT_EQ(Param(*events.front(), "to"), "1.0.0");
+    }
+    // Every event carries the user and the session of the record.
+    EXPECT_EQ(start.UserId(), saved.UserId);
+    EXPECT_EQ(*start.UserProperties().Find("session_number"), std::to_string(c.sessionNumber));
+  }
+}
+
+TEST_F(FacadeTest, AnUnreadableUserRecordIsKeptAsideAndAFreshOneWithAnIdIsUsed) {
+  for (const char* text : {"{broken", R"({"amount_session":3})", R"({"user_id":7})"}) {
+    SCOPED_TRACE(text);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Core::SdkModules::SetGameConfig([this] { return &config; });
+    Engine::PlayerPrefs::SetString(Constants::AnalyticsData, text);
+    auto& facade = Start();
+    EXPECT_EQ(Engine::PlayerPrefs::GetString(OrvAnalytics::kUnreadableUserDataKey), text);
+    ASSERT_TRUE(facade.GetUserData().has_value());
+    auto saved = UserData::FromJson(Engine::PlayerPrefs::GetString(Constants::AnalyticsData));
+    ASSERT_TRUE(saved.UserId.has_value());
+    EXPECT_TRUE(Platform::IsUuidText(*saved.UserId));
+    EXPECT_EQ(saved.FirstTouchTimestamp, kInstall);
+  }
+}
+
+TEST_F(FacadeTest, SessionsRollOverAfterHalfAnHourOfForegroundTimeAndPausesReportPlayTime) {
+  auto& facade = Start();
+  int64_t firstSession = facade.GetSessionId();
+  size_t before = Stored().size();
+  // Ten minutes, then a pause: the foreground time goes out as session_disrupt.
+  Play(600);
+  facade.OnApplicationPause(true);
+  auto disrupt = Stored().back();
+  ASSERT_EQ(disrupt->EventType(), "session_disrupt");
+  EXPECT_NEAR(std::stod(Param(*disrupt, "time_spent")), 600, 1);
+  // A 2.5 s stay in background books 2 whole seconds.
+  Engine::LogCapture log;
+  now += 2500;
+  clock->Advance(2.5);
+  facade.OnApplicationPause(false);
+  EXPECT_TRUE(log.Contains("Time spent in background: 2 seconds"));
+  EXPECT_EQ(facade.GetLastTimeSpentInBackground(), 2500);
+  EXPECT_EQ(facade.Sessions().TimeSpentInBackground(), 2);
+  EXPECT_EQ(facade.GetSessionId(), firstSession);
+  // Two hours in background start no session.
+  facade.OnApplicationPause(true);
+  now += 2 * 3600 * 1000;
+  clock->Advance(7200);
+  facade.OnApplicationPause(false);
+  Frame(0.25);
+  EXPECT_EQ(facade.GetSessionId(), firstSession);
+  // 1800 s of foreground since the last report: the 5 s routine rolls over.
+  size_t reports = Stored().size();
+  Play(1810);
+  auto events = Stored();
+  ASSERT_GT(events.size(), reports);
+  const auto& rolled = *events.back();
+  EXPECT_EQ(rolled.EventType(), "session_disrupt");
+  EXPECT_GE(std::stod(Param(rolled, "time_spent")), 1800);
+  EXPECT_NE(facade.GetSessionId(), firstSession);
+  EXPECT_EQ(facade.GetUserData()->AmountSession, 2);
+  EXPECT_EQ(*rolled.UserProperties().Find("session_number"), "2");
+  EXPECT_EQ(std::count_if(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
+                          [](const EventPtr& e) { return e->EventType() == "session_start"; }),
+            0);
+}
+
+TEST_F(FacadeTest, LevelSuccessSendsMilestonesAndEachInstallDayEventOnItsDayOnce) {
+  struct Case {
+    const char* name;
+    int64_t day;
+    int progress;
+    std::vector<std::string> generic;
+  };
+  const Case cases[] = {
+      {"progress 10 on install day", 0, 10, {"level_10", "level_10_d0"}},
+      {"progress 20 one day after", 1, 20, {"level_20", "level_20_d1"}},
+      {"progress 10 two days after", 2, 10, {"level_10"}},
+      {"progress 10 on day 7", 7, 10, {"level_10", "level_10_d7"}},
+      {"progress 15: no milestone", 0, 15, {}},
+      {"progress 0 is a milestone", 0, 0, {"level_0"}},
+      {"progress 500", 0, 500, {"level_500"}},
+      {"progress 510", 0, 510, {}},
+      {"progress 1000", 0, 1000, {"level_1000"}},
+      {"progress 1050", 0, 1050, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Core::SdkModules::SetGameConfig([this] { return &config; });
+    now = kInstall;
+    auto& facade = Start();
+    now = kInstall + c.day * kDay + 1000;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      size_t from = Stored().size();
+      facade.LogLevelEvent(c.progress, 3, LevelStatus::Success, 12.5);
+      std::vector<std::string> expected;
+      for (const auto& name : c.generic)
+        if (round == 0 || name.find("_d") == std::string::npos) expected.push_back(name);
+      expected.push_back("level_event");
+      EXPECT_EQ(StoredTypes(from), expected);
+    }
+  }
+}
+
+TEST_F(FacadeTest, LevelEventsReportThePassedDurationOrTheTimeSinceAStartOfThatLevel) {
+  auto& facade = Start();
+  struct Step {
+    const char* name;
+    int level;
+    LevelStatus status;
+    std::optional<double> duration;
+    int64_t advanceMs;
+    int64_t backgroundMs;
+    std::string expected;  // "" for a Start/Restart
+  };
+  const Step steps[] = {
+      {"fail without start: 0", 4, LevelStatus::Fail, std::nullopt, 0, 0, "0"},
+      {"start", 5, LevelStatus::Start, std::nullopt, 0, 0, "0"},
+      {"success measured less the stay", 5, LevelStatus::Success, std::nullopt, 20000, 3000, "17"},
+      {"passed duration wins", 5, LevelStatus::Success, 8.5, 1000, 0, "8.5"},
+      {"start of another level does not count", 6, LevelStatus::Fail, std::nullopt, 1000, 0, "0"},
+      {"restart: 0", 6, LevelStatus::Restart, 30.0, 1000, 0, "0"},
+  };
+  int playCount = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.backgroundMs) {
+      facade.OnApplicationPause(true);
+      now += s.backgroundMs;
+      facade.OnApplicationPause(false);
+    }
+    now += s.advanceMs - s.backgroundMs;
+    facade.LogLevelEvent(1, s.level, s.status, s.duration);
+    auto ev = Stored().back();
+    ASSERT_EQ(ev->EventType(), "level_event");
+    EXPECT_EQ(Param(*ev, "duration"), s.expected);
+    EXPECT_EQ(Param(*ev, "status"), std::to_string(static_cast<int>(s.status)));
+    if (s.status == LevelStatus::Success || s.status == LevelStatus::Fail) ++playCount;
+    EXPECT_EQ(Param(*ev, "play_count"), std::to_string(playCount));
+  }
+  EXPECT_EQ(facade.SessionCompletedLevelCount, 2);
+  EXPECT_EQ(facade.SessionCurrentFailedLevelCount, 1);
+  EXPECT_EQ(facade.GetUserData()->Progress, 2);
+  // The mirror carries the same duration.
+  auto cloud = Platform::CloudAnalyticsService::Instance().Events();
+  ASSERT_FALSE(cloud.empty());
+  EXPECT_EQ(cloud.back().name, "level_event");
+}
+
+TEST_F(FacadeTest, AdCountersMissedShowsAndLoadsAndErrorRevenue) {
+  auto& facade = Start();
+  facade.OnImpressionRequested(AdUnitType::Interstitial);
+  facade.OnImpressionRequested(AdUnitType::Interstitial);
+  facade.OnImpressionRequested(AdUnitType::Banner);
+  facade.OnImpression(AdUnitType::Interstitial);
+  Ads::AdInfo info{"unit", "INTER", "net", "np", "p", "c", 0.01};
+  facade.LogAdStatistics(AdUnitType::Interstitial, 1.25, info);
+  auto load = Stored().back();
+  EXPECT_EQ(Param(*load, "missed_count"), "2");
+  EXPECT_EQ(Param(*load, "impression_count"), "1");
+  EXPECT_EQ(facade.SessionMissedInterCount, 0);
+  EXPECT_EQ(facade.GetUserData()->AmountInterstitialImpressions, 1);
+
+  struct Case {
+    double revenue;
+    bool dropped;
+  };
+  for (const Case& c : {Case{-2.0, true}, Case{-1.6, true}, Case{-1.0, false}, Case{0.5, false}}) {
+    SCOPED_TRACE(c.revenue);
+    size_t purchases = Platform::CloudAnalyticsService::Instance().Count("purchase");
+    size_t attribution = AttributionSdk::Instance().Calls().size();
+    size_t stored = Stored().size();
+    info.Revenue = c.revenue;
+    facade.LogAdPurchase("unit", info);
+    EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("purchase") - purchases, c.dropped ? 0u : 1u);
+    EXPECT_EQ(AttributionSdk::Instance().Calls().size() - attribution, c.dropped ? 0u : 1u);
+    EXPECT_EQ(Stored().size(), stored);  // no own event for a purchase
+  }
+}
+
+TEST_F(FacadeTest, LineItemEventsOnlyForSampledUsers) {
+  config.values["line_item_sampling_percentage"] = 0;
+  auto& facade = Start();
+  Data::Responses::Stepback::StepbackFillEvent fill;
+  fill.AdType = "REWARDED_VIDEO";
+  size_t before = Stored().size();
+  facade.LogLineItemEvent(fill, true);
+  EXPECT_EQ(Stored().size(), before);
+  config.values["line_item_sampling_percentage"] = 100;
+  facade.GameConfigFetched();
+  EXPECT_TRUE(facade.LineItemSamplingUser());
+  facade.LogLineItemEvent(fill, true);
+  auto ev = Stored().back();
+  EXPECT_EQ(ev->EventType(), "line_item_request");
+  EXPECT_EQ(Param(*ev, "ad_type"), "rewarded");
+  // A lower percentage later never clears the flag.
+  config.values["line_item_sampling_percentage"] = 0;
+  facade.GameConfigFetched();
+  EXPECT_TRUE(facade.LineItemSamplingUser());
+}
+
+TEST_F(FacadeTest, ASentEventCarriesTheUserPropertiesOfTheMomentOfSending) {
+  auto& facade = Start();
+  auto ev = std::make_shared<Events::GenericEvent>("late");
+  EXPECT_EQ(*ev->UserProperties().Find("advertising_id"), std::nullopt);
+  facade.SetAdvertisingIdentifier("00000000-0000-0000-0000-000000000000");
+  facade.CloudAnalytics().OnMessagingTokenReceived("token-123456789");
+  EXPECT_EQ(Engine::PlayerPrefs::GetString(Constants::MessagingToken), "token-123456789");
+  EXPECT_TRUE(facade.IsLAT);
+  facade.AnalyticsServer().Send(ev);
+  ConfigDone();
+  Frames(4);
+  std::optional<analyticspb::Event> late;
+  bool tokenEvent = false;
+  for (const auto& call : backend.Calls(Rpc::Track)) {
+    const auto& wire = call.Request<analyticspb::Event>();
+    if (wire.id() == ev->Id()) late = wire;
+    if (wire.type() == "messaging_token_received") tokenEvent = wire.eventdata().at("token") == "token-123456789";
+  }
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(late->userproperties().at("advertising_id"), "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(late->userproperties().at("is_lat"), "1");
+  EXPECT_EQ(late->userproperties().at("messaging_token"), "token-123456789");
+  EXPECT_EQ(late->userid(), facade.GetUserData()->UserId);
+  EXPECT_TRUE(tokenEvent);
+}
+
+TEST_F(FacadeTest, TheTextLevelTwinEndsItsLastMilestoneRuleAt999AndMirrorsSomeGenericsTwice) {
+  struct Case {
+    int progress;
+    bool milestone;
+    size_t cloudGenerics;  // "level_<p>" events the cloud service gets
+  };
+  const Case cases[] = {{30, true, 2}, {120, true, 1}, {550, true, 2}, {1000, false, 0}};
+  auto& facade = Start();
+  now = kInstall + 3 * kDay;  // past the install-day events
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.progress);
+    std::string name = "level_" + std::to_string(c.progress);
+    size_t cloudBefore = Platform::CloudAnalyticsService::Instance().Count(name);
+    size_t from = Stored().size();
+    facade.LogLevelEvent(c.progress, std::string("L-7"), LevelStatus::Success, 3.0);
+    std::vector<std::string> expected;
+    if (c.milestone) expected.push_back(name);
+    expected.push_back("level_event");
+    EXPECT_EQ(StoredTypes(from), expected);
+    EXPECT_EQ(Param(*Stored().back(), "level"), "L-7");
+    EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count(name) - cloudBefore, c.cloudGenerics);
+  }
+}
+
+TEST_F(FacadeTest, TheCloudServiceGivesTheInstanceIdAndTheTokenInALaterFrame) {
+  WriteSettings({{"AnalyticsHost", "127.0.0.1"}, {"LogLevel", "Debug"}, {"UsePushNotifications", true}});
+  auto& facade = Start();
+  EXPECT_EQ(facade.GetCloudInstanceId(), "");
+  size_t before = Stored().size();
+  facade.InitPushNotifications();
+  EXPECT_EQ(facade.GetCloudInstanceId(), "");
+  Frame();
+  const auto& service = Platform::CloudAnalyticsService::Instance();
+  EXPECT_EQ(facade.GetCloudInstanceId(), service.InstanceId());
+  EXPECT_EQ(facade.GetMessagingToken(), service.MessagingToken());
+  auto types = StoredTypes(before);
+  EXPECT_EQ(types, std::vector<std::string>{"messaging_token_received"});
+  // The next run starts with the stored token.
+  CloudAnalyticsHandler next;
+  EXPECT_EQ(next.GetMessagingToken(), service.MessagingToken());
+}
+
+}  // namespace
+}  // namespace Orv::Analytics

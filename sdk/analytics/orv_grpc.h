@@ -1,0 +1,115 @@
+#pragma once
+// The analytics transport: carries every event to the tracking service over one TLS gRPC channel.
+//
+// Nothing is lost on the way: every event is written to the event store when it is taken and
+// leaves it only when a call that carried it returned OK with the service's acceptance. Events
+// raised offline, and those of earlier runs, wait in the failed list; the next event that finds
+// the device online sends them first (TrackAll, in chunks of bounded count and size), then itself
+// (Track). Nothing is sent before the configuration fetch has ended. Every call is retried 3 s
+// apart behind one circuit breaker, except rejections that can never succeed, which are dropped
+// with an error line. At quit the calls in flight are cancelled; their events stay stored.
+//
+// Main thread, except the calls: they run on the engine's task executor, and their outcomes come
+// back through the main-thread dispatcher.
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "analytics/analytics.pb.h"
+#include "engine/routines/routine.h"
+#include "platform/resilience/resilience.h"
+#include "sdk/analytics/event_base.h"
+#include "sdk/analytics/event_store.h"
+#include "sdk/core/auto_singleton_component.h"
+
+namespace Orv::Analytics {
+
+// The connection settings besides the host (the settings asset's AnalyticsHost).
+struct TrackerConnection {
+  int port = 443;
+  // PEM certificates trusted besides the system's roots.
+  std::string additionalRootCertificates;
+  std::chrono::milliseconds deadline{10000};
+  // One TrackAll call carries at most this many events and this many encoded bytes.
+  size_t maxBatchEvents = 500;
+  size_t maxBatchBytes = 1024 * 1024;
+  // Past this many stored events the oldest are dropped.
+  size_t maxStoredEvents = 10000;
+};
+
+class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
+ public:
+  static constexpr int CircuitBreakerThreshold = 3;
+  static constexpr int RetryWaitTime = 3;
+  static constexpr int CircutBreakerTime = 5;
+
+  // Process-wide; read by the creation step.
+  static void SetConnection(TrackerConnection connection);
+  static TrackerConnection Connection();
+  static void ResetConnection();
+  // The clock of the circuit breaker (the system's unless set); set before the creation step.
+  static void SetPolicyClock(std::shared_ptr<Platform::Resilience::IPolicyClock> clock);
+
+  OrvGRPC();
+  ~OrvGRPC() override;
+
+  void Awake() override;
+  void OnApplicationQuit() override;
+  void OnDestroy() override;
+
+  // Takes one event for sending; an id taken before (also in an earlier run, while still stored)
+  // is dropped. From another thread the event is handed to the main thread first.
+  void Send(const EventPtr& ev);
+  // Loads the stored events of earlier runs into the failed list. Loading never deletes.
+  void InitFromProtocol();
+  // Cancels the calls and their retries and shuts the channel down; nothing reconnects.
+  void DisconnectFromTracker();
+
+  // The wire event, with the user properties of now.
+  analyticspb::Event ConvertEvent(EventBase& item);
+
+  // Introspection.
+  const std::vector<EventPtr>& FailedEvents() const { return _failedEvents; }
+  size_t StoredCount() const { return _store ? _store->Count() : 0; }
+  size_t CallsInFlight() const { return _inFlightCalls; }
+  const std::shared_ptr<Platform::Resilience::CircuitBreakerPolicy>& CircuitBreaker() const;
+  std::string Endpoint() const;
+
+  struct Shared;
+  struct Call;
+  struct Chunk;
+  // A call's outcome, posted to the main thread by the worker that made it.
+  void OnDelivered(const Call& call);
+  void OnRejected(const Call& call, const std::string& reason);
+  void OnTooLarge(const Call& call);
+
+ private:
+  static Engine::Routine SendRoutine(Engine::Handle<OrvGRPC> self, EventPtr ev);
+  void ConnectToTracker();
+  bool AlreadySent(const EventBase& ev) const;
+  void AddFailedEvent(const EventPtr& ev);
+  void RemoveFailedEvent(const EventBase& ev);
+  void Store(const EventBase& ev);
+  EventStore* OpenStore();
+  // Starts one call; a batch is cut into chunks first.
+  void SendAsync(const EventPtr& ev);
+  void SendAllAsync(const std::vector<EventPtr>& events);
+  void StartCall(Chunk chunk, std::shared_ptr<std::deque<Chunk>> next);
+  void OnCallEnded(const Call& call);
+
+  std::shared_ptr<Shared> _shared;
+  std::unique_ptr<EventStore> _store;
+  bool _storeFailed = false;
+  std::vector<EventPtr> _failedEvents;
+  std::unordered_set<std::string> _failedIds;
+  std::unordered_set<std::string> _sessionEvents;
+  size_t _inFlightCalls = 0;
+  TrackerConnection _connection;
+};
+
+}  // namespace Orv::Analytics

@@ -1,0 +1,381 @@
+// The analytics transport against the local TLS backend: offline buffering, the batch-then-single
+// order, acknowledgement, retries behind the breaker, permanent rejections, split chunks, restarts.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "platform/reachability/reachability.h"
+#include "sdk/analytics/analytics_test_support.h"
+#include "sdk/analytics/event_codec.h"
+#include "sdk/analytics/event_store.h"
+
+namespace Orv::Analytics {
+namespace {
+
+using Testing::AnalyticsBackendTest;
+using Tools::Rpc;
+using Ids = std::vector<std::string>;
+
+class TransportTest : public AnalyticsBackendTest {};
+
+TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEventAlone) {
+  struct Case {
+    const char* name;
+    int offline;
+    size_t maxBatch;
+    std::vector<size_t> chunks;
+  };
+  const Case cases[] = {{"one batch", 3, 500, {3}}, {"chunked", 5, 2, {2, 2, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.ClearCalls();
+    auto connection = OrvGRPC::Connection();
+    connection.maxBatchEvents = c.maxBatch;
+    OrvGRPC::SetConnection(connection);
+    Restart();
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    ConfigDone();
+    Platform::Reachability::ForceOffline();
+    Ids raised;
+    for (int i = 0; i < c.offline; ++i) {
+      auto ev = Generic("offline_" + std::to_string(i));
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+      EXPECT_EQ(CountLines(log, "[DEBUG]Orv/SendRoutine: Found " + std::to_string(i + 1) + " failed events. Saving..."), 1u);
+    }
+    EXPECT_EQ(transport.StoredCount(), raised.size());
+    Frames(3);
+    EXPECT_EQ(backend.Calls().size(), 0u);
+
+    Platform::Reachability::ForceOnline();
+    auto online = Generic("online");
+    transport.Send(online);
+    Frame();
+    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sending " + std::to_string(c.offline) + " events"));
+    EXPECT_FALSE(log.Contains("[DEBUG]Orv/SendRoutine: Sent online"));
+    Frame();
+    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent " + std::to_string(c.offline) + " events!"));
+    Frame();
+    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent online"));
+    Frames(3);
+
+    auto batches = IdsOf(Rpc::TrackAll);
+    Ids received;
+    std::vector<size_t> sizes;
+    for (const auto& batch : batches) {
+      sizes.push_back(batch.size());
+      received.insert(received.end(), batch.begin(), batch.end());
+    }
+    EXPECT_EQ(sizes, c.chunks);
+    EXPECT_EQ(received, raised);
+    EXPECT_EQ(IdsOf(Rpc::Track), std::vector<Ids>{{online->Id()}});
+    // A lone batch reaches the service before the single event started a frame later.
+    auto calls = backend.Calls();
+    ASSERT_FALSE(calls.empty());
+    if (c.chunks.size() == 1) EXPECT_EQ(calls.back().rpc, Rpc::Track);
+    EXPECT_EQ(transport.StoredCount(), 0u);
+    EXPECT_TRUE(transport.FailedEvents().empty());
+  }
+}
+
+TEST_F(TransportTest, NothingIsSentBeforeTheConfigurationFetchHasEnded) {
+  auto& transport = MakeTransport();
+  auto a = Generic("a"), b = Generic("b");
+  transport.Send(a);
+  transport.Send(b);
+  transport.Send(a);  // the same id again: dropped
+  Frames(20, 0.5);
+  EXPECT_EQ(backend.Calls().size(), 0u);
+  EXPECT_EQ(transport.StoredCount(), 2u);
+  ConfigDone();
+  Frames(3);
+  // Both resume in the same frame; their calls run side by side.
+  auto singles = IdsOf(Rpc::Track);
+  std::sort(singles.begin(), singles.end());
+  auto expected = std::vector<Ids>{{a->Id()}, {b->Id()}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(singles, expected);
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+TEST_F(TransportTest, StoredEventsOfAnEarlierRunAreLoadedAndDeliveredAndTheirIdsStayTaken) {
+  {
+    auto& transport = MakeTransport();
+    Platform::Reachability::ForceOffline();
+    transport.Send(Generic("first"));
+    transport.Send(Generic("second"));
+  }
+  auto stored = EventStore::Open(prefsPath)->LoadAll();
+  ASSERT_EQ(stored.size(), 2u);
+  Restart();
+  Platform::Reachability::ForceOnline();
+  Engine::LogCapture log;
+  auto& transport = MakeTransport();
+  transport.InitFromProtocol();
+  EXPECT_TRUE(log.Contains("[INFO]Orv/LoadFailedEventsFromPreviousSession: Loaded 2 in failed requests from offline buffer"));
+  // Loading deletes nothing.
+  EXPECT_EQ(transport.StoredCount(), 2u);
+  // An event of the earlier run handed in again is a duplicate.
+  transport.Send(FromStoredJson(stored[0].body));
+  ConfigDone();
+  auto now = Generic("now");
+  transport.Send(now);
+  Frames(3);
+  EXPECT_EQ(IdsOf(Rpc::TrackAll), (std::vector<Ids>{{stored[0].id, stored[1].id}}));
+  EXPECT_EQ(IdsOf(Rpc::Track), std::vector<Ids>{{now->Id()}});
+  auto batch = backend.Calls(Rpc::TrackAll).front().Request<analyticspb::Events>();
+  EXPECT_EQ(batch.events(0).type(), "first");
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+TEST_F(TransportTest, AnEventStoredByAKilledProcessIsDeliveredOnceAfterTheRestart) {
+  // The helper stores events offline, then kills itself with SIGKILL.
+  std::string command = std::string(KILL_HELPER_PROGRAM) + " '" + prefsPath + "' 4";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + 9)) << status;
+  auto stored = EventStore::Open(prefsPath)->LoadAll();
+  ASSERT_EQ(stored.size(), 4u);
+  Restart();
+  auto& transport = MakeTransport();
+  transport.InitFromProtocol();
+  ConfigDone();
+  transport.Send(Generic("after_restart"));
+  Frames(3);
+  Ids received;
+  for (const auto& batch : IdsOf(Rpc::TrackAll)) received.insert(received.end(), batch.begin(), batch.end());
+  Ids expected;
+  for (const auto& row : stored) expected.push_back(row.id);
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(transport.StoredCount(), 0u);
+  // A second restart sends nothing again.
+  backend.ClearCalls();
+  Restart();
+  auto& again = MakeTransport();
+  again.InitFromProtocol();
+  ConfigDone();
+  Frames(3);
+  EXPECT_EQ(backend.Calls().size(), 0u);
+}
+
+TEST_F(TransportTest, TheBreakerOpensAfterThreeFailuresRefusesThenLetsOneTrialThroughAndCloses) {
+  backend.Fail(Rpc::Track, grpc::StatusCode::UNAVAILABLE, "down");
+  std::vector<double> arrivals;
+  std::mutex mutex;
+  backend.SetCallObserver([&](const Tools::RecordedCall&) {
+    std::lock_guard lock(mutex);
+    arrivals.push_back(clock->Now());
+  });
+  Engine::LogCapture log;
+  auto& transport = MakeTransport();
+  ConfigDone();
+  double start = clock->Now();
+  auto ev = Generic("through_the_breaker");
+  transport.Send(ev);
+  // Up to 11.5 s every attempt fails; the backend is back for the trial at 12 s.
+  while (clock->Now() - start < 11.5) Frame(0.5);
+  Accept(true);
+  while (clock->Now() - start < 13) Frame(0.5);
+  backend.SetCallObserver({});
+  std::vector<double> offsets;
+  for (double t : arrivals) offsets.push_back(t - start);
+  // Attempts at 0, 3 and 6 s fail; the one at 9 s is refused without a call; 12 s is the trial.
+  ASSERT_EQ(offsets.size(), 4u);
+  EXPECT_NEAR(offsets[0], 0, 0.6);
+  EXPECT_NEAR(offsets[1], 3, 0.6);
+  EXPECT_NEAR(offsets[2], 6, 0.6);
+  EXPECT_NEAR(offsets[3], 12, 0.6);
+  size_t rpcWarnings = 0, refusals = 0;
+  for (const auto& line : log.Lines()) {
+    if (line.find("RPC: Exception: UNAVAILABLE - down - ") != std::string::npos) ++rpcWarnings;
+    if (line.find("RPC: Exception: The circuit is open") != std::string::npos) ++refusals;
+  }
+  EXPECT_EQ(rpcWarnings, 3u);
+  EXPECT_EQ(refusals, 1u);
+  for (const char* retry : {" - Retrying 1", " - Retrying 2", " - Retrying 3", "Exception: The circuit is open"}) {
+    bool found = false;
+    for (const auto& line : log.Lines(Engine::LogLevel::Warning))
+      if (line.rfind("[WARN]Orv/SendAsync: [", 0) == 0 && line.find(retry) != std::string::npos) found = true;
+    EXPECT_TRUE(found) << retry;
+  }
+  EXPECT_EQ(CountLines(log, "[WARN]Orv/Awake: RPC: Half-open: Next call decides if we continue"), 1u);
+  EXPECT_EQ(CountLines(log, "[WARN]Orv/Awake: RPC: Closing the circuit"), 1u);
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+TEST_F(TransportTest, OnlyAnAcceptedReplyRemovesTheEvents) {
+  backend.QueueAnswer(Rpc::Track, Accepted(false));
+  auto& transport = MakeTransport();
+  ConfigDone();
+  auto ev = Generic("needs_acceptance");
+  transport.Send(ev);
+  Frames(2);
+  EXPECT_EQ(transport.StoredCount(), 1u);
+  Frames(4, 1.0);
+  EXPECT_EQ(IdsOf(Rpc::Track), (std::vector<Ids>{{ev->Id()}, {ev->Id()}}));
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+TEST_F(TransportTest, RejectionsThatCanNeverSucceedDropTheirEventsAndOthersAreRetried) {
+  struct Case {
+    grpc::StatusCode code;
+    bool dropped;
+  };
+  const Case cases[] = {{grpc::StatusCode::INVALID_ARGUMENT, true},
+                        {grpc::StatusCode::OUT_OF_RANGE, true},
+                        {grpc::StatusCode::UNIMPLEMENTED, true},
+                        {grpc::StatusCode::INTERNAL, false},
+                        {grpc::StatusCode::PERMISSION_DENIED, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    backend.ClearCalls();
+    backend.ResetScripts();
+    Accept(true);
+    Restart();
+    backend.QueueAnswer(Rpc::TrackAll, Tools::Answer::Error(c.code, "no"));
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    ConfigDone();
+    Platform::Reachability::ForceOffline();
+    auto a = Generic("a"), b = Generic("b");
+    transport.Send(a);
+    transport.Send(b);
+    Platform::Reachability::ForceOnline();
+    auto online = Generic("online");
+    transport.Send(online);
+    Frames(3);
+    Frames(4, 1.0);
+    EXPECT_EQ(IdsOf(Rpc::Track), std::vector<Ids>{{online->Id()}});
+    bool errorLine = false;
+    for (const auto& line : log.Lines(Engine::LogLevel::Error))
+      if (line.find(a->Id()) != std::string::npos && line.find(b->Id()) != std::string::npos) errorLine = true;
+    EXPECT_EQ(errorLine, c.dropped);
+    EXPECT_EQ(IdsOf(Rpc::TrackAll).size(), c.dropped ? 1u : 2u);
+    EXPECT_EQ(transport.StoredCount(), 0u);
+  }
+}
+
+TEST_F(TransportTest, AChunkTheServiceFindsTooLargeIsSplitAndDelivered) {
+  backend.QueueAnswer(Rpc::TrackAll, Tools::Answer::Error(grpc::StatusCode::RESOURCE_EXHAUSTED, "too large"));
+  auto& transport = MakeTransport();
+  ConfigDone();
+  Platform::Reachability::ForceOffline();
+  Ids raised;
+  for (int i = 0; i < 5; ++i) {
+    auto ev = Generic("e" + std::to_string(i));
+    raised.push_back(ev->Id());
+    transport.Send(ev);
+  }
+  Platform::Reachability::ForceOnline();
+  transport.Send(Generic("online"));
+  Frames(5);
+  auto batches = IdsOf(Rpc::TrackAll);
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0], raised);
+  Ids delivered = batches[1];
+  delivered.insert(delivered.end(), batches[2].begin(), batches[2].end());
+  std::sort(delivered.begin(), delivered.end());
+  Ids expected = raised;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(delivered, expected);
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+TEST_F(TransportTest, TheStoreIsBoundedAndUnreadableRowsAreSkippedAlone) {
+  auto connection = OrvGRPC::Connection();
+  connection.maxStoredEvents = 3;
+  OrvGRPC::SetConnection(connection);
+  Restart();
+  Engine::LogCapture log;
+  {
+    auto& transport = MakeTransport();
+    Platform::Reachability::ForceOffline();
+    Ids raised;
+    for (int i = 0; i < 5; ++i) {
+      auto ev = Generic("e" + std::to_string(i));
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+    }
+    EXPECT_EQ(transport.StoredCount(), 3u);
+    EXPECT_EQ(CountLines(log, "[WARN]Orv/Send: Dropped the 1 oldest stored events: at most 3 are kept"), 2u);
+    Ids failed;
+    for (const auto& ev : transport.FailedEvents()) failed.push_back(ev->Id());
+    EXPECT_EQ(failed, Ids(raised.begin() + 2, raised.end()));
+  }
+  {
+    auto store = EventStore::Open(prefsPath);
+    store->Put("broken", "{not json");
+    store->Put("stranger", R"({"$type":"SomethingElse","event_id":"stranger"})");
+  }
+  Restart();
+  auto& transport = MakeTransport();
+  transport.InitFromProtocol();
+  EXPECT_EQ(transport.FailedEvents().size(), 3u);
+  EXPECT_TRUE(log.Contains("Skipped stored event broken: "));
+  EXPECT_TRUE(log.Contains("Skipped stored event stranger: "));
+  EXPECT_TRUE(log.Contains("Loaded 3 in failed requests from offline buffer"));
+}
+
+TEST_F(TransportTest, AnEventFromAnotherThreadIsHandedToTheMainThreadAndSent) {
+  auto& transport = MakeTransport();
+  ConfigDone();
+  auto ev = Generic("from_worker");
+  std::thread worker([&] { transport.Send(ev); });
+  worker.join();
+  EXPECT_EQ(transport.StoredCount(), 0u);  // nothing done off the main thread
+  Frames(3);
+  EXPECT_EQ(IdsOf(Rpc::Track), std::vector<Ids>{{ev->Id()}});
+}
+
+TEST_F(TransportTest, TheWireEventCarriesTheRecordWithValidTextAndNoUnsetBlocks) {
+  bridge->carrier = "";
+  auto& transport = MakeTransport();
+  ConfigDone();
+  ExtraParameters extras = {{"bad", std::string("ok\xff\xfe")}, {"none", std::monostate{}}};
+  auto ev = std::make_shared<Events::GenericEventWithParams>("wire", &extras);
+  transport.Send(ev);
+  Frames(3);
+  ASSERT_EQ(backend.CallCount(Rpc::Track), 1u);
+  auto wire = backend.Calls(Rpc::Track).front().Request<analyticspb::Event>();
+  EXPECT_EQ(wire.id(), ev->Id());
+  EXPECT_EQ(wire.type(), "wire");
+  EXPECT_EQ(wire.timestamp(), ev->Time());
+  EXPECT_EQ(wire.platform(), "android");
+  EXPECT_EQ(wire.eventdata().at("bad"), "ok\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(wire.eventdata().at("none"), "");
+  ASSERT_TRUE(wire.has_device());
+  EXPECT_EQ(wire.device().carrier(), "");
+  EXPECT_EQ(wire.device().model(), "Test Model");
+  EXPECT_TRUE(wire.device().wifistate().empty());
+  EXPECT_TRUE(wire.device().ipaddress().empty());
+  ASSERT_TRUE(wire.has_appinfo());
+  EXPECT_EQ(wire.appinfo().sdkversion(), "6.0.0");
+  EXPECT_FALSE(wire.has_attribution());
+  EXPECT_FALSE(wire.has_location());
+}
+
+TEST_F(TransportTest, AtQuitTheCallInFlightIsCancelledAndItsEventStaysStored) {
+  backend.Hang(Rpc::Track);
+  runtime->Service<Engine::TaskExecutor>().SetSettleTimeout(0.2);
+  Engine::LogCapture log;
+  auto& transport = MakeTransport();
+  ConfigDone();
+  transport.Send(Generic("in_flight"));
+  Frames(2);
+  ASSERT_TRUE(backend.WaitForCalls(Rpc::Track, 1, std::chrono::seconds(5)));
+  EXPECT_EQ(transport.CallsInFlight(), 1u);
+  transport.OnApplicationQuit();
+  EXPECT_TRUE(log.Contains("[DEBUG]Orv/DisconnectFromTracker: Disconnecting from Tracker"));
+  EXPECT_TRUE(log.Contains("[DEBUG]Orv/DisconnectFromTracker: Done"));
+  runtime->Service<Engine::TaskExecutor>().Flush(5.0);
+  Frames(10, 1.0);
+  EXPECT_EQ(backend.CallCount(Rpc::Track), 1u);  // no retry after quit
+  auto rows = EventStore::Open(prefsPath)->LoadAll();
+  ASSERT_EQ(rows.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Orv::Analytics

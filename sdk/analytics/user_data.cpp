@@ -1,0 +1,86 @@
+#include "sdk/analytics/user_data.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace Orv::Analytics {
+
+namespace {
+
+using nlohmann::json;
+
+json Text(const OptionalText& text) { return text ? json(*text) : json(nullptr); }
+
+template <class T>
+void Read(const json& object, const char* name, T& into) {
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return;
+  try {
+    into = it->get<T>();
+  } catch (const json::exception&) {
+    throw std::invalid_argument(std::string("member ") + name + " has the wrong kind");
+  }
+}
+
+void ReadText(const json& object, const char* name, OptionalText& into) {
+  auto it = object.find(name);
+  if (it == object.end()) return;
+  if (it->is_null()) {
+    into.reset();
+    return;
+  }
+  if (!it->is_string()) throw std::invalid_argument(std::string("member ") + name + " is no text");
+  into = it->get<std::string>();
+}
+
+}  // namespace
+
+std::string UserData::ToJson() const {
+  json geo = json::object();
+  geo["continent"] = Text(Location.Continent);
+  geo["country"] = Text(Location.Country);
+  geo["region"] = Text(Location.Region);
+  geo["city"] = Text(Location.City);
+  json object = json::object();
+  object["user_id"] = Text(UserId);
+  object["first_touch_timestamp"] = FirstTouchTimestamp;
+  object["amount_session"] = AmountSession;
+  object["PlayCount"] = PlayCount;
+  object["Progress"] = Progress;
+  object["IsGameRated"] = IsGameRated;
+  object["SuccessfulLevels"] = SuccessfulLevels;
+  object["advertising_id"] = Text(AdvertisingIdentifier);
+  object["amount_inter_impressions"] = AmountInterstitialImpressions;
+  object["amount_rewarded_impressions"] = AmountRewardedImpressions;
+  object["amount_banner_impressions"] = AmountBannerImpressions;
+  object["geo"] = geo;
+  return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+UserData UserData::FromJson(const std::string& text) {
+  json object = json::parse(text, nullptr, false);
+  if (object.is_discarded() || !object.is_object()) throw std::invalid_argument("the user record is no JSON object");
+  UserData data;
+  ReadText(object, "user_id", data.UserId);
+  Read(object, "first_touch_timestamp", data.FirstTouchTimestamp);
+  Read(object, "amount_session", data.AmountSession);
+  Read(object, "PlayCount", data.PlayCount);
+  Read(object, "Progress", data.Progress);
+  Read(object, "IsGameRated", data.IsGameRated);
+  Read(object, "SuccessfulLevels", data.SuccessfulLevels);
+  ReadText(object, "advertising_id", data.AdvertisingIdentifier);
+  Read(object, "amount_inter_impressions", data.AmountInterstitialImpressions);
+  Read(object, "amount_rewarded_impressions", data.AmountRewardedImpressions);
+  Read(object, "amount_banner_impressions", data.AmountBannerImpressions);
+  if (auto geo = object.find("geo"); geo != object.end() && !geo->is_null()) {
+    if (!geo->is_object()) throw std::invalid_argument("member geo is no object");
+    ReadText(*geo, "continent", data.Location.Continent);
+    ReadText(*geo, "country", data.Location.Country);
+    ReadText(*geo, "region", data.Location.Region);
+    ReadText(*geo, "city", data.Location.City);
+  }
+  return data;
+}
+
+}  // namespace Orv::Analytics

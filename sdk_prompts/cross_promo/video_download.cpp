@@ -1,0 +1,140 @@
+#include "sdk_prompts/cross_promo/video_download.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+#include "sdk_prompts/cross_promo/cross_promotion_data.h"
+
+namespace Orv::Core {
+
+using Data::Responses::CrossPromotion::IsHttpsUrlWithHost;
+using Data::Responses::CrossPromotion::UrlHost;
+
+namespace {
+
+bool CurlReady() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ready;
+}
+
+struct Transfer {
+  std::FILE* file = nullptr;
+  int64_t written = 0;
+  int64_t maxBytes = 0;
+  bool tooLarge = false;
+  std::atomic<bool>* cancel = nullptr;
+};
+
+size_t Write(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (transfer->written + static_cast<int64_t>(bytes) > transfer->maxBytes) {
+    transfer->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  if (std::fwrite(data, 1, bytes, transfer->file) != bytes) return 0;
+  transfer->written += static_cast<int64_t>(bytes);
+  return bytes;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
+}
+
+// Runs on the worker: the whole download into `part`, renamed to `target` when complete.
+std::string Download(const std::string& url, const std::filesystem::path& target, const VideoDownloadSettings& settings,
+                     std::atomic<bool>& cancel) {
+  if (!CurlReady()) return "libcurl could not be initialised";
+  const std::filesystem::path part = target.string() + ".part";
+  Transfer transfer;
+  transfer.maxBytes = settings.maxBytes;
+  transfer.cancel = &cancel;
+  transfer.file = std::fopen(part.c_str(), "wb");
+  if (!transfer.file) return "cannot write " + part.string();
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    std::fclose(transfer.file);
+    std::filesystem::remove(part);
+    return "libcurl could not make a handle";
+  }
+  const bool plainAllowed = settings.allowLoopbackHttp && IsLoopbackHost(UrlHost(url));
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, plainAllowed ? "http,https" : "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, settings.timeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings.timeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  if (plainAllowed) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  const bool closed = std::fclose(transfer.file) == 0;
+  std::string error;
+  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) error = "the video is larger than the size bound";
+  else if (code != CURLE_OK) error = curl_easy_strerror(code);
+  else if (status != 200) error = "the server answered " + std::to_string(status);
+  else if (!closed) error = "cannot write " + part.string();
+  std::error_code ec;
+  if (error.empty()) {
+    std::filesystem::rename(part, target, ec);
+    if (ec) error = "cannot move the video into place: " + ec.message();
+  }
+  if (!error.empty()) std::filesystem::remove(part, ec);
+  return error;
+}
+
+}  // namespace
+
+bool VideoDownload::Accepts(const std::string& url, const VideoDownloadSettings& settings) {
+  if (IsHttpsUrlWithHost(url)) return true;
+  if (!settings.allowLoopbackHttp) return false;
+  if (url.rfind("http://", 0) != 0) return false;
+  return IsLoopbackHost(UrlHost(url)) && IsHttpsUrlWithHost("https://" + url.substr(7));
+}
+
+VideoDownload::~VideoDownload() {
+  Cancel();
+  if (_thread.joinable()) _thread.join();
+}
+
+void VideoDownload::Cancel() { _cancel->store(true); }
+
+void VideoDownload::Start(const std::string& url, const std::filesystem::path& target,
+                          const VideoDownloadSettings& settings, Done done) {
+  if (_thread.joinable()) {
+    Cancel();
+    _thread.join();
+  }
+  _cancel = std::make_shared<std::atomic<bool>>(false);
+  _finished = std::make_shared<std::atomic<bool>>(false);
+  auto dispatcher = Engine::Runtime::Current().Dispatcher();
+  if (!Accepts(url, settings)) {
+    _finished->store(true);
+    dispatcher->Post([done] { done(false, "the video address is not https with a host"); });
+    return;
+  }
+  _thread = std::thread([url, target, settings, done, dispatcher, cancel = _cancel, finished = _finished] {
+    std::string error = Download(url, target, settings, *cancel);
+    finished->store(true);
+    if (cancel->load()) return;  // nobody waits for a cancelled download
+    dispatcher->Post([done, error] { done(error.empty(), error); });
+  });
+}
+
+}  // namespace Orv::Core
