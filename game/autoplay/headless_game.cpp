@@ -4,6 +4,7 @@
 #include "engine/di/scene_context.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "engine/tasks/task_executor.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
@@ -45,6 +46,8 @@ HeadlessGame::HeadlessGame(Options options) : _consent(std::make_unique<AutoCons
   Orv::Core::SdkModules::SetConsentFlow([this] { return _consent.get(); });
   Platform::CloudAnalyticsService::SetInstanceLogFile("");
   _runtime = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{_clock});
+  // Game time does not pass a step that waits on a worker, so a run does not depend on load.
+  _runtime->Service<Engine::TaskExecutor>().SetSimulated(true);
   _runtime->Scenes().OnSceneLoaded([this](Engine::Scene& scene) {
     if (scene.name() != SceneNames::Main) return;
     if (auto* main = Engine::DiContexts::Current().ContainerOf(scene))

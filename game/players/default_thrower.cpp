@@ -136,6 +136,7 @@ void DefaultThrower::Clear() {
   _onPrepared = nullptr;
   auto balls = std::move(_activeBalls);
   _activeBalls.clear();
+  // A ball a cup took is only switched off there: it still goes back to the pool.
   for (auto& b : balls)
-    if (Ball* ball = b.Get(); ball && _ballPool && ball->gameObject()->activeSelf()) _ballPool->Despawn(ball);
+    if (Ball* ball = b.Get(); ball && _ballPool) _ballPool->Despawn(ball);
 }

@@ -147,6 +147,8 @@ void Enemy::OnPlayerDefeated() {
 void Enemy::OnLevelEnded() {
   ++_turnGeneration;
   _throwPending = false;
+  // The ball in the figure's hand goes back to the pool with the rest until the next level.
+  if (auto* thrower = _thrower.Get()) thrower->Clear();
 }
 
 void Enemy::OnDead() {

@@ -74,7 +74,8 @@ TEST_F(BootedGame, TheThrowerLaunchesOnlyAnActiveBallItHolds) {
       {"a held ball", [](IThrower&) {}, {0, 3, 4}, 1, 2},
       {"throwing switched off", [](IThrower& t) { t.EnableThrow(false); }, {0, 3, 4}, 0, 3},
       {"no balls left", [](IThrower& t) { t.Initialize(0); }, {0, 3, 4}, 0, 0},
-      {"the ball was put away", [](IThrower& t) { t.CurrentBall()->gameObject()->SetActive(false); }, {0, 3, 4}, 0, 3},
+      // As a cup does with a ball it took.
+      {"the ball was switched off", [](IThrower& t) { t.CurrentBall()->gameObject()->SetActive(false); }, {0, 3, 4}, 0, 3},
       {"the balls were cleared", [](IThrower& t) { t.Clear(); }, {0, 3, 4}, 0, 3},
       {"a second throw of the same ball", [](IThrower& t) { t.Throw({0, 3, 4}); }, {0, 3, 4}, 1, 2},
       {"a velocity that is not finite", [](IThrower&) {}, {nan, 3, 4}, 0, 3},
@@ -111,7 +112,8 @@ TEST_F(BootedGame, TheThrowerLaunchesOnlyAnActiveBallItHolds) {
     }
     thrower.Clear();
     EXPECT_FALSE(thrower.IsThrewBall(ball));
-    EXPECT_FALSE(ball->gameObject()->activeSelf()) << "back in its pool";
+    EXPECT_FALSE(ball->gameObject()->activeSelf());
+    EXPECT_EQ(c->Resolve<Ball::Pool>().NumActive(), 0) << "back in its pool";
   }
 }
 
