@@ -215,4 +215,75 @@ TEST(WholeMatch, TheSameSeedAndProgressGiveTheSameMatches) {
 }
 
 
+// ---- calibration -------------------------------------------------------------------------------
+
+// Every cup of every authored rack takes the scripted player's true aim: the swipe it makes for
+// the cup, injected as touches, puts the ball in that cup.
+TEST(Calibration, TheTrueAimEntersEveryCupOfEveryRack) {
+  HeadlessGame game({.seed = 2});
+  ASSERT_TRUE(game.Boot());
+  auto* c = game.Game();
+  auto& level = c->Resolve<LevelController>();
+  auto& bus = c->Resolve<Engine::SignalBus>();
+  auto& strategy = c->Resolve<IForceCalculatorStrategy>();
+  auto& launcher = c->ResolveId<Engine::Transform>(Core::Data::BindingIds::BallLauncherTransform);
+  auto& touch = game.Runtime().Service<Engine::TouchInput>();
+  auto* player = Engine::FindFirstObjectOfType<Player>();
+  ASSERT_NE(player, nullptr);
+  IThrower& thrower = *player->Thrower();
+  Cup* entered = nullptr;
+  bus.Subscribe<BallEnteredToCupSignal>([&](const BallEnteredToCupSignal& s) {
+    // Only the player throws in training; the last cup ends the level, which clears the balls
+    // before this hears of it.
+    if (!entered) entered = s.Cup.Get();
+  });
+  // Training: the player's balls never run out and the opponent never throws.
+  level.SetCurrentHouseIndex(0);
+  const auto& levels = game.Runtime().Service<Core::Boot::BootState>().assets->Levels->Levels;
+  ASSERT_FALSE(levels.empty());
+  int aimed = 0;
+  for (const auto& data : levels) {
+    SCOPED_TRACE("level " + std::to_string(data->Id));
+    level.SetCurrentHouseIndex(0);  // a won level moves the progress on
+    level.LoadLevel(data->Id, Core::Data::GameMode::QuickMatch);
+    level.StartLevel();
+    std::vector<Engine::Handle<Cup>> cups = player->TargetCups();
+    ASSERT_FALSE(cups.empty());
+    for (size_t i = 0; i < cups.size() && level.IsDuringLevel; ++i) {
+      SCOPED_TRACE("cup " + std::to_string(i));
+      Cup* cup = cups[i].Get();
+      ASSERT_NE(cup, nullptr);
+      // The rack rises at the level's start; the next ball waits half a second after a throw.
+      ASSERT_TRUE(game.FramesUntil(
+          [&] {
+            Ball* ball = thrower.CurrentBall();
+            return thrower.CanThrow() && ball && !ball->IsThrown() && ball->gameObject()->activeInHierarchy() &&
+                   CupOpening(*cup).y >= 0.0f;
+          },
+          60 * 5))
+          << "can throw " << thrower.CanThrow() << ", balls " << thrower.RemainingBallAmount() << ", ball "
+          << thrower.CurrentBall() << ", opening " << CupOpening(*cup).y << ", training " << level.IsInTrainingLevel();
+      if (i == 0) game.FramesUntil([] { return false; }, 30);  // the risen rack settles
+      float miss = 1e9f;
+      Swipe swipe = AimSwipe(strategy, launcher, CupOpening(*cup), &miss);
+      EXPECT_LT(miss, 0.1f) << "the lob comes down well inside the opening (radius 0.3): off by " << miss;
+      entered = nullptr;
+      touch.InjectFingerDown(0, swipe.start);
+      game.Frame();
+      touch.InjectFingerMove(0, swipe.end);
+      game.Frame();
+      touch.InjectFingerUp(0, swipe.end);
+      game.FramesUntil([&] { return entered != nullptr; }, 60 * 4);
+      EXPECT_EQ(entered, cup) << "swipe (" << swipe.Vector().x << ", " << swipe.Vector().y << ")";
+      ++aimed;
+    }
+    game.FramesUntil([] { return false; }, 60);
+    if (level.IsDuringLevel) level.QuitLevel();
+    game.FramesUntil([] { return false; }, 30);
+  }
+  int authored = 0;
+  for (const auto& data : levels) authored += data->CupCount();
+  EXPECT_EQ(aimed, authored) << "every authored cup was aimed at";
+}
+
 }  // namespace

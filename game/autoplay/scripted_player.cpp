@@ -34,8 +34,11 @@ namespace {
 // Where every swipe begins: the lower middle of the screen, clear of the bottom margin.
 constexpr Vector2 SwipeStart{540.0f, 420.0f};
 constexpr float MinSwipeY = 60.0f;
-constexpr float MaxSwipeY = 1200.0f;
+// Past about 400 upward the strength no longer grows.
+constexpr float MaxSwipeY = 600.0f;
 constexpr float MaxHeading = 60.0f;
+// A lob this close to the opening's centre drops in.
+constexpr float GoodEnoughMiss = 0.06f;
 // Game seconds between a level's end and the next match, and before the first.
 constexpr double MatchPause = 1.0;
 constexpr int FingerId = 0;
@@ -75,38 +78,43 @@ Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, 
     return std::sqrt(dx * dx + dz * dz);
   };
   Vector3 toTarget = target - from;
-  float bestHeading = std::atan2(toTarget.x, toTarget.z) * 180.0f / 3.14159265358979f;
-  bestHeading = std::clamp(bestHeading, -MaxHeading, MaxHeading);
-  // A swipe's length along its heading; searched coarse to fine, heading and length in turn.
-  float bestLength = 0;
+  float heading = std::clamp(std::atan2(toTarget.x, toTarget.z) * 180.0f / 3.14159265358979f, -MaxHeading, MaxHeading);
+  float length = MinSwipeY;
   float best = std::numeric_limits<float>::infinity();
-  auto searchLength = [&](float from_, float to, float step) {
-    for (float l = from_; l <= to + 1e-3f; l += step) {
-      float c = cost(bestHeading, l);
-      if (c < best) {
-        best = c;
-        bestLength = l;
-      }
+  auto consider = [&](float h, float l) {
+    h = std::clamp(h, -MaxHeading, MaxHeading);
+    l = std::clamp(l, MinSwipeY, MaxSwipeY);
+    float c = cost(h, l);
+    if (c < best) {
+      best = c;
+      heading = h;
+      length = l;
     }
   };
-  auto searchHeading = [&](float around, float span, float step) {
-    for (float h = around - span; h <= around + span + 1e-4f; h += step) {
-      float hh = std::clamp(h, -MaxHeading, MaxHeading);
-      float c = cost(hh, bestLength);
-      if (c < best) {
-        best = c;
-        bestHeading = hh;
-      }
+  // The aim assist pulls a swipe onto the cup nearest to where it would land, and the swipe's
+  // strength sets the lob's angle: first the strength straight at the target, densely (the right
+  // cup's band is narrow), then heading and strength together, finer and finer.
+  const float h0 = heading;
+  for (float l = MinSwipeY; l <= MaxSwipeY + 1e-3f; l += 6.0f) consider(h0, l);
+  struct Pass {
+    float headingSpan, headingStep, lengthSpan, lengthStep;
+  };
+  auto refine = [&] {
+    for (Pass pass : {Pass{2.0f, 0.5f, 8.0f, 4.0f}, Pass{0.5f, 0.25f, 2.0f, 1.0f}, Pass{0.12f, 0.06f, 0.5f, 0.25f}}) {
+      const float hc = heading, lc = length;
+      for (float h = hc - pass.headingSpan; h <= hc + pass.headingSpan + 1e-4f; h += pass.headingStep)
+        for (float l = lc - pass.lengthSpan; l <= lc + pass.lengthSpan + 1e-4f; l += pass.lengthStep) consider(h, l);
     }
   };
-  searchLength(MinSwipeY, MaxSwipeY, 20.0f);
-  searchHeading(bestHeading, 8.0f, 1.0f);
-  searchLength(std::max(MinSwipeY, bestLength - 20.0f), bestLength + 20.0f, 2.0f);
-  searchHeading(bestHeading, 1.0f, 0.1f);
-  searchLength(std::max(MinSwipeY, bestLength - 2.0f), bestLength + 2.0f, 0.25f);
-  searchHeading(bestHeading, 0.1f, 0.02f);
+  refine();
+  // The assist may pull a straight swipe onto a neighbour: then the whole fan is searched.
+  if (best > GoodEnoughMiss) {
+    for (float h = h0 - 10.0f; h <= h0 + 10.0f + 1e-4f; h += 1.0f)
+      for (float l = MinSwipeY; l <= MaxSwipeY + 1e-3f; l += 8.0f) consider(h, l);
+    refine();
+  }
   if (miss) *miss = best;
-  return swipeOf(bestHeading, bestLength);
+  return swipeOf(heading, length);
 }
 
 namespace {
