@@ -6,6 +6,9 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui.h"
+#include "framework/notices/notice_manager.h"
+#include "framework/notices/notice_settings.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
 #include "framework/routines/routine_manager.h"
@@ -16,11 +19,18 @@
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/camera/camera_controller.h"
+#include "game/crowd/supporter.h"
 #include "game/cups/rack.h"
 #include "game/players/enemy.h"
 #include "game/players/sides.h"
+#include "game/themes/static_batching_controller.h"
+#include "game/themes/theme_templates.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
+#include "meta/tutorial/tutorial_hand_animation_view.h"
+#include "meta/store/formation_controller.h"
+#include "meta/store/store_shower.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/remote_config/remote_config_service.h"
@@ -119,10 +129,54 @@ void BuildSides(GameSceneBuild& build) {
   Players::BuildSides(build.refs.ballLauncherTransform.Get(), Cups::LoadTable().EnemyLauncherPosition);
 }
 
+// The anchors of the formation screen's preview rack and the store's item preview, clear of the table.
+void BuildPreviews(GameSceneBuild& build) {
+  auto* formation = Engine::GameObject::Create("FormationShower");
+  formation->transform()->SetPosition({0, 0, -20});
+  build.refs.formationShower = formation->AddComponent<Controller::Game::FormationShower>();
+  auto* store = Engine::GameObject::Create("StoreShower");
+  store->transform()->SetPosition({0, 0, -25});
+  store->AddComponent<Controller::Game::StoreShower>();
+}
+
 void BuildCamera(GameSceneBuild& build) {
   auto* cameraObject = Engine::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
   build.refs.gameCamera = cameraObject->AddComponent<Engine::Camera>();
+}
+
+// The board on the table: its mesh filters are the parts the house's board mesh replaces.
+void BuildBoard(GameSceneBuild& build) {
+  auto& themes = *build.state.assets->Themes;
+  build.refs.boardMeshes = std::make_shared<Data::BoardMeshes>();
+  Engine::GameObject* board = themes.GetBoardTemplate().Instantiate(nullptr);
+  if (!board) return;
+  for (auto* filter : board->GetComponentsInChildren<Engine::MeshFilter>(true))
+    build.refs.boardMeshes->Filters.emplace_back(filter);
+}
+
+// The camera's pose markers and the controller that moves the camera between them.
+void BuildCameraPoses(GameSceneBuild& build) {
+  Engine::Camera* camera = build.refs.gameCamera.Get();
+  if (!camera) {
+    Engine::Debug::LogError("Game scene: the camera poses need the camera part");
+    return;
+  }
+  Controller::Game::BuildCameraController(camera, Controller::Game::LoadCameraPoses());
+}
+
+void BuildCrowd(GameSceneBuild&) {
+  Engine::GameObject* crowd = Engine::GameObject::Create("Crowd");
+  for (const auto& place : Logic::Crowd::LoadCrowd()) Logic::Crowd::BuildSupporter(place, crowd->transform());
+}
+
+// Each new environment is combined for static batching with the fixed room's meshes.
+void BuildStaticBatching(GameSceneBuild& build) {
+  auto* batching = Engine::GameObject::Create("StaticBatching")->AddComponent<Controller::Game::StaticBatchingController>();
+  std::vector<Engine::Handle<Engine::MeshFilter>> fixed;
+  if (Engine::Transform* walls = build.refs.wallsTransform.Get())
+    for (auto* filter : walls->gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true)) fixed.emplace_back(filter);
+  batching->SetBatchedObjects(std::move(fixed));
 }
 
 void BuildCanvas(GameSceneBuild& build) {
@@ -138,8 +192,32 @@ void BuildCanvas(GameSceneBuild& build) {
   // Every screen the game has, from the one catalogue the screens add themselves to.
   build.runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>().RegisterWith(build.runtime.Templates(),
                                                                                        *popups);
+  // Notices show above the screens.
+  auto* noticeObject = Engine::UI::CreateUIObject("GameNoticeManager", canvasObject->transform());
+  auto* noticeRect = Engine::UI::RectTransform::Of(noticeObject);
+  noticeRect->SetAnchors({0, 0}, {1, 1});
+  noticeRect->SetSizeDelta({0, 0});
+  noticeObject->SetActive(false);
+  auto* notices = noticeObject->AddComponent<Vennik::Notices::NoticeManager>();
+  const auto noticeSettings = Vennik::Notices::NoticeSettings::Load();
+  notices->_noticeItemTemplate = noticeSettings.ItemFactory();
+  notices->_alignment = noticeSettings.Alignment;
+  notices->_anchoredPosition = noticeSettings.AnchoredPosition;
+  notices->_container = noticeObject->transform();
+  noticeObject->SetActive(true);
+  build.refs.gameNoticeManager = notices;
   auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
   build.refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
+}
+
+// The tutorial's hand, hidden until a step shows it.
+void BuildTutorialHand(GameSceneBuild& build) {
+  if (!build.canvas) {
+    Engine::Debug::LogError("Game scene: the tutorial hand needs the canvas part");
+    return;
+  }
+  auto* hand = Engine::UI::CreateUIObject("TutorialHand", build.canvas->transform());
+  build.refs.tutorialHandAnimationView = hand->AddComponent<Tutorial::TutorialHandAnimationView>();
 }
 
 void BuildGame(Engine::Scene&) {
@@ -174,14 +252,22 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   if (auto& state = runtime.Service<BootState>(); state.assets && state.assets->EnemyVisuals)
     Players::RegisterOpponentTemplates(templates, *state.assets->EnemyVisuals);
   Core::UI::View::RegisterPooledViewTemplates(templates);
+  if (auto& state = runtime.Service<BootState>(); state.assets && state.assets->Themes && state.assets->Materials)
+    Themes::RegisterThemeTemplates(templates, *state.assets->Themes, *state.assets->Materials);
 
   // The "Game" scene, part by part, in build order.
   auto& game = runtime.Service<GameSceneParts>();
   game.Add("Table", BuildTable);
   game.Add("LevelSpawner", BuildLevelSpawner);
   game.Add("Sides", BuildSides);
+  game.Add("Board", BuildBoard);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
+  game.Add("TutorialHand", BuildTutorialHand);
+  game.Add("Previews", BuildPreviews);
+  game.Add("CameraPoses", BuildCameraPoses);
+  game.Add("Crowd", BuildCrowd);
+  game.Add("StaticBatching", BuildStaticBatching);
 
   auto& scenes = runtime.Scenes();
   scenes.RegisterScene(SceneNames::Loader, BuildLoader);

@@ -4,11 +4,25 @@
 #include "engine/core/game_object.h"
 #include "engine/core/templates.h"
 #include "engine/di/memory_pool.h"
+#include "framework/extensions/multicast_action.h"
 
 namespace Core::UI::View {
 
-class FormationButtonView : public Engine::Component {
+// A list button that shows a selection frame while it is the one last clicked.
+class SelectableButtonView : public Engine::Component {
  public:
+  void Select() { _isSelected = true; }
+  void Unselect() { _isSelected = false; }
+  bool IsSelected() const { return _isSelected; }
+
+ private:
+  bool _isSelected = false;
+};
+
+class FormationButtonView : public SelectableButtonView {
+ public:
+  // The formation's level id and the button; one event for every formation button.
+  static inline Vennik::Extensions::MulticastAction<int, FormationButtonView*> OnClicked;
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/FormationButtonView";
 };
@@ -43,8 +57,10 @@ class CoinItemView::Pool : public Engine::MemoryPool<CoinItemView> {
   static constexpr const char* GroupName = "Pool-CoinItem";
 };
 
-class StoreButtonView : public Engine::Component {
+class StoreButtonView : public SelectableButtonView {
  public:
+  // The item's id and the button; one event for every store button.
+  static inline Vennik::Extensions::MulticastAction<int, StoreButtonView*> OnClicked;
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/StoreButtonView";
 };

@@ -1,0 +1,17 @@
+#pragma once
+// The catalogue house a house index plays: the training house once, then houses 1.. n-1 in a
+// cycle. Every house-size lookup uses it, so bounds and bars match what is played.
+
+#include <memory>
+
+#include "game/data/level_container.h"
+
+namespace Core::Controller::Game {
+
+// 0 for the training house (and for any index when the catalogue has one house or none).
+int NormalizedHouseIndex(int houseIndex, int houseCount);
+// Null when the catalogue has no house.
+std::shared_ptr<Data::HouseData> CatalogueHouse(const Data::LevelContainer& levels, int houseIndex);
+int LevelCountOfHouse(const Data::LevelContainer& levels, int houseIndex);
+
+}  // namespace Core::Controller::Game
