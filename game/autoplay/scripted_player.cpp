@@ -62,7 +62,8 @@ Vector3 CupOpening(const Cup& cup) {
   return cup.transform()->position();
 }
 
-Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, Vector3 target, float* miss) {
+Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, Vector3 target, float* miss,
+               bool searchFan) {
   Vector3 from = launcher.position();
   Vector3 gravity = Engine::Physics::gravity();
   auto swipeOf = [](float heading, float length) {
@@ -108,7 +109,7 @@ Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, 
   };
   refine();
   // The assist may pull a straight swipe onto a neighbour: then the whole fan is searched.
-  if (best > GoodEnoughMiss) {
+  if (searchFan && best > GoodEnoughMiss) {
     for (float h = h0 - 10.0f; h <= h0 + 10.0f + 1e-4f; h += 1.0f)
       for (float l = MinSwipeY; l <= MaxSwipeY + 1e-3f; l += 8.0f) consider(h, l);
     refine();
@@ -258,7 +259,8 @@ void ScriptedPlayer::Aim() {
   auto* launcher = _container->TryResolveId<Engine::Transform>(Data::BindingIds::BallLauncherTransform);
   auto* strategy = _container->TryResolve<IForceCalculatorStrategy>();
   if (!launcher || !strategy) return;
-  _swipe = AimSwipe(*strategy, *launcher, target);
+  // A true aim makes sure of its cup; an aim with an error takes the straight search's swipe.
+  _swipe = AimSwipe(*strategy, *launcher, target, nullptr, _options.aimError <= 0.0f);
   _aimedBall = ball;
   // A swipe that did not throw (the hand was not ready) is tried again after a while.
   _nextActionAt = Now() + 1.0;

@@ -41,8 +41,11 @@ std::optional<Engine::Vector3> DescendingCrossing(Engine::Vector3 from, Engine::
                                                   Engine::Vector3 gravity = {0, -9.81f, 0});
 
 // The swipe whose launch, as the strategy computes it, comes down closest to `target` (through
-// its height). `miss` is that closest horizontal distance.
-Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, Engine::Vector3 target, float* miss = nullptr);
+// its height). `miss` is that closest horizontal distance. searchFan: when the straight search
+// misses, search the whole fan of headings too (costly; the aim assist may have pulled the
+// straight swipes onto a neighbouring cup).
+Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, Engine::Vector3 target,
+               float* miss = nullptr, bool searchFan = true);
 
 // Where a ball must pass to drop into the cup: the centre of its rim.
 Engine::Vector3 CupOpening(const Cup& cup);
