@@ -126,11 +126,26 @@ std::string Fixed1(double value) {
 }
 }  // namespace
 
+namespace {
+std::string ScreensMember(const std::vector<std::string>& screens) {
+  if (screens.empty()) return "";
+  std::string out = ",\"screens\":[";
+  for (size_t i = 0; i < screens.size(); ++i) {
+    if (i) out += ",";
+    out += "\"";
+    for (char c : screens[i])
+      if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) out += c;
+    out += "\"";
+  }
+  return out + "]";
+}
+}  // namespace
+
 std::string MatchLine(const MatchRecord& r) {
   return "{\"match\":" + std::to_string(r.match) + ",\"mode\":\"" + r.mode + "\",\"house\":" + std::to_string(r.house) +
          ",\"level\":" + std::to_string(r.level) + ",\"result\":\"" + (r.won ? "won" : "lost") +
          "\",\"throws\":" + std::to_string(r.throws) + ",\"opponent_throws\":" + std::to_string(r.opponentThrows) +
-         ",\"game_seconds\":" + Fixed1(r.gameSeconds) + "}";
+         ",\"game_seconds\":" + Fixed1(r.gameSeconds) + ScreensMember(r.screens) + "}";
 }
 
 std::string SummaryLine(int matches, int won, int lost, double gameSeconds, double wallSeconds) {
@@ -197,7 +212,7 @@ void ScriptedPlayer::Step() {
       }
       return;
     case Phase::BetweenMatches:
-      if (Now() >= _nextActionAt) StartMatch();
+      if (!_options.onScreens && Now() >= _nextActionAt) StartMatch();
       return;
     case Phase::Idle:
       return;
@@ -281,6 +296,8 @@ void ScriptedPlayer::StartMatch() {
 }
 
 void ScriptedPlayer::OnLevelStarted() {
+  // A level the screens start after the last match is not played.
+  if (_phase == Phase::Done) return;
   auto& level = _container->Resolve<LevelController>();
   _current = MatchRecord{};
   _current.match = static_cast<int>(_records.size()) + 1;
@@ -315,8 +332,9 @@ void ScriptedPlayer::OnThrowTurnChanged(const ThrowTurnChangedSignal& signal) {
 }
 
 void ScriptedPlayer::OnPlayerDefeated() {
-  // No revive screen yet: the defeat is taken, as with reviving switched off.
-  if (_phase == Phase::Playing) _giveUpPending = true;
+  // Without the screens the defeat is taken, as with reviving switched off; with them the
+  // revive screen decides.
+  if (_phase == Phase::Playing && !_options.onScreens) _giveUpPending = true;
 }
 
 void ScriptedPlayer::OnLevelEnded(const LevelEndedSignal& signal) {
@@ -328,6 +346,8 @@ void ScriptedPlayer::OnBonusLevelEnded() {
   if (_phase != Phase::Playing) return;
   auto& level = _container->Resolve<LevelController>();
   Finish(_bonusHits > 0);
+  // The bonus screen's Next closes the level when the screens are played.
+  if (_options.onScreens) return;
   level.QuitLevel();
   _container->Resolve<Controller::Game::BonusLevelController>().EndBonusLevel();
 }

@@ -59,6 +59,8 @@ struct MatchRecord {
   int throws = 0;
   int opponentThrows = 0;
   double gameSeconds = 0;
+  // The screens the match passed, when the screens are played (empty: not reported).
+  std::vector<std::string> screens;
 };
 
 std::string MatchLine(const MatchRecord& record);
@@ -72,6 +74,8 @@ class ScriptedPlayer {
     float aimError = 0.9f;
     // A match that runs longer than this (game seconds) is given up.
     double matchTimeLimit = 600.0;
+    // The screens start the matches, take the defeats (revive) and close the bonus levels.
+    bool onScreens = false;
   };
 
   ScriptedPlayer(Engine::Runtime& runtime, Options options);

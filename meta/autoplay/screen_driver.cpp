@@ -143,7 +143,8 @@ std::vector<std::string> ScreenDriver::Wanted(const std::string& screen) const {
   if (screen == "BonusScreen") return {"NextLevelButton"};
   if (screen == "GiftScreen") return {"LoseItButton"};
   if (screen == "StoreGiftScreen") return {"LoseItButton", "NoThanksButton"};
-  if (screen == "FormationPrizeScreen") return {"NoThanksButton"};
+  // The first formation is free: it is used; a later one would cost a video.
+  if (screen == "FormationPrizeScreen") return {"UseButton", "NoThanksButton"};
   if (screen == "RoundWinScreen") return {"NextMatchButton"};
   if (screen == "RoundLoseScreen") return {"GiveUpButton"};
   if (screen == "TournamentWinScreen") return {"ClaimButton"};
