@@ -23,6 +23,7 @@
 #include "engine/tasks/task_executor.h"
 #include "engine/di/scene_context.h"
 #include "game/autoplay/scripted_player.h"
+#include "meta/autoplay/screen_autoplay.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
@@ -182,12 +183,13 @@ int Run(const CupDuel::CommandLine& options) {
   if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptEachPopupOnOpening(runtime);
   Core::Boot::GameBoot::Start(runtime, boot);
 
-  std::unique_ptr<Core::Autoplay::ScriptedPlayer> scripted;
+  // The scripted player on the screens: it presses Play and every button a player presses.
+  std::unique_ptr<Core::Autoplay::ScreenAutoplay> scripted;
   auto wallStart = std::chrono::steady_clock::now();
   if (options.autoplay) {
     Core::Autoplay::ScriptedPlayer::Options play;
     play.matches = *options.autoplay;
-    scripted = std::make_unique<Core::Autoplay::ScriptedPlayer>(runtime, play);
+    scripted = std::make_unique<Core::Autoplay::ScreenAutoplay>(runtime, play);
     scripted->OnMatchFinished = [](const Core::Autoplay::MatchRecord& record) {
       std::cout << Core::Autoplay::MatchLine(record) << std::endl;
     };

@@ -3,8 +3,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
+#include "engine/di/scene_context.h"
+#include "game/boot/names.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/extensions/enum_info.h"
@@ -72,6 +76,8 @@ ScreenDriver::ScreenDriver(Engine::DiContainer& game, Options options)
 
 ScreenDriver::~ScreenDriver() {
   if (PopupManager* popups = _popups.Get()) popups->OnOpening.Remove(_openingToken);
+  // The bus is the game scene's: it may be gone with the runtime already.
+  if (!Engine::Runtime::TryCurrent() || Engine::DiContexts::Current().ContainerOf(SceneNames::Game) != &_game) return;
   for (const auto& s : _subscriptions) _bus.Unsubscribe(s);
 }
 
@@ -156,8 +162,8 @@ std::vector<std::string> ScreenDriver::Wanted(const std::string& screen) const {
   return {};
 }
 
-bool ScreenDriver::Press(PopupBase& popup, const std::string& screen, const std::string& name) {
-  Engine::GameObject* object = FindNamed(popup.gameObject(), name);
+bool ScreenDriver::Press(Engine::GameObject* root, const std::string& screen, const std::string& name) {
+  Engine::GameObject* object = FindNamed(root, name);
   auto* button = object ? object->GetComponent<Engine::UI::Button>() : nullptr;
   if (!button || !button->CanReceivePointer()) return false;
   auto* rect = Engine::UI::RectTransform::Of(object);
@@ -182,11 +188,36 @@ bool ScreenDriver::Press(PopupBase& popup, const std::string& screen, const std:
   return true;
 }
 
+bool ScreenDriver::AnswerPrompt(double now) {
+  // Prompts of the services drawn over the game's screens, on canvases of their own, and the
+  // answer a player who wants to go on gives.
+  static const std::pair<const char*, const char*> kPrompts[] = {{"RateUsCanvas", "NoButton"}};
+  for (Engine::UI::Canvas* canvas : Engine::UI::EventSystem::Current().Canvases()) {
+    Engine::GameObject* root = canvas->gameObject();
+    for (const auto& [name, answer] : kPrompts) {
+      if (root->name() != name) continue;
+      Engine::GameObject* button = FindNamed(root, answer);
+      if (!button || !button->activeInHierarchy()) continue;
+      if (_seenPrompt != button) {
+        _seenPrompt = button;
+        _promptSeenAt = now;
+      }
+      if (now - _promptSeenAt < _options.reactionSeconds) return true;
+      Press(root, name, answer);
+      _lastPressAt = now;
+      return true;
+    }
+  }
+  _seenPrompt = nullptr;
+  return false;
+}
+
 void ScreenDriver::Step() {
   PopupManager* popups = _popups.Get();
   if (!popups) return;
-  PopupBase* popup = popups->CurrentPopup();
   double now = Engine::Time::realtimeSinceStartup();
+  if (AnswerPrompt(now)) return;
+  PopupBase* popup = popups->CurrentPopup();
   if (!popup || popup->IsOpening() || popup->IsClosing()) {
     _seenPopup = nullptr;
     return;
@@ -199,7 +230,7 @@ void ScreenDriver::Step() {
   if (now - _seenAt < _options.reactionSeconds || now - _lastPressAt < _options.reactionSeconds) return;
   std::string screen = ScreenName(popup->PopupType());
   for (const std::string& button : Wanted(screen)) {
-    if (Press(*popup, screen, button)) {
+    if (Press(popup->gameObject(), screen, button)) {
       _lastPressAt = now;
       return;
     }

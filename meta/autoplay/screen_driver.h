@@ -75,7 +75,9 @@ class ScreenDriver {
   void OnBonusLevelEnded();
   // The buttons to press on this screen, in order of preference.
   std::vector<std::string> Wanted(const std::string& screen) const;
-  bool Press(Vennik::PopupSystem::Scripts::PopupBase& popup, const std::string& screen, const std::string& button);
+  bool Press(Engine::GameObject* root, const std::string& screen, const std::string& button);
+  // Answers a service's prompt drawn over the screens (the rating question); true while one is up.
+  bool AnswerPrompt(double now);
 
   Engine::DiContainer& _game;
   Options _options;
@@ -91,6 +93,8 @@ class ScreenDriver {
   std::vector<std::string> _presses;
 
   const void* _seenPopup = nullptr;
+  const void* _seenPrompt = nullptr;
+  double _promptSeenAt = 0;
   double _seenAt = 0;
   double _lastPressAt = -1e9;
 };
