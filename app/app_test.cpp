@@ -55,6 +55,14 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
       {{"--backend", "bad host:80"}, false},
       {{"--backend", ":80"}, false},
       {{"--backend-ca"}, false},
+      {{"--headless", "--autoplay", "3"}, true},
+      {{"--headless", "--autoplay", "100000"}, true},
+      {{"--autoplay", "3"}, false},
+      {{"--headless", "--autoplay", "0"}, false},
+      {{"--headless", "--autoplay", "-2"}, false},
+      {{"--headless", "--autoplay", "three"}, false},
+      {{"--headless", "--autoplay", "100001"}, false},
+      {{"--headless", "--autoplay"}, false},
   };
   for (auto& c : cases) {
     auto r = ParseCommandLine(c.args);
@@ -387,6 +395,85 @@ TEST_F(ExecutableFaults, StopSignalsEndPromptlyWithTheConsentKept) {
     auto store = Engine::PreferencesStore::Open(data + "/prefs.sqlite");
     EXPECT_EQ(store->GetInt("cons", 0), 1) << "the consent given in the run is kept";
   }
+}
+
+// ---- autoplay -------------------------------------------------------------------------------
+
+// The program's standard output alone, line by line.
+std::vector<std::string> AutoplayLines(const std::string& args, int* status) {
+  std::string cmd = "env -u CUPDUEL_REMOTE_CONFIG_URL " + std::string(CUPDUEL_BINARY) + " " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::vector<std::string> lines;
+  if (!p) return lines;
+  std::array<char, 4096> buf{};
+  std::string out;
+  while (fgets(buf.data(), static_cast<int>(buf.size()), p)) out += buf.data();
+  int raw = pclose(p);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+  std::string key = "\"" + name + "\":";
+  size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  size_t end = line.find_first_of(",}", at);
+  return line.substr(at, end - at);
+}
+
+TEST(Autoplay, OneLinePerMatchThenASummaryContinuingTheSavedProgressReproducibly) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/cupduel-autoplay-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  fs::path first = dir / "first", copy = dir / "copy";
+  fs::create_directories(first);
+  const std::string options = " --headless --autoplay 1 --accept-consent --seed 9 --data-dir ";
+
+  int status = -1;
+  auto run1 = AutoplayLines(options + first.string(), &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(run1.size(), 2u);
+  int won = 0;
+  for (int i = 0; i < 1; ++i) {
+    const std::string& line = run1[static_cast<size_t>(i)];
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.rfind("{\"match\":" + std::to_string(i + 1) + ",\"mode\":\"quick\",\"house\":", 0), 0u);
+    std::string result = Field(line, "result");
+    EXPECT_TRUE(result == "\"won\"" || result == "\"lost\"");
+    won += result == "\"won\"";
+    EXPECT_FALSE(Field(line, "level").empty());
+    EXPECT_GT(std::stoi(Field(line, "throws")), 0);
+    EXPECT_GT(std::stod(Field(line, "game_seconds")), 0.0);
+  }
+  EXPECT_EQ(Field(run1[1], "matches"), "1");
+  EXPECT_EQ(Field(run1[1], "won"), std::to_string(won));
+  EXPECT_EQ(Field(run1[1], "lost"), std::to_string(1 - won));
+  EXPECT_EQ(Field(run1[1], "game_seconds"), Field(run1[0], "game_seconds"));
+  EXPECT_FALSE(Field(run1[1], "wall_seconds").empty());
+  ASSERT_GT(won, 0) << "a training match is won with this seed";
+
+  // The saved progress, twice: both runs from it print the same matches.
+  fs::copy(first, copy, fs::copy_options::recursive);
+  fs::remove(copy / "cupduel.lock");
+  auto run2 = AutoplayLines(options + first.string(), &status);
+  EXPECT_EQ(status, 0);
+  auto run3 = AutoplayLines(options + copy.string(), &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(run2.size(), 2u);
+  ASSERT_EQ(run3.size(), 2u);
+  EXPECT_EQ(run2[0], run3[0]);
+  EXPECT_EQ(Field(run2[1], "game_seconds"), Field(run3[1], "game_seconds"));
+  // The second run goes on from the first one's progress rather than starting over.
+  EXPECT_NE(Field(run2[0], "house") + "/" + Field(run2[0], "level"), Field(run1[0], "house") + "/" + Field(run1[0], "level"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ namespace {
 // A day of frames at 60 a second, a thousand times over: past it a count is a typo.
 constexpr long kMaxFrames = 60L * 60 * 60 * 24 * 1000;
 
+constexpr int kMaxAutoplayMatches = 100000;
+
 enum class Number { Ok, NotANumber, OutOfRange };
 
 template <class T>
@@ -44,6 +46,8 @@ std::string UsageText() {
          "  --help            show this text and exit\n"
          "  --headless        run without a window\n"
          "  --frames N        run N frames and quit (headless: simulated 1/60 s frames, as fast as possible)\n"
+         "  --autoplay N      headless: the scripted player plays N matches from the saved progress on,\n"
+         "                    printing one JSON line per match and a summary line, then quits\n"
          "  --data-dir DIR    folder for saved progress (default $CUPDUEL_DATA_DIR, $XDG_DATA_HOME/cupduel\n"
          "                    or ~/.local/share/cupduel)\n"
          "  --seed N          seed of the random source\n"
@@ -92,6 +96,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--frames " + v + " is out of range (at most " + std::to_string(kMaxFrames) + ")");
       if (parsed != Number::Ok || n < 0) return fail("--frames needs a number of frames (0 or more)");
       result.options.frames = n;
+    } else if (a == "--autoplay") {
+      int n = 0;
+      if (!value(v) || ParseNumber(v, n) != Number::Ok || n < 1 || n > kMaxAutoplayMatches)
+        return fail("--autoplay needs a number of matches (1 to " + std::to_string(kMaxAutoplayMatches) + ")");
+      result.options.autoplay = n;
     } else if (a == "--data-dir") {
       if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
       result.options.dataDir = v;
@@ -115,6 +124,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown option: " + a);
     }
   }
+  if (result.options.autoplay && !result.options.headless && !result.options.help)
+    return fail("--autoplay needs --headless");
   return result;
 }
 

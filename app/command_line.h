@@ -11,6 +11,8 @@ struct CommandLine {
   bool help = false;
   bool headless = false;
   std::optional<long> frames;
+  // Headless: the scripted player plays this many matches, one JSON line each, then a summary.
+  std::optional<int> autoplay;
   std::string dataDir;
   std::optional<unsigned> seed;
   bool acceptConsent = false;

@@ -1,6 +1,8 @@
 // cupduel: the game's executable.
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
 #include "engine/di/scene_context.h"
+#include "game/autoplay/scripted_player.h"
 #include "game/boot/game_boot.h"
 #include "game/boot/names.h"
 #include "game/signals/signals.h"
@@ -126,7 +129,7 @@ int Run(const CupDuel::CommandLine& options) {
     Refuse("the saved progress cannot be used: " + store->problem());
   Engine::PlayerPrefs::SetStore(store);
 
-  bool simulated = options.headless && options.frames.has_value();
+  bool simulated = options.headless && (options.frames.has_value() || options.autoplay.has_value());
   std::shared_ptr<Engine::FakeClock> fakeClock;
   Engine::RuntimeOptions runtimeOptions;
   if (simulated) {
@@ -179,10 +182,27 @@ int Run(const CupDuel::CommandLine& options) {
   if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptEachPopupOnOpening(runtime);
   Core::Boot::GameBoot::Start(runtime, boot);
 
+  std::unique_ptr<Core::Autoplay::ScriptedPlayer> scripted;
+  auto wallStart = std::chrono::steady_clock::now();
+  if (options.autoplay) {
+    Core::Autoplay::ScriptedPlayer::Options play;
+    play.matches = *options.autoplay;
+    scripted = std::make_unique<Core::Autoplay::ScriptedPlayer>(runtime, play);
+    scripted->OnMatchFinished = [](const Core::Autoplay::MatchRecord& record) {
+      std::cout << Core::Autoplay::MatchLine(record) << std::endl;
+    };
+  }
+  // Past this many frames (a quarter of an hour of play per match) an autoplay run has hung.
+  const long autoplayFrameLimit = options.autoplay ? 60L * 60 * 15 * *options.autoplay + 60L * 60 : 0;
+
   constexpr double kSimulatedFrame = 1.0 / 60.0;
   long frame = 0;
   while (!g_stop && !runtime.QuitRequested()) {
     if (options.frames && frame >= *options.frames) break;
+    if (scripted) {
+      if (scripted->Finished() || frame >= autoplayFrameLimit) break;
+      scripted->Step();
+    }
     if (simulated) {
       fakeClock->Advance(kSimulatedFrame);
       runtime.Frame();
@@ -196,11 +216,24 @@ int Run(const CupDuel::CommandLine& options) {
     }
     ++frame;
   }
+  int autoplayStatus = 0;
+  if (scripted) {
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (!scripted->Finished() && !g_stop) {
+      Engine::Debug::LogError("Autoplay: " + std::to_string(scripted->Records().size()) + " of " +
+                              std::to_string(*options.autoplay) + " matches were played");
+      autoplayStatus = 1;
+    }
+    std::cout << Core::Autoplay::SummaryLine(static_cast<int>(scripted->Records().size()), scripted->Won(),
+                                             scripted->Lost(), scripted->GameSeconds(), wall)
+              << std::endl;
+    scripted.reset();
+  }
   runtime.RequestQuit();
   // The ads leave the mediation SDK while the runtime still holds it; the runtime's end takes
   // the other SDK singletons (the consent manager with its probe) with it.
   Orv::Core::OrvAds::ResetInstance();
-  return g_stop ? 128 + g_stop : 0;
+  return g_stop ? 128 + g_stop : autoplayStatus;
 }
 
 }  // namespace

@@ -293,7 +293,8 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "IUserProgressStore", "UiController", "RankController", "ThrowTurnController",
                                     "ThemeController", "NicknameGenerator", "RewardController", "StoreController",
                                     "LeaderboardController", "CoinEffectController", "PerfectEffectController",
-                                    "BounceMarkController", "IDragInput", "IForceCalculatorStrategy", "IAdsSdk",
+                                    "BounceMarkController", "LinePathVisualizer", "IDragInput", "IEnemyAiStrategy",
+                                    "IForceCalculatorStrategy", "IAdsSdk",
                                     "ILevelAnalytics", "FormationShower", "BoardMeshes", "Camera #", "Canvas #",
                                     "PopupManager #", "NoticeManager #"};
   int previous = -1;
@@ -519,7 +520,7 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
   EXPECT_EQ(rt->Service<GameSceneParts>().Names(),
-            (std::vector<std::string>{"Table", "LevelSpawner", "Board", "Camera", "Canvas", "TutorialHand",
+            (std::vector<std::string>{"Table", "LevelSpawner", "Sides", "Board", "Camera", "Canvas", "TutorialHand",
                                       "Previews", "CameraPoses", "Crowd", "StaticBatching"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {

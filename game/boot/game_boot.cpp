@@ -24,6 +24,8 @@
 #include "game/camera/camera_controller.h"
 #include "game/crowd/supporter.h"
 #include "game/cups/rack.h"
+#include "game/players/enemy.h"
+#include "game/players/sides.h"
 #include "game/themes/static_batching_controller.h"
 #include "game/themes/theme_templates.h"
 #include "game/spawner/level_spawner.h"
@@ -123,6 +125,11 @@ void BuildLevelSpawner(GameSceneBuild& build) {
   Engine::GameObject::Create("LevelSpawner")
       ->AddComponent<Controller::Game::LevelSpawner>()
       ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
+}
+
+// Both sides of the table, the player's throwing from the table part's ball launcher.
+void BuildSides(GameSceneBuild& build) {
+  Players::BuildSides(build.refs.ballLauncherTransform.Get(), Cups::LoadTable().EnemyLauncherPosition);
 }
 
 // The anchors of the formation screen's preview rack and the store's item preview, clear of the table.
@@ -245,6 +252,8 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   Ball::RegisterTemplate(templates);
   if (auto& state = runtime.Service<BootState>(); state.assets) RegisterCatalogueTemplates(templates, *state.assets);
   Core::View::RegisterPooledViewTemplates(templates);
+  if (auto& state = runtime.Service<BootState>(); state.assets && state.assets->EnemyVisuals)
+    Players::RegisterOpponentTemplates(templates, *state.assets->EnemyVisuals);
   Core::UI::View::RegisterPooledViewTemplates(templates);
   Core::UI::Screen::AddGameScreens(runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>());
 
@@ -252,6 +261,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   auto& game = runtime.Service<GameSceneParts>();
   game.Add("Table", BuildTable);
   game.Add("LevelSpawner", BuildLevelSpawner);
+  game.Add("Sides", BuildSides);
   game.Add("Board", BuildBoard);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);

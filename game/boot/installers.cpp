@@ -23,6 +23,8 @@
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
 #include "game/missed_balls/combo_controller.h"
+#include "game/players/default_enemy_ai_strategy.h"
+#include "game/players/line_path_visualizer.h"
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 #include "meta/progression/currency_controller.h"
@@ -278,9 +280,11 @@ void GameInstaller::InstallServices() {
   else
     Missing("gameCamera", "PerfectEffectController");
   c.Bind<BounceMarkController>().AsSingle().NonLazy();
+  c.BindInterfacesAndSelfTo<Presentation::LinePathVisualizer>().AsSingle().NonLazy();
 
   // Behind interfaces.
   c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
+  c.Bind<IEnemyAiStrategy>().To<Ai::DefaultEnemyAiStrategy>().AsSingle().NonLazy();
   if (_refs.assets->Settings->InputType == 1 || _refs.assets->Settings->InputType == 2)
     c.Bind<IForceCalculatorStrategy>().To<Throwing::SnapForceCalculator>().AsSingle().NonLazy();
   else

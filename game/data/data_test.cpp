@@ -69,8 +69,10 @@ TEST_F(AuthoredData, EveryAssetLoadsAndPassesValidation) {
   const auto& f = *a.Force;
   EXPECT_EQ(f.MinForceAmount, initial.MinForceAmount);
   EXPECT_EQ(f.MaxForceAmount, initial.MaxForceAmount);
-  EXPECT_EQ(f.MinForceAngleByX, initial.MinForceAngleByX);
-  EXPECT_EQ(f.MaxForceAngleByX, initial.MaxForceAngleByX);
+  // The lob angles are calibrated to the authored table and cups: flatter lobs, so a lob the aim
+  // assist puts half a unit beyond a cup crosses the rim over the opening.
+  EXPECT_EQ(f.MinForceAngleByX, 30.0f);
+  EXPECT_EQ(f.MaxForceAngleByX, 50.0f);
   EXPECT_EQ(f.ForceSliderFillSpeed, initial.ForceSliderFillSpeed);
   EXPECT_EQ(f.AngleStepCount, initial.AngleStepCount);
 }
