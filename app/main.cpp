@@ -34,6 +34,8 @@
 #include "sdk_prompts/ads/orv_analytics_ads.h"
 #include "sdk_prompts/ads/orv_review.h"
 #include "sdk_prompts/consent/user_consent_manager.h"
+#include "sdk_prompts/gdpr/gdpr_ui.h"
+#include "sdk_prompts/prompts/idfa_optin.h"
 
 namespace {
 
@@ -167,6 +169,10 @@ int Run(const CupDuel::CommandLine& options) {
   Orv::Core::OrvAds::RegisterWithSdk();
   Orv::Ads::OrvAnalyticsAds::Register();
   Orv::Core::OrvReview::RegisterTemplate(runtime.Templates());
+  Orv::Gdpr::GDPRUI::RegisterTemplate(runtime.Templates());
+  // The opt-in canvas is editor data that no scene places; its template and level hooks are ready.
+  Orv::UI::IDFAOptin::IDFAOptinUI::RegisterTemplate(runtime.Templates(), "");
+  Orv::UI::IDFAOptin::IDFAOptinUI::RegisterWithSdk();
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();

@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -14,6 +15,7 @@
 #include "framework/audio/audio_extension_methods.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/playlist.h"
+#include "framework/audio/sample_audio_controller.h"
 
 namespace Vennik::AudioSystem::Scripts {
 namespace {
@@ -231,7 +233,7 @@ TEST_F(AudioManagerTest, StoppingAPlaylistEndsItsRoutineAndRecyclesTheSourceAtOn
     size_t before = PlayedClips().size();
     Run(2.0);
     EXPECT_EQ(PlayedClips().size(), before);  // no further clip starts
-    manager.StopPlaylist(&playlist, true);   // inactive: nothing happens
+    manager.StopPlaylist(&playlist, true);    // inactive: nothing happens
     played.clear();
   }
 }
@@ -254,7 +256,7 @@ TEST_F(AudioManagerTest, EffectiveMuteCombinesTheMasterWithEachChannel) {
     bool musicSilent, effectSilent;
   };
   const Case cases[] = {
-      {false, false, false, false, false}, {true, false, false, true, true},  {false, true, false, true, false},
+      {false, false, false, false, false}, {true, false, false, true, true}, {false, true, false, true, false},
       {false, false, true, false, true},   {true, true, false, true, true},
   };
   for (const Case& c : cases) {
@@ -523,6 +525,50 @@ TEST_F(AudioManagerTest, ControlsTakeValuesWithOrWithoutTheirNotification) {
   };
   for (Back c : {Back{1, true}, Back{0, false}, Back{2, false}, Back{-1, false}})
     EXPECT_EQ(IntExtensionMethods::ToBool(c.in), c.out) << c.in;
+}
+
+TEST_F(AudioManagerTest, TheSampleControllerBindsItsControlsAndPlaysOnQAndW) {
+  using Examples::SampleAudioController;
+  using Examples::SamplePlaylistType;
+  using Examples::SampleSoundEffectType;
+  GameObject* host = GameObject::Create("SampleAudio");
+  host->SetActive(false);
+  auto* sample = host->AddComponent<SampleAudioController>();
+  auto* musicToggle = NewToggle("MusicToggle");
+  auto* sfxSlider = NewSlider("SfxSlider");
+  sample->BackgroundMusicToggles.emplace_back(musicToggle);
+  sample->SoundEffectSliders.emplace_back(sfxSlider);
+  sample->Playlists[SamplePlaylistType::Test01] = Playlist({Clip("Music/Menu", 5.0f)});
+  sample->SoundEffects[SampleSoundEffectType::Test01] = SoundEffect({Clip("Sfx/Coin", 0.4f)});
+  host->SetActive(true);
+  Run(kDt);  // Start: the manager with the object as its container
+  AudioManager* manager = sample->Manager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(host->transform()->childCount(), AudioManager::AudioSourceInitialAmount);
+  sfxSlider->SetValue(0.5f);
+  EXPECT_FLOAT_EQ(manager->SoundEffectVolume(), 0.5f);
+  musicToggle->SetIsOn(true);
+  EXPECT_TRUE(manager->IsBackgroundMusicMuted());
+
+  auto& input = runtime->Service<Engine::TouchInput>();
+  struct Case {
+    Engine::KeyCode key;
+    const char* clip;
+  };
+  for (Case c : {Case{Engine::KeyCode::Q, "Sfx/Coin"}, Case{Engine::KeyCode::W, "Music/Menu"},
+                 Case{Engine::KeyCode::E, nullptr}, Case{Engine::KeyCode::Y, nullptr}}) {
+    played.clear();
+    input.InjectKeyDown(c.key);
+    Run(kDt);
+    if (c.clip)
+      EXPECT_EQ(PlayedClips(), std::vector<std::string>{c.clip});
+    else
+      EXPECT_TRUE(PlayedClips().empty());
+  }
+  EXPECT_TRUE(manager->IsActive(&sample->Playlists[SamplePlaylistType::Test01]));
+  EXPECT_TRUE(sample->Playlists[SamplePlaylistType::Test01].AudioSource->mute());
+  Run(0.5);  // the effect was recycled at its end
+  EXPECT_EQ(manager->BusySourceCount(), 1);
 }
 
 }  // namespace

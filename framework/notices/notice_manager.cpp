@@ -2,7 +2,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/templates.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/extensions/rect_transform_extension_methods.h"
 
@@ -14,10 +13,10 @@ void NoticeManager::Awake() { Setup(); }
 
 void NoticeManager::Setup() {
   if (_currentNoticeItem) return;
-  Engine::GameObject* copy = Engine::Instantiate(_noticeItemTemplate, _container ? _container.Get() : transform());
+  Engine::GameObject* copy = _noticeItemTemplate.Build(_container ? _container.Get() : transform());
   BaseNoticeItem* item = copy ? copy->GetComponent<BaseNoticeItem>() : nullptr;
   if (!item) {
-    Engine::Debug::LogError("NoticeManager: the template \"" + _noticeItemTemplate + "\" gives no notice item.");
+    Engine::Debug::LogError("NoticeManager: " + _noticeItemTemplate.Describe() + " gives no notice item.");
     if (copy) Engine::Destroy(copy);
     return;
   }

@@ -1,13 +1,14 @@
 #pragma once
 // Shows short messages with one reused notice item: a new notice replaces the one on screen (no
-// queue) and starts again from the start position. The item is made from a template path under
-// the container when the manager wakes.
+// queue) and starts again from the start position. The item is built from its template under the
+// container when the manager wakes.
 
 #include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/di/template_source.h"
 #include "engine/ui/layout.h"
 #include "framework/notices/base_notice_item.h"
 
@@ -22,7 +23,7 @@ class NoticeManager : public Engine::Component {
   // Editor data, set before the component wakes.
   Engine::Vector2 _anchoredPosition{};
   Engine::UI::TextAnchor _alignment = Engine::UI::TextAnchor::MiddleCenter;
-  std::string _noticeItemTemplate;
+  Engine::TemplateSource _noticeItemTemplate;
   Engine::Handle<Engine::Transform> _container;
 
   void Awake() override;

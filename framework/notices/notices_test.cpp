@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/notices/default_notice_item.h"
 #include "framework/notices/notice_manager.h"
+#include "framework/notices/notice_settings.h"
 
 namespace Vennik::Notices {
 namespace {
@@ -178,6 +184,59 @@ TEST_F(NoticeTest, ClearEndsTheRiseWithoutRunningTheListeners) {
   EXPECT_FALSE(item->gameObject()->activeSelf());
   Run(1.0);
   EXPECT_EQ(inCompleted, 0);
+}
+
+TEST_F(NoticeTest, TheShippedSettingsBuildAnItemThatShowsEveryTypeTheGameUses) {
+  NoticeSettings settings = NoticeSettings::Load();
+  for (NoticeType type : {NoticeType::Warning, NoticeType::Error, NoticeType::Success})
+    EXPECT_EQ(settings.Colors.count(type), 1u) << static_cast<int>(type);
+  GameObject* host = GameObject::Create("FromSettings");
+  host->SetActive(false);
+  auto* fromSettings = host->AddComponent<NoticeManager>();
+  fromSettings->_noticeItemTemplate = settings.ItemFactory();
+  fromSettings->_alignment = settings.Alignment;
+  fromSettings->_anchoredPosition = settings.AnchoredPosition;
+  host->SetActive(true);
+  Engine::LogCapture log;
+  fromSettings->Show("Not Enough Coin!", NoticeType::Error);
+  Run(0.375);
+  auto* item = dynamic_cast<DefaultNoticeItem*>(fromSettings->CurrentNoticeItem());
+  ASSERT_NE(item, nullptr);
+  Color expected = settings.Colors.at(NoticeType::Error);
+  expected.a = 1;
+  EXPECT_EQ(item->messageText()->color(), expected);
+  EXPECT_FLOAT_EQ(item->messageText()->fontSize(), settings.FontSize);
+  EXPECT_EQ(item->rectTransform()->sizeDelta(), settings.Size);
+  EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u);
+}
+
+TEST(NoticeSettingsTest, MalformedSettingsAreDataErrors) {
+  auto dir = std::filesystem::temp_directory_path() / ("cupduel_notices_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string saved = Engine::Resources::AssetDirectory();
+  Engine::Resources::SetAssetDirectory(dir.string());
+  const std::string good = R"("AnchoredPosition": [0, 1], "Size": [10, 10], "FontSize": 20)";
+  const std::string texts[] = {
+      R"({"Alignment": "Somewhere", )" + good + R"(, "Colors": {}})",
+      R"({"Alignment": "UpperLeft", "AnchoredPosition": [0], "Size": [10, 10], "FontSize": 20, "Colors": {}})",
+      R"({"Alignment": "UpperLeft", "AnchoredPosition": [0, 1], "Size": [0, 10], "FontSize": 20, "Colors": {}})",
+      R"({"Alignment": "UpperLeft", "AnchoredPosition": [0, 1], "Size": [10, 10], "FontSize": -1, "Colors": {}})",
+      R"({"Alignment": "UpperLeft", )" + good + R"(, "Colors": {"Error": [1, 0, 0]}})",
+      R"({"Alignment": "UpperLeft", )" + good + R"(, "Colors": {"Error": [2, 0, 0, 1]}})",
+      R"({"Alignment": "UpperLeft", )" + good + R"(})",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::ofstream(dir / "Notices.json") << text;
+    EXPECT_THROW(NoticeSettings::Load("Notices"), Engine::DataError);
+  }
+  std::ofstream(dir / "Notices.json") << R"({"Alignment": "LowerRight", )" + good +
+                                             R"(, "Colors": {"Success": [0, 1, 0, 1]}})";
+  NoticeSettings ok = NoticeSettings::Load("Notices");
+  EXPECT_EQ(ok.Alignment, TextAnchor::LowerRight);
+  EXPECT_EQ(ok.Colors.size(), 1u);
+  Engine::Resources::SetAssetDirectory(saved);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ class TweenSequence;
 
 namespace Vennik::UI {
 
-class ButtonAnimation : public Engine::Component, public Engine::UI::IPointerDownHandler, public Engine::UI::IPointerUpHandler {
+class ButtonAnimation : public Engine::Component,
+                        public Engine::UI::IPointerDownHandler,
+                        public Engine::UI::IPointerUpHandler {
  public:
   static constexpr float IdleRestartDelay = 0.2f;
 

@@ -2,7 +2,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/templates.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_tweens.h"
@@ -46,9 +45,9 @@ void StepSlider::UpdateLines(int count) {
     _instantiatedLines.pop_back();
   }
   while (static_cast<int>(_instantiatedLines.size()) < count) {
-    Engine::GameObject* copy = Engine::Instantiate(_separatorLineTemplate, transform());
+    Engine::GameObject* copy = _separatorLine.Build(transform());
     if (!copy) {
-      Engine::Debug::LogError("StepSlider: no separator line from \"" + _separatorLineTemplate + "\".");
+      Engine::Debug::LogError("StepSlider: no separator line from " + _separatorLine.Describe() + ".");
       return;
     }
     copy->SetActive(false);

@@ -1,6 +1,6 @@
 #pragma once
 // A progress slider divided into equal steps by separator lines. The lines are copies of a
-// template (an engine template path) made as children of the slider's object.
+// template (an engine template or factory) built as children of the slider's object.
 
 #include <functional>
 #include <string>
@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/di/template_source.h"
 
 namespace Engine::UI {
 class RectTransform;
@@ -20,7 +21,7 @@ namespace Vennik::UI {
 class StepSlider : public Engine::Component {
  public:
   // Editor data.
-  std::string _separatorLineTemplate;
+  Engine::TemplateSource _separatorLine;
 
   // stepCount - 1 lines at the step boundaries, centred on the slider (none for 1 step or less).
   void Setup(int stepCount);

@@ -94,8 +94,9 @@ TEST_F(ButtonAnimationTest, ATapShrinksToNinetyPercentThenReturnsToFullSize) {
     SCOPED_TRACE(c.initial);
     Make(false, false, c.initial);
     EXPECT_FLOAT_EQ(animation->PressedScale(), c.pressed);
-    animation->OnPointerDown(pointer);
-    animation->OnPointerUp(pointer);  // up before the press has finished
+    // Through the event system, as a finger on the button reaches it.
+    ASSERT_TRUE(Engine::UI::EventSystem::Current().PointerDown(button));
+    ASSERT_TRUE(Engine::UI::EventSystem::Current().PointerUp(button));  // up before the press has finished
     EXPECT_FALSE(animation->IsDuringPress());
     Run(0.2);
     EXPECT_NE(Scale(), c.pressed);
@@ -192,7 +193,7 @@ class StepSliderTest : public WidgetTest {
     RectTransform* rect = Rect("Progress", canvas, {400, 40});
     slider = rect->gameObject()->AddComponent<Engine::UI::Slider>();
     stepSlider = rect->gameObject()->AddComponent<StepSlider>();
-    stepSlider->_separatorLineTemplate = "UI/SeparatorLine";
+    stepSlider->_separatorLine = "UI/SeparatorLine";
   }
   std::vector<float> LineXs() {
     std::vector<float> xs;
@@ -206,8 +207,8 @@ TEST_F(StepSliderTest, LinesDivideTheSliderIntoEqualSteps) {
     int steps;
     std::vector<float> xs;
   };
-  const Case cases[] = {
-      {4, {-100, 0, 100}}, {2, {0}}, {5, {-120, -40, 40, 120}}, {1, {}}, {0, {}}, {3, {-200.0f / 3, 200.0f / 3}}};
+  const Case cases[] = {{4, {-100, 0, 100}},           {2, {0}}, {5, {-120, -40, 40, 120}}, {1, {}}, {0, {}},
+                        {3, {-200.0f / 3, 200.0f / 3}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
     stepSlider->Setup(c.steps);
@@ -293,7 +294,7 @@ class ToggleTest : public WidgetTest {
     toggle->_markerRect = marker;
     toggle->_onValueChanged.AddListener([this](bool v) { events.push_back(v); });
   }
-  void Click() { toggle->OnPointerClick(pointer); }
+  void Click() { ASSERT_TRUE(Engine::UI::EventSystem::Current().Click(toggle->gameObject())); }
   void ExpectShown(bool on) {
     EXPECT_EQ(bg->sprite(), on ? "SwitchOn" : "SwitchOff");
     EXPECT_EQ(onRect->gameObject()->activeSelf(), on);

@@ -11,16 +11,27 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "framework/routines/routine_manager.h"
+#include "engine/animation/animator.h"
+#include "engine/rendering/camera.h"
 #include "game/boot/game_boot.h"
+#include "game/camera/camera_controller.h"
+#include "game/crowd/supporter.h"
+#include "game/effects/bounce_mark_controller.h"
+#include "game/effects/coin_effect_controller.h"
+#include "game/effects/perfect_effect_controller.h"
+#include "game/themes/theme_controller.h"
 #include "game/boot/game_scene_parts.h"
 #include "game/boot/installers.h"
+#include "meta/tutorial/tutorial_controller.h"
 #include "engine/di/scene_context.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
 #include "game/flow/level_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
+#include "framework/notices/notice_manager.h"
 #include "framework/vibration/vibration.h"
+#include "game/data/binding_ids.h"
 #include "game/presentation/pooled_views.h"
 #include "platform/device/vibrator.h"
 #include "platform/http_probe/loopback_http_server.h"
@@ -271,13 +282,16 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
                                     "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
                                     "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
+                                    "TutorialController", "TutorialHandAnimationView",
                                     "CheatCodes", "LevelController", "BonusLevelController", "StatsController",
-                                    "TournamentController", "ComboController", "CurrencyController",
-                                    "FormationController", "MatchUpController", "UserDataController",
-                                    "IUserProgressStore", "RankController", "ThrowTurnController", "NicknameGenerator",
-                                    "RewardController", "StoreController", "LeaderboardController", "IDragInput",
-                                    "IForceCalculatorStrategy", "FormationShower", "Camera #", "Canvas #",
-                                    "PopupManager #"};
+                                    "TournamentController", "AnalyticController", "AdsController", "ComboController",
+                                    "CurrencyController", "FormationController", "MatchUpController", "UserDataController",
+                                    "IUserProgressStore", "UiController", "RankController", "ThrowTurnController",
+                                    "ThemeController", "NicknameGenerator", "RewardController", "StoreController",
+                                    "LeaderboardController", "CoinEffectController", "PerfectEffectController",
+                                    "BounceMarkController", "IDragInput", "IForceCalculatorStrategy", "IAdsSdk",
+                                    "ILevelAnalytics", "FormationShower", "BoardMeshes", "Camera #", "Canvas #",
+                                    "PopupManager #", "NoticeManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -351,6 +365,58 @@ TEST_F(BootTest, TheGameStartLoadsTheStoredHouseAndALevelStartWakesTheSwipe) {
   EXPECT_EQ(level.CurrentLevelId, Assets().Levels->Houses[0]->Levels[0]);
 }
 
+TEST_F(BootTest, TheGameSceneDressesTheRoomAndPlacesCameraAndCrowd) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  // The training house (stored index 0) wears the first board and theme.
+  auto& board = c.Resolve<Core::Data::BoardMeshes>();
+  ASSERT_FALSE(board.Filters.empty());
+  auto firstBoard = Assets().Themes->GetBoardMesh(0);
+  ASSERT_NE(firstBoard, nullptr);
+  for (const auto& filter : board.Filters) EXPECT_EQ(filter->sharedMesh(), firstBoard);
+  EXPECT_EQ(Assets().Materials->Table01->color(), Assets().Themes->Themes[0]->TableColor01);
+  EXPECT_EQ(c.Resolve<Core::Controller::Game::ThemeController>().CurrentThemeIndex(), 0);
+  EXPECT_TRUE(c.ResolveId<Engine::Transform>(Core::Data::BindingIds::WallsTransform).gameObject()->activeSelf())
+      << "the classic look keeps the fixed walls";
+  // The camera starts on its start marker; the crowd stands by the table and is posing.
+  auto* controller = Engine::FindFirstObjectOfType<Core::Controller::Game::CameraController>();
+  ASSERT_NE(controller, nullptr);
+  Engine::Camera& camera = c.ResolveId<Engine::Camera>(Core::Data::BindingIds::GameCamera);
+  EXPECT_LT((camera.transform()->position() - controller->GetPoses().start->position()).magnitude(), 1e-3f);
+  auto* crowd = Engine::FindFirstObjectOfType<Core::Logic::Crowd::Supporter>();
+  ASSERT_NE(crowd, nullptr);
+  auto supporters = crowd->transform()->parent()->gameObject()->GetComponentsInChildren<Core::Logic::Crowd::Supporter>();
+  EXPECT_EQ(supporters.size(), Core::Logic::Crowd::LoadCrowd().size());
+  Frames(3);
+  for (auto* s : supporters) EXPECT_NE(s->GetComponent<Engine::Animator>()->currentStateName(), "Stand") << s->name();
+  EXPECT_NE(c.TryResolve<Core::Controller::Game::CoinEffectController>(), nullptr);
+  EXPECT_NE(c.TryResolve<Core::Controller::Game::PerfectEffectController>(), nullptr);
+  EXPECT_NE(c.TryResolve<Core::Controller::Game::BounceMarkController>(), nullptr);
+}
+
+TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  auto& tutorial = c.Resolve<Tutorial::TutorialController>();
+  EXPECT_EQ(Tutorial::TutorialController::Instance, &tutorial);
+  ASSERT_EQ(tutorial.StepList().size(), 1u);
+  auto* hand = tutorial.HandAnimationView.Get();
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand, &c.Resolve<Tutorial::TutorialHandAnimationView>());
+  EXPECT_FALSE(hand->gameObject()->activeSelf()) << "hidden until a step shows it";
+  auto& level = c.Resolve<Core::Controller::Game::LevelController>();
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  Frames(60);  // one second
+  EXPECT_FALSE(hand->gameObject()->activeSelf());
+  Frames(75);
+  EXPECT_TRUE(hand->gameObject()->activeSelf()) << "2 s without a touch";
+}
+
 TEST_F(BootTest, TheInputTypeChoosesTheForceStrategy) {
   struct Case {
     int inputType;
@@ -403,7 +469,9 @@ TEST(GameSceneParts, RunInTheOrderAddedAndRefuseTakenNamesAndEmptyParts) {
 
 TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
-  EXPECT_EQ(rt->Service<GameSceneParts>().Names(), (std::vector<std::string>{"Table", "LevelSpawner", "Camera", "Canvas", "FormationShower"}));
+  EXPECT_EQ(rt->Service<GameSceneParts>().Names(),
+            (std::vector<std::string>{"Table", "LevelSpawner", "Board", "Camera", "Canvas", "TutorialHand",
+                                      "FormationShower", "CameraPoses", "Crowd", "StaticBatching"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";
@@ -417,6 +485,22 @@ TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   ASSERT_TRUE(hud);
   EXPECT_EQ(hud->scene()->name(), SceneNames::Game);
   EXPECT_EQ(hud->transform()->parent()->gameObject()->name(), "GameCanvas");
+}
+
+TEST_F(BootTest, TheGameNoticeManagerIsBoundByItsIdAndShowsOverTheGameCanvas) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return GameContainer() != nullptr; }, 600));
+  auto* notices =
+      GameContainer()->TryResolveId<Vennik::Notices::NoticeManager>(Core::Data::BindingIds::GameNoticeManager);
+  ASSERT_NE(notices, nullptr);
+  ASSERT_NE(notices->CurrentNoticeItem(), nullptr);
+  EXPECT_EQ(notices->transform()->parent()->gameObject()->name(), "GameCanvas");
+  EXPECT_FALSE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+  notices->Show("Not Enough Coin!", Vennik::Notices::NoticeType::Error);
+  EXPECT_TRUE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
+  EXPECT_TRUE(FramesUntil([&] { return !notices->IsDuringShow(); }, 600));
+  EXPECT_FALSE(notices->CurrentNoticeItem()->gameObject()->activeSelf());
 }
 
 TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
@@ -436,24 +520,38 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
       shower,
       prefix + "\"gameCamera\" is missing; GameCamera not bound",
       prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+      prefix + "\"gameNoticeManager\" is missing; GameNoticeManager not bound",
       prefix + "\"ballLauncherTransform\" is missing; BallLauncherTransform not bound",
       prefix + "\"commonUiContainer\" is missing; CommonUi not bound",
       prefix + "\"wallsTransform\" is missing; WallsTransform not bound",
       prefix + "\"lastInHierarchyUiContainer\" is missing; LastInHierarchyUi not bound"};
+  const std::string boardMeshes = prefix + "\"boardMeshes\" is missing; BoardMeshes not bound";
+  std::vector<std::string> withData = {
+      prefix + "\"tutorialHandAnimationView\" is missing; TutorialHandAnimationView not bound",
+      prefix + "\"gamePopupManager\" is missing; AnalyticController and AdsController not bound",
+      prefix + "\"wallsTransform\" is missing; ThemeController not bound",
+      prefix + "\"lastInHierarchyUiContainer\" is missing; CoinEffectController not bound",
+      prefix + "\"gameCamera\" is missing; PerfectEffectController not bound",
+      shower,
+      boardMeshes};
+  withData.insert(withData.end(), objects.begin() + 1, objects.end());
   const Case cases[] = {
-      {"ProbeObjects", true, true, objects},
+      {"ProbeObjects", true, true, withData},
       {"ProbeNothing",
        false,
        false,
        {prefix + "\"assets\" is missing; the pools, settings and catalogues not bound",
+        prefix + "\"assets\" is missing; TutorialController not bound",
         prefix + "\"assets\" is missing; UserDataController not bound",
         shower,
+        boardMeshes,
         prefix + "\"gameCamera\" is missing; GameCamera not bound",
         prefix + "\"gameCanvas\" is missing; GameCanvas not bound",
         prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
+        prefix + "\"gameNoticeManager\" is missing; GameNoticeManager not bound",
         prefix + "\"assets\" is missing; NicknameJsonFile not bound",
-        prefix + "\"defaultUserData\" is missing; DefaultUserData not bound", objects[3], objects[4], objects[5],
-        objects[6]}},
+        prefix + "\"defaultUserData\" is missing; DefaultUserData not bound", objects[4], objects[5], objects[6],
+        objects[7]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);

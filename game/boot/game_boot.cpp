@@ -6,6 +6,9 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui.h"
+#include "framework/notices/notice_manager.h"
+#include "framework/notices/notice_settings.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
 #include "framework/routines/routine_manager.h"
@@ -16,10 +19,15 @@
 #include "game/boot/installers.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/camera/camera_controller.h"
+#include "game/crowd/supporter.h"
 #include "game/cups/rack.h"
+#include "game/themes/static_batching_controller.h"
+#include "game/themes/theme_templates.h"
 #include "game/spawner/level_spawner.h"
 #include "game/presentation/pooled_views.h"
 #include "meta/screens/screen_catalogue.h"
+#include "meta/tutorial/tutorial_hand_animation_view.h"
 #include "meta/store/formation_controller.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
@@ -127,6 +135,40 @@ void BuildCamera(GameSceneBuild& build) {
   build.refs.gameCamera = cameraObject->AddComponent<Engine::Camera>();
 }
 
+// The board on the table: its mesh filters are the parts the house's board mesh replaces.
+void BuildBoard(GameSceneBuild& build) {
+  auto& themes = *build.state.assets->Themes;
+  build.refs.boardMeshes = std::make_shared<Data::BoardMeshes>();
+  Engine::GameObject* board = themes.GetBoardTemplate().Instantiate(nullptr);
+  if (!board) return;
+  for (auto* filter : board->GetComponentsInChildren<Engine::MeshFilter>(true))
+    build.refs.boardMeshes->Filters.emplace_back(filter);
+}
+
+// The camera's pose markers and the controller that moves the camera between them.
+void BuildCameraPoses(GameSceneBuild& build) {
+  Engine::Camera* camera = build.refs.gameCamera.Get();
+  if (!camera) {
+    Engine::Debug::LogError("Game scene: the camera poses need the camera part");
+    return;
+  }
+  Controller::Game::BuildCameraController(camera, Controller::Game::LoadCameraPoses());
+}
+
+void BuildCrowd(GameSceneBuild&) {
+  Engine::GameObject* crowd = Engine::GameObject::Create("Crowd");
+  for (const auto& place : Logic::Crowd::LoadCrowd()) Logic::Crowd::BuildSupporter(place, crowd->transform());
+}
+
+// Each new environment is combined for static batching with the fixed room's meshes.
+void BuildStaticBatching(GameSceneBuild& build) {
+  auto* batching = Engine::GameObject::Create("StaticBatching")->AddComponent<Controller::Game::StaticBatchingController>();
+  std::vector<Engine::Handle<Engine::MeshFilter>> fixed;
+  if (Engine::Transform* walls = build.refs.wallsTransform.Get())
+    for (auto* filter : walls->gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true)) fixed.emplace_back(filter);
+  batching->SetBatchedObjects(std::move(fixed));
+}
+
 void BuildCanvas(GameSceneBuild& build) {
   auto* canvasObject = Engine::GameObject::Create("GameCanvas");
   canvasObject->SetLayer(build.runtime.Tags().NameToLayer("UI"));
@@ -140,8 +182,32 @@ void BuildCanvas(GameSceneBuild& build) {
   // Every screen the game has, from the one catalogue the screens add themselves to.
   build.runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>().RegisterWith(build.runtime.Templates(),
                                                                                        *popups);
+  // Notices show above the screens.
+  auto* noticeObject = Engine::UI::CreateUIObject("GameNoticeManager", canvasObject->transform());
+  auto* noticeRect = Engine::UI::RectTransform::Of(noticeObject);
+  noticeRect->SetAnchors({0, 0}, {1, 1});
+  noticeRect->SetSizeDelta({0, 0});
+  noticeObject->SetActive(false);
+  auto* notices = noticeObject->AddComponent<Vennik::Notices::NoticeManager>();
+  const auto noticeSettings = Vennik::Notices::NoticeSettings::Load();
+  notices->_noticeItemTemplate = noticeSettings.ItemFactory();
+  notices->_alignment = noticeSettings.Alignment;
+  notices->_anchoredPosition = noticeSettings.AnchoredPosition;
+  notices->_container = noticeObject->transform();
+  noticeObject->SetActive(true);
+  build.refs.gameNoticeManager = notices;
   auto* last = Engine::GameObject::Create("LastInHierarchyUi", canvasObject->transform());
   build.refs.lastInHierarchyUiContainer = Engine::Handle<Engine::Transform>(last->transform());
+}
+
+// The tutorial's hand, hidden until a step shows it.
+void BuildTutorialHand(GameSceneBuild& build) {
+  if (!build.canvas) {
+    Engine::Debug::LogError("Game scene: the tutorial hand needs the canvas part");
+    return;
+  }
+  auto* hand = Engine::UI::CreateUIObject("TutorialHand", build.canvas->transform());
+  build.refs.tutorialHandAnimationView = hand->AddComponent<Tutorial::TutorialHandAnimationView>();
 }
 
 void BuildGame(Engine::Scene&) {
@@ -175,14 +241,21 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   Core::View::RegisterPooledViewTemplates(templates);
   Core::UI::View::RegisterPooledViewTemplates(templates);
   Core::UI::Screen::AddGameScreens(runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>());
+  if (auto& state = runtime.Service<BootState>(); state.assets && state.assets->Themes && state.assets->Materials)
+    Themes::RegisterThemeTemplates(templates, *state.assets->Themes, *state.assets->Materials);
 
   // The "Game" scene, part by part, in build order.
   auto& game = runtime.Service<GameSceneParts>();
   game.Add("Table", BuildTable);
   game.Add("LevelSpawner", BuildLevelSpawner);
+  game.Add("Board", BuildBoard);
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
+  game.Add("TutorialHand", BuildTutorialHand);
   game.Add("FormationShower", BuildFormationShower);
+  game.Add("CameraPoses", BuildCameraPoses);
+  game.Add("Crowd", BuildCrowd);
+  game.Add("StaticBatching", BuildStaticBatching);
 
   auto& scenes = runtime.Scenes();
   scenes.RegisterScene(SceneNames::Loader, BuildLoader);

@@ -4,12 +4,17 @@
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
 #include "meta/user/user_data.h"
+#include "framework/notices/notice_manager.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/scenes/container_scene_manager.h"
 #include "game/ball/ball.h"
 #include "game/boot/cheat_codes.h"
 #include "game/boot/game_controller.h"
 #include "game/data/binding_ids.h"
+#include "game/effects/bounce_mark_controller.h"
+#include "game/effects/coin_effect_controller.h"
+#include "game/effects/perfect_effect_controller.h"
+#include "game/effects/pooled_coin_items.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
@@ -24,12 +29,19 @@
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
+#include "meta/screens/ui_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
+#include "game/themes/theme_controller.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 #include "meta/views/pooled_views.h"
+#include "meta/ads_glue/ads_controller.h"
+#include "meta/analytics_glue/analytic_controller.h"
+#include "meta/sdk_glue/sdk_ads.h"
+#include "meta/sdk_glue/sdk_level_analytics.h"
+#include "meta/tutorial/tutorial_controller.h"
 
 namespace Core::Boot {
 
@@ -172,7 +184,16 @@ void GameInstaller::InstallContainers() {
 }
 
 void GameInstaller::InstallTutorial() {
-  // The tutorial controller and its hand view join here once they exist.
+  Engine::DiContainer& c = Container();
+  if (!_refs.assets || !_refs.defaultUserData) {
+    Missing(_refs.assets ? "defaultUserData" : "assets", "TutorialController");
+    return;
+  }
+  c.Bind<Tutorial::TutorialController>().AsSingle().NonLazy();
+  if (auto* hand = _refs.tutorialHandAnimationView.Get())
+    c.Bind<Tutorial::TutorialHandAnimationView>().FromInstance(*hand).AsSingle().NonLazy();
+  else
+    Missing("tutorialHandAnimationView", "TutorialHandAnimationView");
 }
 
 void GameInstaller::InstallServices() {
@@ -188,6 +209,12 @@ void GameInstaller::InstallServices() {
   c.Bind<BonusLevelController>().AsSingle().NonLazy();
   c.Bind<StatsController>().AsSingle().NonLazy();
   c.Bind<TournamentController>().AsSingle().NonLazy();
+  if (_refs.gamePopupManager) {
+    c.Bind<AnalyticController>().AsSingle().NonLazy();
+    c.Bind<AdsController>().AsSingle().NonLazy();
+  } else {
+    Missing("gamePopupManager", "AnalyticController and AdsController");
+  }
   c.Bind<ComboController>().AsSingle().NonLazy();
   c.Bind<CurrencyController>().AsSingle().NonLazy();
   c.BindInterfacesAndSelfTo<FormationController>().AsSingle().NonLazy();
@@ -207,12 +234,28 @@ void GameInstaller::InstallServices() {
       })
       .AsSingle()
       .NonLazy();
+  c.Bind<Controller::UI::UiController>().AsSingle().NonLazy();
   c.Bind<RankController>().AsSingle().NonLazy();
   c.Bind<ThrowTurnController>().AsSingle().NonLazy();
+  if (_refs.wallsTransform && _refs.boardMeshes)
+    c.BindInterfacesAndSelfTo<ThemeController>().AsSingle().NonLazy();
+  else
+    Missing(_refs.wallsTransform ? "boardMeshes" : "wallsTransform", "ThemeController");
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
   c.Bind<RewardController>().AsSingle().NonLazy();
   c.Bind<StoreController>().AsSingle().NonLazy();
   c.Bind<LeaderboardController>().AsSingle().NonLazy();
+  // The coin burst flies the screens' coin icons.
+  c.Bind<Services::ICoinItemPool>().To<PooledCoinItems<UI::View::CoinItemView>>().AsSingle().NonLazy();
+  if (_refs.lastInHierarchyUiContainer)
+    c.Bind<CoinEffectController>().AsSingle().NonLazy();
+  else
+    Missing("lastInHierarchyUiContainer", "CoinEffectController");
+  if (_refs.gameCamera)
+    c.Bind<PerfectEffectController>().AsSingle().NonLazy();
+  else
+    Missing("gameCamera", "PerfectEffectController");
+  c.Bind<BounceMarkController>().AsSingle().NonLazy();
 
   // Behind interfaces.
   c.Bind<IDragInput, Engine::ITickable>().To<Throwing::SwipeInput>().AsSingle().NonLazy();
@@ -220,6 +263,9 @@ void GameInstaller::InstallServices() {
     c.Bind<IForceCalculatorStrategy>().To<Throwing::SnapForceCalculator>().AsSingle().NonLazy();
   else
     c.Bind<IForceCalculatorStrategy>().To<Throwing::ReverseSnapForceCalculator>().AsSingle().NonLazy();
+  // The SDK's ads and analytics as the glue sees them.
+  c.Bind<Services::IAdsSdk>().To<Services::SdkAds>().AsSingle();
+  c.Bind<Services::ILevelAnalytics>().To<Services::SdkLevelAnalytics>().AsSingle();
 }
 
 void GameInstaller::InstallSceneInstances() {
@@ -229,6 +275,10 @@ void GameInstaller::InstallSceneInstances() {
     c.Bind<Controller::Game::FormationShower>().FromInstance(*shower).AsSingle().NonLazy();
   else
     Missing("formationShower", "FormationShower");
+  if (_refs.boardMeshes)
+    c.Bind<Data::BoardMeshes>().FromInstance(_refs.boardMeshes).AsSingle().NonLazy();
+  else
+    Missing("boardMeshes", "BoardMeshes");
   if (auto* camera = _refs.gameCamera.Get())
     c.Bind<Engine::Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
   else
@@ -241,6 +291,10 @@ void GameInstaller::InstallSceneInstances() {
     c.Bind<PopupManager>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle().NonLazy();
   else
     Missing("gamePopupManager", "GamePopupManager");
+  if (auto* notices = _refs.gameNoticeManager.Get())
+    c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices).WithId(BindingIds::GameNoticeManager).AsSingle().NonLazy();
+  else
+    Missing("gameNoticeManager", "GameNoticeManager");
   if (_refs.assets)
     c.Bind<std::string>()
         .FromInstance(std::make_shared<std::string>(_refs.assets->NicknameJson))

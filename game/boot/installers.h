@@ -7,6 +7,7 @@
 #include "engine/di/di_container.h"
 #include "engine/di/mono_installer.h"
 #include "game/data/game_assets.h"
+#include "game/themes/board_meshes.h"
 #include "meta/user/user_data.h"
 
 namespace Engine {
@@ -17,6 +18,12 @@ class Canvas;
 }  // namespace Engine
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;
+}
+namespace Tutorial {
+class TutorialHandAnimationView;
+}
+namespace Vennik::Notices {
+class NoticeManager;
 }
 namespace Core::Controller::Game {
 class FormationShower;
@@ -46,11 +53,15 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Camera> gameCamera;
     Engine::Handle<Engine::UI::Canvas> gameCanvas;
     Engine::Handle<Vennik::PopupSystem::Scripts::PopupManager> gamePopupManager;
+    Engine::Handle<Vennik::Notices::NoticeManager> gameNoticeManager;
     Engine::Handle<Engine::Transform> commonUiContainer;
     Engine::Handle<Engine::Transform> lastInHierarchyUiContainer;
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
+    Engine::Handle<Tutorial::TutorialHandAnimationView> tutorialHandAnimationView;
     Engine::Handle<Controller::Game::FormationShower> formationShower;
+    // The table parts whose mesh the house's board replaces.
+    std::shared_ptr<Data::BoardMeshes> boardMeshes;
   };
 
   explicit GameInstaller(References references) : _refs(std::move(references)) {}

@@ -6,16 +6,58 @@ namespace Core::View {
 
 using Engine::RegisterComponentTemplate;
 
+namespace {
+
+template <class T>
+T* FindParticleSystem(Engine::Handle<T>& cached, Engine::Component& view) {
+  if (!cached) cached = Engine::Handle<T>(view.GetComponent<T>());
+  return cached.Get();
+}
+
+// A particle effect that plays whenever its object becomes active, with the view beside it.
+template <class TView>
+void RegisterParticleTemplate(Engine::TemplateRegistry& templates, const std::string& path, const std::string& objectName) {
+  templates.Register(path, [objectName](Engine::Transform* parent) {
+    Engine::GameObject* go = Engine::GameObject::Create(objectName, parent);
+    auto* particles = go->AddComponent<Engine::ParticleSystem>();
+    particles->main().loop = false;
+    particles->main().duration = 1.0f;
+    particles->main().startLifetime = 1.0f;
+    particles->main().startSize = TView::ParticleStartSize;
+    particles->emission().rateOverTime = 0.0f;
+    particles->emission().SetBursts({Engine::ParticleSystem::Burst(0.0f, 1.0f)});
+    go->AddComponent<TView>();
+    return go;
+  });
+}
+
+}  // namespace
+
+Engine::ParticleSystem* RingWaveParticleView::ParticleSystem() { return FindParticleSystem(_particleSystem, *this); }
+void RingWaveParticleView::Play() {
+  if (auto* p = ParticleSystem()) {
+    p->Stop();
+    p->Play();
+  }
+}
+Engine::ParticleSystem* BounceMarkParticleView::ParticleSystem() { return FindParticleSystem(_particleSystem, *this); }
+void BounceMarkParticleView::Play() {
+  if (auto* p = ParticleSystem()) {
+    p->Stop();
+    p->Play();
+  }
+}
+
 void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
   RegisterComponentTemplate<LineView>(templates, LineView::TemplatePath, "LineView");
   RegisterComponentTemplate<MeshPathPointView>(templates, MeshPathPointView::TemplatePath, "MeshPathPointView");
   RegisterComponentTemplate<SplashParticleView>(templates, SplashParticleView::TemplatePath, "SplashParticleView");
-  RegisterComponentTemplate<RingWaveParticleView>(templates, RingWaveParticleView::TemplatePath, "RingWaveParticleView");
-  RegisterComponentTemplate<BounceMarkParticleView>(templates, BounceMarkParticleView::TemplatePath, "BounceMarkParticleView");
+  RegisterParticleTemplate<RingWaveParticleView>(templates, RingWaveParticleView::TemplatePath, "RingWaveParticleView");
+  RegisterParticleTemplate<BounceMarkParticleView>(templates, BounceMarkParticleView::TemplatePath, "BounceMarkParticleView");
   RegisterComponentTemplate<FireParticleView>(templates, FireParticleView::TemplatePath, "FireParticleView");
   RegisterComponentTemplate<CirclePointView>(templates, CirclePointView::TemplatePath, "CirclePointView");
   RegisterComponentTemplate<SplashParticleView>(templates, std::string(SplashParticleView::TemplatePath) + "_Cola", "SplashParticleView_Cola");
-  RegisterComponentTemplate<RingWaveParticleView>(templates, std::string(RingWaveParticleView::TemplatePath) + "_Cola", "RingWaveParticleView_Cola");
+  RegisterParticleTemplate<RingWaveParticleView>(templates, std::string(RingWaveParticleView::TemplatePath) + "_Cola", "RingWaveParticleView_Cola");
 }
 
 }  // namespace Core::View

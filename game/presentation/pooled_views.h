@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/templates.h"
 #include "engine/di/memory_pool.h"
+#include "engine/rendering/particle_system.h"
 
 namespace Core::View {
 
@@ -47,6 +48,15 @@ class RingWaveParticleView : public Engine::Component {
  public:
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/RingWaveParticleView";
+  // The authored start size of the effect's particles.
+  static constexpr float ParticleStartSize = 4.0f;
+  // The object's particle system, found on first use; null when it has none.
+  Engine::ParticleSystem* ParticleSystem();
+  // Restarts the effect from the beginning.
+  void Play();
+
+ private:
+  Engine::Handle<Engine::ParticleSystem> _particleSystem;
 };
 
 class RingWaveParticleView::Pool : public Engine::MemoryPool<RingWaveParticleView> {
@@ -59,6 +69,15 @@ class BounceMarkParticleView : public Engine::Component {
  public:
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/BounceMarkParticleView";
+  // The authored start size of the effect's particles.
+  static constexpr float ParticleStartSize = 4.0f;
+  // The object's particle system, found on first use; null when it has none.
+  Engine::ParticleSystem* ParticleSystem();
+  // Restarts the effect from the beginning.
+  void Play();
+
+ private:
+  Engine::Handle<Engine::ParticleSystem> _particleSystem;
 };
 
 class BounceMarkParticleView::Pool : public Engine::MemoryPool<BounceMarkParticleView> {

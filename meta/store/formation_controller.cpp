@@ -16,8 +16,8 @@
 namespace Core::Controller::Game {
 
 using Signals::Common::FormationViewedSignal;
-using UI::Screen::FormationScreen;
-using UI::View::FormationButtonView;
+using ::Core::UI::Screen::FormationScreen;
+using ::Core::UI::View::FormationButtonView;
 
 namespace {
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }

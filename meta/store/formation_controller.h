@@ -63,7 +63,7 @@ class FormationController : public Engine::IInitializable {
   std::shared_ptr<Data::FormationData> GetNextFormation(int levelId) const;
 
   std::shared_ptr<Data::FormationData> CurrentViewedFormation;
-  Engine::Handle<UI::View::FormationButtonView> CurrentViewedFormationButton;
+  Engine::Handle<::Core::UI::View::FormationButtonView> CurrentViewedFormationButton;
   Engine::GameObject* CurrentPreview() const { return _preview.Get(); }
 
   // Where previews are instantiated; by default the container of the shower's scene, found on
@@ -71,7 +71,7 @@ class FormationController : public Engine::IInitializable {
   void UseContainer(Engine::DiContainer* container) { _container = container; }
 
   // The handlers of the formation screen's events (public for the screens' tests).
-  void OnFormationButtonClicked(int levelId, UI::View::FormationButtonView* button);
+  void OnFormationButtonClicked(int levelId, ::Core::UI::View::FormationButtonView* button);
   void OnPopupClosed(std::type_index type);
 
  private:

@@ -11,9 +11,9 @@
 namespace Core::Controller::Game {
 
 using namespace Signals::Common;
-using UI::Screen::StoreScreen;
-using UI::Screen::StoreTabType;
-using UI::View::StoreButtonView;
+using ::Core::UI::Screen::StoreScreen;
+using ::Core::UI::Screen::StoreTabType;
+using ::Core::UI::View::StoreButtonView;
 
 namespace {
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }

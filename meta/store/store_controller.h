@@ -61,12 +61,12 @@ class StoreController {
 
   std::shared_ptr<Data::CupData> CurrentCup;
   std::shared_ptr<Data::SkinData> CurrentSkin;
-  Engine::Handle<UI::View::StoreButtonView> CurrentViewedStoreButton;
-  UI::Screen::StoreTabType CurrentTab() const { return _currentTab; }
+  Engine::Handle<::Core::UI::View::StoreButtonView> CurrentViewedStoreButton;
+  ::Core::UI::Screen::StoreTabType CurrentTab() const { return _currentTab; }
 
   // The handlers of the store screen's events (public for the screens' tests).
-  void OnStoreButtonClicked(int id, UI::View::StoreButtonView* button);
-  void OnTabChanged(UI::Screen::StoreTabType tab);
+  void OnStoreButtonClicked(int id, ::Core::UI::View::StoreButtonView* button);
+  void OnTabChanged(::Core::UI::Screen::StoreTabType tab);
   void OnPopupClosed(std::type_index type);
 
  private:
@@ -77,7 +77,7 @@ class StoreController {
   Engine::Handle<PopupManager> _popupManager;
   Data::User::UserDataController& _userData;
   CurrencyController& _currencyController;
-  UI::Screen::StoreTabType _currentTab = UI::Screen::StoreTabType::None;
+  ::Core::UI::Screen::StoreTabType _currentTab = ::Core::UI::Screen::StoreTabType::None;
   int _closedToken = 0, _tabToken = 0, _clickToken = 0;
 };
 
