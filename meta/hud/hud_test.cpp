@@ -462,4 +462,74 @@ TEST_F(HudTest, PerfectTextPopsAndHidesAfterItsAnimation) {
   EXPECT_FALSE(go->activeSelf());
   EXPECT_NEAR(view->_perfectText->transform()->localScale().x, 3.0f, 1e-4);
 }
+
+TEST_F(HudTest, BounceCountTotalsBothSidesFromZero) {
+  Build(1);
+  auto* go = Engine::UI::CreateUIObject("BounceCount");
+  auto* view = go->AddComponent<BounceShotAmountText>();
+  view->_bounceShotAmountText = AddText("Text", go);
+  view->Construct(w.bus);
+  Frames(0.02);
+  EXPECT_EQ(view->_bounceShotAmountText->text(), "x0");
+  for (const char* expected : {"x1", "x2", "x3"}) {
+    w.bus.Fire(BounceShotOccuredSignal(nullptr, nullptr));
+    EXPECT_EQ(view->_bounceShotAmountText->text(), expected);
+  }
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  w.bus.Fire(BounceShotOccuredSignal(nullptr, nullptr));
+  EXPECT_EQ(view->_bounceShotAmountText->text(), "x4");
+}
+
+TEST_F(HudTest, BounceLabelDropsInAndReturnsToItsPlace) {
+  Build(1);
+  auto* go = Engine::UI::CreateUIObject("Bounce");
+  go->GetComponent<Engine::UI::RectTransform>()->SetAnchoredPosition({30, -40});
+  auto* view = go->AddComponent<BounceShotTextView>();
+  view->_bounceShotText = AddText("Text", go);
+  view->Construct(w.bus);
+  Frames(0.02);
+  EXPECT_FALSE(go->activeSelf());
+  w.bus.Fire(BounceShotOccuredSignal(nullptr, nullptr));
+  EXPECT_TRUE(go->activeSelf());
+  EXPECT_EQ(view->RectTransform()->anchoredPosition(), Engine::Vector2(30, 100));
+  Frames(0.8);
+  EXPECT_NEAR(view->RectTransform()->anchoredPosition().y, -40, 1e-3);
+  // A second shot mid-animation starts over from the top.
+  w.bus.Fire(BounceShotOccuredSignal(nullptr, nullptr));
+  EXPECT_EQ(view->RectTransform()->anchoredPosition(), Engine::Vector2(30, 100));
+  Frames(1.4);
+  EXPECT_FALSE(go->activeSelf());
+  EXPECT_EQ(view->RectTransform()->anchoredPosition(), Engine::Vector2(30, -40));
+}
+
+TEST_F(HudTest, ComboOnlyWritesItsCount) {
+  Build(1);
+  auto* go = Engine::UI::CreateUIObject("Combo");
+  auto* view = go->AddComponent<ComboTextView>();
+  view->_comboDescText = AddText("Desc", go);
+  view->_comboCountText = AddText("Count", go);
+  view->Construct(w.bus);
+  Frames(0.02);
+  w.bus.Fire(ComboOccuredSignal(4));
+  EXPECT_EQ(view->_comboCountText->text(), "x4");
+  EXPECT_FALSE(go->activeSelf());
+  view->PlayAnimation();
+  EXPECT_TRUE(go->activeSelf());
+  Frames(1.4);
+  EXPECT_FALSE(go->activeSelf());
+}
+
+TEST_F(HudTest, PopTweensOutlivingTheirViewDoNothing) {
+  Build(1);
+  auto* go = Engine::UI::CreateUIObject("Perfect");
+  auto* view = go->AddComponent<PerfectTextView>();
+  view->_perfectText = AddText("Text", go);
+  view->Construct(w.bus);
+  Frames(0.02);
+  w.bus.Fire(BallPerfectCollectSignal(nullptr));
+  Engine::Destroy(go);
+  Frames(1.5);
+  EXPECT_EQ(w.bus.SubscriberCount<BallPerfectCollectSignal>(), 0);
+}
 }  // namespace
