@@ -39,6 +39,7 @@
 #include "meta/progression/currency_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_controller.h"
+#include "meta/store/store_shower.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/reachability/reachability.h"
@@ -336,6 +337,15 @@ TEST_F(BootTest, TheEconomyServicesAreLiveInTheGameScene) {
   ASSERT_TRUE(store.CurrentCup);
   EXPECT_TRUE(store.IsOwnSkin(store.CurrentSkin->Id));
   EXPECT_TRUE(store.IsOwnCup(store.CurrentCup->Id));
+  // The store's preview anchor was injected: a viewed cup appears under it.
+  auto* storeShower = Engine::FindFirstObjectOfType<Core::Controller::Game::StoreShower>();
+  ASSERT_NE(storeShower, nullptr);
+  if (!store.CurrentCup->GetTemplate().IsRegistered())
+    rt->Templates().Register(store.CurrentCup->MeshDir, [](Engine::Transform* parent) {
+      return Engine::GameObject::Create("CupPreview", parent);
+    });
+  c.Resolve<Engine::SignalBus>().Fire(Signals::Common::CupViewedSignal(store.CurrentCup));
+  EXPECT_NE(storeShower->CurrentPreview(), nullptr);
   auto& formations = c.Resolve<Core::Controller::Game::FormationController>();
   EXPECT_EQ(&formations.Formations(), &Assets().Formations->Formations);
   // The coin balance follows the record the level flow saves.
@@ -471,7 +481,7 @@ TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
   EXPECT_EQ(rt->Service<GameSceneParts>().Names(),
             (std::vector<std::string>{"Table", "LevelSpawner", "Board", "Camera", "Canvas", "TutorialHand",
-                                      "FormationShower", "CameraPoses", "Crowd", "StaticBatching"}));
+                                      "Previews", "CameraPoses", "Crowd", "StaticBatching"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";

@@ -29,6 +29,7 @@
 #include "meta/screens/screen_catalogue.h"
 #include "meta/tutorial/tutorial_hand_animation_view.h"
 #include "meta/store/formation_controller.h"
+#include "meta/store/store_shower.h"
 #include "meta/views/pooled_views.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/remote_config/remote_config_service.h"
@@ -122,11 +123,14 @@ void BuildLevelSpawner(GameSceneBuild& build) {
       ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
 }
 
-// The anchor of the formation screen's preview rack, clear of the table.
-void BuildFormationShower(GameSceneBuild& build) {
-  auto* shower = Engine::GameObject::Create("FormationShower");
-  shower->transform()->SetPosition({0, 0, -20});
-  build.refs.formationShower = shower->AddComponent<Controller::Game::FormationShower>();
+// The anchors of the formation screen's preview rack and the store's item preview, clear of the table.
+void BuildPreviews(GameSceneBuild& build) {
+  auto* formation = Engine::GameObject::Create("FormationShower");
+  formation->transform()->SetPosition({0, 0, -20});
+  build.refs.formationShower = formation->AddComponent<Controller::Game::FormationShower>();
+  auto* store = Engine::GameObject::Create("StoreShower");
+  store->transform()->SetPosition({0, 0, -25});
+  store->AddComponent<Controller::Game::StoreShower>();
 }
 
 void BuildCamera(GameSceneBuild& build) {
@@ -252,7 +256,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   game.Add("Camera", BuildCamera);
   game.Add("Canvas", BuildCanvas);
   game.Add("TutorialHand", BuildTutorialHand);
-  game.Add("FormationShower", BuildFormationShower);
+  game.Add("Previews", BuildPreviews);
   game.Add("CameraPoses", BuildCameraPoses);
   game.Add("Crowd", BuildCrowd);
   game.Add("StaticBatching", BuildStaticBatching);

@@ -35,6 +35,15 @@ FormationController::FormationController(Engine::SignalBus& signalBus, Data::Use
       _levelContainer(levelContainer),
       _formationContainer(formationContainer),
       _formationShower(formationShower) {
+  // A record written before duplicates were refused is mended once.
+  auto& owned = _userData.Earning().OwnedFormationLevels;
+  std::vector<int> kept;
+  for (int id : owned)
+    if (!Contains(kept, id)) kept.push_back(id);
+  if (kept.size() != owned.size()) {
+    owned = std::move(kept);
+    _userData.Save();
+  }
   _closedToken = popupManager.OnClosed.Add([this](std::type_index type) { OnPopupClosed(type); });
   _clickToken = FormationButtonView::OnClicked.Add(
       [this](int levelId, FormationButtonView* button) { OnFormationButtonClicked(levelId, button); });

@@ -125,6 +125,11 @@ TEST_F(Formations, OwnershipHasNoDuplicatesAndUnknownIdsAreRefused) {
   controller->Own(301);
   EXPECT_EQ(Earning().OwnedFormationLevels, (std::vector<int>{300, 301}));
   EXPECT_FALSE(controller->IsOwnedAll()) << "302 is still missing, whatever the count";
+  // A stored list with duplicates is mended when the controller starts.
+  controller.reset();
+  world.defaults.UserEarning.OwnedFormationLevels = {301, 300, 301, 300};
+  Make();
+  EXPECT_EQ(Earning().OwnedFormationLevels, (std::vector<int>{301, 300}));
   // Stored ids of formations no longer sold do not count.
   Earning().OwnedFormationLevels = {300, 301, 999};
   EXPECT_FALSE(controller->IsOwnedAll());

@@ -18,6 +18,16 @@ using ::Core::UI::View::StoreButtonView;
 namespace {
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
+// Keeps the first of each id, in order; true when something was dropped.
+bool DropDuplicates(std::vector<int>& ids) {
+  std::vector<int> kept;
+  for (int id : ids)
+    if (!Contains(kept, id)) kept.push_back(id);
+  if (kept.size() == ids.size()) return false;
+  ids = std::move(kept);
+  return true;
+}
+
 template <class Item>
 std::vector<int> Unowned(const std::vector<std::shared_ptr<Item>>& items, const std::vector<int>& owned) {
   std::vector<int> ids;
@@ -52,6 +62,10 @@ StoreController::StoreController(Engine::SignalBus& signalBus, Data::StoreContai
   _clickToken = StoreButtonView::OnClicked.Add([this](int id, StoreButtonView* button) { OnStoreButtonClicked(id, button); });
 
   auto& earning = _userData.Earning();
+  // A record written before duplicates were refused is mended once.
+  bool skinsMended = DropDuplicates(earning.OwnedSkins);
+  bool cupsMended = DropDuplicates(earning.OwnedCups);
+  if (skinsMended || cupsMended) _userData.Save();
   if (!_storeContainer.FindSkin(earning.CurrentSkinId) && !_storeContainer.Skins.empty()) {
     earning.CurrentSkinId = _storeContainer.Skins.front()->Id;
     if (!Contains(earning.OwnedSkins, earning.CurrentSkinId)) earning.OwnedSkins.push_back(earning.CurrentSkinId);

@@ -7,7 +7,9 @@
 #include "framework/popups/popup_manager.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/meta_test_world.h"
+#include "game/sides/character_animation.h"
 #include "meta/store/store_controller.h"
+#include "meta/store/store_shower.h"
 
 using namespace Core::Controller::Game;
 using namespace Core::Data;
@@ -104,6 +106,19 @@ TEST_F(Store, StartResolvesTheChosenItemsOrFallsBackToTheFirst) {
     EXPECT_EQ(reread.Record().UserEarning.CurrentSkinId, c.chosenSkin);
     EXPECT_EQ(reread.Record().UserEarning.OwnedCups, c.expectOwnedCups);
   }
+}
+
+TEST_F(Store, StoredDuplicatesAreDroppedAtStart) {
+  world.defaults.UserEarning.CurrentSkinId = 11;
+  world.defaults.UserEarning.OwnedSkins = {11, 12, 11, 12};
+  world.defaults.UserEarning.CurrentCupId = 2;
+  world.defaults.UserEarning.OwnedCups = {2, 2, 1};
+  Make();
+  EXPECT_EQ(Earning().OwnedSkins, (std::vector<int>{11, 12}));
+  EXPECT_EQ(Earning().OwnedCups, (std::vector<int>{2, 1}));
+  Core::Data::User::UserDataController reread(world.defaults, world.flags, "English");
+  EXPECT_EQ(reread.Record().UserEarning.OwnedCups, (std::vector<int>{2, 1}));
+  EXPECT_FALSE(controller->IsAllCupOwned()) << "four entries, yet cup 3 is missing";
 }
 
 TEST_F(Store, PurchaseNeedsTheFullPrice) {
@@ -274,6 +289,59 @@ TEST_F(Store, TeardownRemovesEveryHandler) {
   // A click after teardown reaches nobody.
   StoreButtonView::OnClicked.Invoke(1, nullptr);
   EXPECT_TRUE(cupViewed.empty());
+}
+
+class StorePreview : public Store {
+ protected:
+  StorePreview() {
+    store->Cups[0]->MeshDir = "Store/Cup1";
+    store->Cups[1]->MeshDir = "Store/Cup2";
+    store->Skins[0]->TemplateDir = "Store/Skin11";
+    store->Skins[1]->TemplateDir = "Store/Skin12";
+    for (const char* path : {"Store/Cup1", "Store/Cup2"})
+      world.rt.Templates().Register(path, [path](Engine::Transform* parent) { return Engine::GameObject::Create(path, parent); });
+    for (const char* path : {"Store/Skin11", "Store/Skin12"})
+      world.rt.Templates().Register(path, [path](Engine::Transform* parent) {
+        auto* figure = Engine::GameObject::Create(path, parent);
+        Engine::GameObject::Create("Body", figure->transform())->AddComponent<PlayerCharacterAnimation>();
+        return figure;
+      });
+    Make();
+    auto* anchor = Engine::GameObject::Create("StoreShower");
+    anchor->transform()->SetPosition({0, 2, -8});
+    shower = anchor->AddComponent<StoreShower>();
+    shower->Construct(world.bus, *popups, *store, *controller);
+    world.Frames(0.02);
+  }
+  int Children() const { return shower->transform()->childCount(); }
+  StoreShower* shower = nullptr;
+};
+
+TEST_F(StorePreview, TheLastViewedItemStandsAloneUnderTheShower) {
+  struct Step {
+    StoreTabType tab;
+    int id;
+    const char* expected;
+  };
+  for (const Step& s : {Step{StoreTabType::Skin, 11, "Store/Skin11"}, Step{StoreTabType::Skin, 12, "Store/Skin12"},
+                        Step{StoreTabType::Cup, 2, "Store/Cup2"}, Step{StoreTabType::Skin, 11, "Store/Skin11"}}) {
+    SCOPED_TRACE(s.expected);
+    StoreScreen::OnTabChanged.Invoke(s.tab);
+    StoreButtonView::OnClicked.Invoke(s.id, nullptr);
+    // Without waiting for the end of the frame: the old preview is gone at once.
+    ASSERT_EQ(Children(), 1);
+    ASSERT_NE(shower->CurrentPreview(), nullptr);
+    EXPECT_EQ(shower->CurrentPreview()->name(), s.expected);
+    EXPECT_EQ(shower->CurrentPreview()->transform()->position(), shower->transform()->position());
+    for (auto* animation : shower->CurrentPreview()->GetComponentsInChildren<PlayerCharacterAnimation>(true))
+      EXPECT_FALSE(animation->enabled()) << "a skin preview's figure stands still";
+  }
+  // Another screen closing leaves it; the store closing takes it away before its animation.
+  popups->OnClosing.Invoke(std::type_index(typeid(Core::UI::Screen::FormationScreen)));
+  EXPECT_EQ(Children(), 1);
+  popups->OnClosing.Invoke(std::type_index(typeid(StoreScreen)));
+  EXPECT_EQ(Children(), 0);
+  EXPECT_EQ(shower->CurrentPreview(), nullptr);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ void SwipeToFillSliderStep::End() {
   RemoveDragHandlers();
   StopPendingStart();
   _handRoutine.Stop();
-  if (auto* slider = _controller.ThrowForceAmountView.Get()) Engine::Tweens::Complete(slider, false);
+  if (auto* slider = _controller.ThrowForceAmountObject()) Engine::Tweens::Complete(slider, false);
   if (auto* hand = _controller.HandAnimationView.Get()) hand->Reset();
   std::weak_ptr<SwipeToFillSliderStep*> alive = _alive;
   Vennik::RoutineManager::DoAfterFixedStep([alive] {

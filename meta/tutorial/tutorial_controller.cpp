@@ -51,6 +51,11 @@ bool TutorialController::IsCompleted() {
 
 void TutorialController::Finish() { PreferenceExtensions::SetBool(CompletedCheckKey, true); }
 
+Engine::GameObject* TutorialController::ThrowForceAmountObject() const {
+  auto* component = dynamic_cast<Engine::Component*>(ThrowForceAmountView.Get());
+  return component ? component->gameObject() : nullptr;
+}
+
 void TutorialController::Clear() {
   if (auto* hand = HandAnimationView.Get()) Engine::Destroy(hand->gameObject());
 }

@@ -12,6 +12,7 @@
 #include "game/data/force_calculation_settings.h"
 #include "game/data/game_settings.h"
 #include "game/throwing/throwing_interfaces.h"
+#include "meta/tutorial/throw_force_amount_view.h"
 #include "meta/tutorial/tutorial_hand_animation_view.h"
 #include "meta/tutorial/tutorial_step.h"
 
@@ -57,9 +58,11 @@ class TutorialController {
   Core::Controller::Game::LevelController& LevelController;
   IDragInput* DragInput;
   Engine::Handle<TutorialHandAnimationView> HandAnimationView;
-  // The force slider's scene object: its running tweens are completed when a step ends. Set by
-  // whoever places the slider; unset, nothing is completed.
-  Engine::Handle<Engine::GameObject> ThrowForceAmountView;
+  // The force slider (a scene component), set by whoever places it; the tweens on its scene
+  // object are completed when a step ends.
+  Engine::Handle<IThrowForceAmountView> ThrowForceAmountView;
+  // The slider's scene object, or null.
+  Engine::GameObject* ThrowForceAmountObject() const;
 
  private:
   void OnGameStarted();

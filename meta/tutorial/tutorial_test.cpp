@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <memory>
 
 #include "engine/animation/animator_controller.h"
@@ -11,6 +13,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui.h"
 #include "meta/progression/meta_test_world.h"
+#include "meta/tutorial/slider_demo_step.h"
 #include "meta/tutorial/swipe_to_fill_slider_step.h"
 #include "meta/tutorial/tutorial_controller.h"
 
@@ -27,10 +30,25 @@ class FakeDragInput : public IDragInput {
   bool IsDuringInteraction() const override { return false; }
   float Horizontal() const override { return 0; }
   float Vertical() const override { return 0; }
-  void SetActive(bool) override {}
+  void SetActive(bool status) override { active.push_back(status); }
+  std::vector<bool> active;
   Engine::Vector2 DragStartScreenPosition() const override { return {}; }
   Engine::Vector2 DragCurrentScreenPosition() const override { return {}; }
   Engine::Vector2 DragEndScreenPosition() const override { return {}; }
+};
+
+class FakeSlider : public Engine::Component, public Tutorial::IThrowForceAmountView {
+ public:
+  void SetActive(bool following) override { this->following = following; }
+  void SetSliderValue(float v) override { value = v; }
+  void SetPercentageTextActive(bool visible) override {
+    percentageShown = visible;
+    percentageHistory.push_back(visible);
+  }
+  std::vector<bool> percentageHistory;
+  bool following = true;
+  float value = 0;
+  bool percentageShown = false;
 };
 
 std::shared_ptr<const Engine::AnimatorController> HandGraph() {
@@ -60,6 +78,7 @@ class TutorialTest : public ::testing::Test {
     hand = Engine::Handle<TutorialHandAnimationView>(handObject->AddComponent<TutorialHandAnimationView>());
     hand->Animator = Engine::Handle<Engine::Animator>(animator);
     slider = Engine::UI::CreateUIObject("ForceSlider", canvas->transform());
+    sliderView = slider->AddComponent<FakeSlider>();
     Step(0.02);  // the hand's Start hides it
   }
   ~TutorialTest() override { tutorial.reset(); }
@@ -68,7 +87,7 @@ class TutorialTest : public ::testing::Test {
     tutorial.reset();
     world.Build(house);
     tutorial = std::make_unique<TutorialController>(world.bus, world.settings, force, *world.level, &drag, hand.Get());
-    tutorial->ThrowForceAmountView = Engine::Handle<Engine::GameObject>(slider);
+    tutorial->ThrowForceAmountView = Engine::Handle<Tutorial::IThrowForceAmountView>(sliderView);
   }
   void Step(double dt) {
     world.clock->Advance(dt);
@@ -89,6 +108,7 @@ class TutorialTest : public ::testing::Test {
   FakeDragInput drag;
   Engine::GameObject* handObject = nullptr;
   Engine::GameObject* slider = nullptr;
+  FakeSlider* sliderView = nullptr;
   Engine::Handle<TutorialHandAnimationView> hand;
   std::unique_ptr<TutorialController> tutorial;
 };
@@ -279,6 +299,81 @@ TEST_F(TutorialTest, AStoredStepPastTheListStartsNothing) {
   Run(3);
   EXPECT_FALSE(HandShown());
   EXPECT_TRUE(capture.Contains("no tutorial step 5"));
+}
+
+TEST_F(TutorialTest, DemoStepsSlideTheHandToTheirEndsAndFillTheSliderToTheirTargets) {
+  using Tutorial::Steps::BounceShotStep;
+  using Tutorial::Steps::SliderDemoStep;
+  using Tutorial::Steps::ThrowingWithAngleStep;
+  force.ForceSliderFillSpeed = 0.0025f;
+  Make(0);
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<SliderDemoStep>()> make;
+    Vector2 end;
+    float target;
+  };
+  const Case cases[] = {
+      {"bounce shot", [&] { return std::make_unique<BounceShotStep>(*tutorial); }, {200, -465}, 0.28f},
+      {"throwing with angle", [&] { return std::make_unique<ThrowingWithAngleStep>(*tutorial); }, {250, -225}, 0.64f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto step = c.make();
+    step->Start();
+    EXPECT_FLOAT_EQ(step->StartPosition().x, 150);
+    EXPECT_FLOAT_EQ(step->StartPosition().y, -675);
+    EXPECT_NEAR(step->EndPosition().x, c.end.x, 1e-3);
+    EXPECT_NEAR(step->EndPosition().y, c.end.y, 1e-3);
+    drag.active.clear();
+    world.bus.Fire(Signals::Level::LevelStartedSignal(2));
+    Run(0.5);
+    EXPECT_FALSE(HandShown()) << "only the level with id 1";
+    EXPECT_TRUE(drag.active.empty());
+
+    world.bus.Fire(Signals::Level::LevelStartedSignal(1));
+    EXPECT_EQ(drag.active, std::vector<bool>{false}) << "input off for the first showing";
+    EXPECT_TRUE(HandShown());
+    EXPECT_FALSE(sliderView->following);
+    EXPECT_TRUE(sliderView->percentageShown);
+    Run(3.1);  // the slide ends 3 s into the showing
+    EXPECT_NEAR(sliderView->value, c.target, 1e-4);
+    EXPECT_NEAR(HandPosition().x, c.end.x, 0.01);
+    EXPECT_NEAR(HandPosition().y, c.end.y, 0.01);
+    sliderView->percentageHistory.clear();
+    Run(0.5);
+    // Hidden and emptied at the showing's end; the next showing shows the text again at once.
+    EXPECT_EQ(sliderView->percentageHistory, (std::vector<bool>{false, true}));
+    EXPECT_FLOAT_EQ(sliderView->value, 0);
+    Run(0.5);
+    EXPECT_EQ(step->ShowCount(), 1);
+    EXPECT_EQ(drag.active, (std::vector<bool>{false, true})) << "input back after the first showing";
+    EXPECT_TRUE(HandShown()) << "the next showing runs";
+    world.bus.Fire(Signals::Level::LevelStartedSignal(1));
+    EXPECT_EQ(drag.active.size(), 2u) << "the level start was unsubscribed";
+
+    drag.OnDragStarted.Invoke();
+    EXPECT_FALSE(HandShown()) << "the first drag ends the step";
+    EXPECT_EQ(drag.OnDragStarted.Count(), 0);
+    EXPECT_EQ(drag.OnDragEnded.Count(), 0);
+    Run(5);
+    EXPECT_FALSE(HandShown());
+    EXPECT_EQ(step->ShowCount(), 1);
+  }
+}
+
+TEST_F(TutorialTest, ADemoStepEndedDuringItsFirstShowingGivesTheInputBack) {
+  Make(0);
+  Tutorial::Steps::ThrowingWithAngleStep step(*tutorial);
+  step.Start();
+  world.bus.Fire(Signals::Level::LevelStartedSignal(1));
+  Run(1.0);
+  step.End();
+  EXPECT_EQ(drag.active, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(HandShown());
+  Run(5);
+  EXPECT_FALSE(HandShown());
+  EXPECT_EQ(step.ShowCount(), 0);
 }
 
 }  // namespace
