@@ -136,3 +136,5 @@ Engine::GameObject* BuildBonusScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::BonusScreen>;

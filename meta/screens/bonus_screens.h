@@ -76,3 +76,6 @@ Engine::GameObject* BuildBonusEntryScreen(Engine::Transform* parent);
 Engine::GameObject* BuildBonusScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::BonusScreen>;

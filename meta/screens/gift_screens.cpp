@@ -400,3 +400,7 @@ Engine::GameObject* BuildFormationPrizeScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::GiftScreen>;
+template class Engine::Injectable<Core::UI::Screen::StoreGiftScreen>;
+template class Engine::Injectable<Core::UI::Screen::FormationPrizeScreen>;

@@ -159,3 +159,8 @@ Engine::GameObject* BuildStoreGiftScreen(Engine::Transform* parent);
 Engine::GameObject* BuildFormationPrizeScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::GiftScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::StoreGiftScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::FormationPrizeScreen>;

@@ -203,3 +203,6 @@ Engine::GameObject* BuildInGameScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::MatchUpScreen>;
+template class Engine::Injectable<Core::UI::Screen::InGameScreen>;

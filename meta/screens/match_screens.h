@@ -109,3 +109,7 @@ Engine::GameObject* BuildMatchUpScreen(Engine::Transform* parent);
 Engine::GameObject* BuildInGameScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::MatchUpScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::InGameScreen>;

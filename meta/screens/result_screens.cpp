@@ -496,3 +496,8 @@ Engine::GameObject* BuildLeagueResetScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::WinScreen>;
+template class Engine::Injectable<Core::UI::Screen::FailScreen>;
+template class Engine::Injectable<Core::UI::Screen::LeagueFailScreen>;
+template class Engine::Injectable<Core::UI::Screen::LeagueResetScreen>;

@@ -219,3 +219,9 @@ Engine::GameObject* BuildLeagueFailScreen(Engine::Transform* parent);
 Engine::GameObject* BuildLeagueResetScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::WinScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::FailScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::LeagueFailScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::LeagueResetScreen>;

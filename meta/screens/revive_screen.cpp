@@ -140,3 +140,5 @@ Engine::GameObject* BuildReviveScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::ReviveScreen>;

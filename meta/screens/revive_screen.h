@@ -54,3 +54,6 @@ class ReviveScreen : public Vennik::PopupSystem::Scripts::Popup<ReviveScreen>,
 Engine::GameObject* BuildReviveScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::ReviveScreen>;

@@ -160,3 +160,5 @@ Engine::GameObject* BuildStartScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::StartScreen>;

@@ -90,3 +90,6 @@ class StartScreen : public Vennik::PopupSystem::Scripts::Popup<StartScreen>, pub
 Engine::GameObject* BuildStartScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::StartScreen>;

@@ -378,3 +378,6 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::StoreScreen>;
+template class Engine::Injectable<Core::UI::Screen::FormationScreen>;

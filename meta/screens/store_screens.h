@@ -201,3 +201,7 @@ Engine::GameObject* BuildStoreScreen(Engine::Transform* parent);
 Engine::GameObject* BuildFormationScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::StoreScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::FormationScreen>;

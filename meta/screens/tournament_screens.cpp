@@ -405,3 +405,8 @@ Engine::GameObject* BuildTournamentWinScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
+
+template class Engine::Injectable<Core::UI::Screen::TournamentScreen>;
+template class Engine::Injectable<Core::UI::Screen::RoundWinScreen>;
+template class Engine::Injectable<Core::UI::Screen::RoundLoseScreen>;
+template class Engine::Injectable<Core::UI::Screen::TournamentWinScreen>;

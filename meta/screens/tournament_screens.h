@@ -175,3 +175,9 @@ Engine::GameObject* BuildRoundLoseScreen(Engine::Transform* parent);
 Engine::GameObject* BuildTournamentWinScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
+
+// Injected in this module only, where every dependency type is complete.
+extern template class Engine::Injectable<Core::UI::Screen::TournamentScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::RoundWinScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::RoundLoseScreen>;
+extern template class Engine::Injectable<Core::UI::Screen::TournamentWinScreen>;
