@@ -16,6 +16,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_line_renderer.h"
+#include "meta/tutorial/throw_force_amount_view.h"
 
 class IThrower;
 class IDragInput;
@@ -89,7 +90,9 @@ class RemainingBallAmountView : public Engine::Component, public Engine::Injecta
   SignalTokens _tokens;
 };
 
-class ThrowForceAmountView : public Engine::Component, public Engine::Injectable<ThrowForceAmountView> {
+class ThrowForceAmountView : public Engine::Component,
+                             public Engine::Injectable<ThrowForceAmountView>,
+                             public Tutorial::IThrowForceAmountView {
  public:
   static constexpr int ForceSliderInputType = 1;
   static constexpr float ResetDelay = 1.0f;
@@ -105,9 +108,11 @@ class ThrowForceAmountView : public Engine::Component, public Engine::Injectable
   void Update() override;
   void OnDestroy() override;
 
-  void SetSliderValue(float value);
+  void SetSliderValue(float value) override;
   void EnablePercentageText(bool status);
-  void SetActive(bool status) { _shouldUpdateSlider = status; }
+  void SetPercentageTextActive(bool visible) override { EnablePercentageText(visible); }
+  // False while the tutorial animates the slider itself.
+  void SetActive(bool status) override { _shouldUpdateSlider = status; }
   bool ShouldUpdateSlider() const { return _shouldUpdateSlider; }
 
   void OnLevelStarted();
