@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
+#include "framework/popups/animation_strategies.h"
+#include "framework/popups/background_item.h"
+#include "framework/popups/popup.h"
+#include "framework/popups/popup_manager.h"
+#include "game/data/formation_container.h"
+#include "game/data/reward_settings.h"
+#include "meta/progression/currency_controller.h"
+#include "meta/progression/meta_test_world.h"
+#include "meta/progression/rank_controller.h"
+#include "meta/progression/stats_controller.h"
+#include "meta/screen_views/coin_amount_view.h"
+#include "meta/screen_views/house_progress_bar_view.h"
+#include "meta/screen_views/league_views.h"
+#include "meta/store/formation_controller.h"
+#include "meta/store/reward_controller.h"
+
+using namespace Core::UI::View;
+using namespace Core::Controller::Game;
+using Engine::GameObject;
+using Engine::UI::RectTransform;
+using Vennik::PopupSystem::Scripts::InstantPopupAnimation;
+using Vennik::PopupSystem::Scripts::Popup;
+using Vennik::PopupSystem::Scripts::PopupManager;
+
+// Screens recognised by their type's name, as the game's screens are.
+namespace TestScreens {
+template <class Self>
+struct Screen : Popup<Self> {
+  void Awake() override { this->SetAnimationStrategy(std::make_shared<InstantPopupAnimation>()); }
+};
+struct WinScreen : Screen<WinScreen> {};
+struct InGameScreen : Screen<InGameScreen> {};
+struct StoreScreen : Screen<StoreScreen> {};
+}  // namespace TestScreens
+
+namespace {
+
+class ScreenViewsTest : public ::testing::Test {
+ protected:
+  ScreenViewsTest() : w({3, 4, 1, 3}) {
+    w.rt.Scenes().CreateScene("Game");
+    auto* canvas = Engine::UI::CreateUIObject("Canvas");
+    canvas->AddComponent<Engine::UI::Canvas>();
+    popups = Engine::UI::CreateUIObject("PopupManager", canvas->transform())->AddComponent<PopupManager>();
+    w.rt.Templates().Register("Popups/Background", [](Engine::Transform* parent) {
+      GameObject* go = Engine::UI::CreateUIObject("Background", parent);
+      go->AddComponent<Engine::UI::Image>()->SetColor({0, 0, 0, 0});
+      go->AddComponent<Vennik::PopupSystem::Scripts::DefaultBackground>();
+      return go;
+    });
+    Define<TestScreens::WinScreen>("WinScreen");
+    Define<TestScreens::InGameScreen>("InGameScreen");
+    Define<TestScreens::StoreScreen>("StoreScreen");
+    w.rt.Templates().Register("UI/SeparatorLine", [](Engine::Transform* parent) {
+      return Engine::UI::CreateUIObject("Line", parent);
+    });
+    rewardSettings.CoinGiftStartHouseIndex = 1;
+    rewardSettings.CointGiftGapAfterStart = 1;  // every house from 1 on
+    rewardSettings.ConsecutiveFormationRewardCountAtStart = 2;  // houses 1 and 2
+  }
+  ~ScreenViewsTest() override {
+    rewards.reset();
+    formation.reset();
+    coins.reset();
+    w.Clear();
+  }
+  template <class T>
+  void Define(const std::string& name) {
+    w.rt.Templates().Register("Screens/" + name, [name](Engine::Transform* parent) {
+      GameObject* go = Engine::UI::CreateUIObject(name, parent);
+      go->AddComponent<Engine::UI::Image>();
+      go->AddComponent<Engine::UI::CanvasGroup>();
+      go->AddComponent<T>();
+      return go;
+    });
+    popups->RegisterTemplate<T>("Screens/" + name);
+  }
+  void Make(int house, int level) {
+    rewards.reset();
+    formation.reset();
+    coins.reset();
+    w.Build(house, level);
+    coins = std::make_unique<CurrencyController>(w.bus, w.settings, *w.user, *w.level);
+    formation = std::make_unique<FormationController>(w.bus, *w.user, *coins, *popups, *w.levels, formations, nullptr);
+    rewards = std::make_unique<RewardController>(w.bus, rewardSettings, *w.level, *formation);
+  }
+  HouseProgressBarView* MakeBar(Engine::Transform* parent = nullptr) {
+    auto* go = Engine::UI::CreateUIObject("HouseProgressBar", parent);
+    auto* bar = go->AddComponent<HouseProgressBarView>();
+    auto* sliderObject = Engine::UI::CreateUIObject("Bar", go->transform());
+    RectTransform::Of(sliderObject)->SetSizeDelta({400, 40});
+    sliderObject->AddComponent<Engine::UI::Slider>();
+    bar->_progressStepSlider = sliderObject->AddComponent<Vennik::UI::StepSlider>();
+    bar->_progressStepSlider->_separatorLine = "UI/SeparatorLine";
+    bar->_coinPrizeRect = RectTransform::Of(Engine::UI::CreateUIObject("Coin", go->transform()));
+    bar->_coinPrizeRect->SetAnchoredPosition({-999, 20});
+    bar->_formationPrizeRect = RectTransform::Of(Engine::UI::CreateUIObject("Formation", go->transform()));
+    bar->_houseNoText = Engine::UI::CreateUIObject("Title", go->transform())->AddComponent<Engine::UI::Text>();
+    bar->Construct(w.settings, *popups, *w.level, *w.bonus, *rewards);
+    return bar;
+  }
+  void Frames(double seconds) { w.Frames(seconds, 0.01); }
+
+  MetaTest::World w;
+  PopupManager* popups = nullptr;
+  Core::Data::RewardSettings rewardSettings;
+  Core::Data::FormationContainer formations;
+  std::unique_ptr<CurrencyController> coins;
+  std::unique_ptr<FormationController> formation;
+  std::unique_ptr<RewardController> rewards;
+};
+
+// ---- coin label --------------------------------------------------------------------------------
+
+TEST_F(ScreenViewsTest, CoinLabelShowsTheBalanceAtOnce) {
+  Make(1, 0);
+  coins->IncreaseCoin(250);
+  auto* go = Engine::UI::CreateUIObject("Coins");
+  auto* label = go->AddComponent<CoinAmountView>();
+  label->_coinAmountText = go->AddComponent<Engine::UI::Text>();
+  label->Construct(w.bus, *coins, nullptr);
+  Frames(0.02);
+  EXPECT_EQ(label->_coinAmountText->text(), "250");  // a change before the label started
+  coins->DecreaseCoin(1200 - 1000);
+  EXPECT_EQ(label->_coinAmountText->text(), "50");
+  coins->IncreaseCoin(1234567);
+  EXPECT_EQ(label->_coinAmountText->text(), "1234617");  // plain digits
+}
+
+// ---- house progress bar ------------------------------------------------------------------------
+
+TEST_F(ScreenViewsTest, InGameBarShowsTheCurrentHouse) {
+  struct Case {
+    int house, level;
+    bool gifts, formations;
+    const char* title;
+    int lines;
+    float fill;
+    bool coinMarker, formationMarker;
+  } cases[] = {
+      {0, 1, true, true, "TUTORIAL", 2, 1 / 3.0f, false, false},
+      {1, 2, true, true, "HOUSE 1", 3, 0.5f, true, true},
+      {1, 2, false, true, "HOUSE 1", 3, 0.5f, false, true},
+      {1, 2, true, false, "HOUSE 1", 3, 0.5f, true, false},
+      {2, 0, true, true, "HOUSE 2", 0, 0.0f, false, false},  // one level: no markers on a bar without lines
+      {3, 1, true, true, "HOUSE 3", 2, 1 / 3.0f, true, false},
+  };
+  for (const auto& c : cases) {
+    Make(c.house, c.level);
+    w.settings.GiftEnabled = c.gifts;
+    w.settings.FormationEnabled = c.formations;
+    w.level->LoadQuickMatchLevel();
+    w.level->StartLevel();
+    popups->Open<TestScreens::InGameScreen>();
+    Frames(0.05);
+    auto* bar = MakeBar();
+    Frames(0.02);
+    std::string what = std::string(c.title) + " level " + std::to_string(c.level);
+    EXPECT_EQ(bar->_houseNoText->text(), c.title) << what;
+    EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), c.lines) << what;
+    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.fill, 1e-5) << what;
+    EXPECT_EQ(bar->_coinPrizeRect->gameObject()->activeSelf(), c.coinMarker) << what;
+    EXPECT_EQ(bar->_formationPrizeRect->gameObject()->activeSelf(), c.formationMarker) << what;
+    if (c.lines > 0) {
+      EXPECT_FLOAT_EQ(bar->_coinPrizeRect->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfFirstLine().x);
+      EXPECT_FLOAT_EQ(bar->_coinPrizeRect->anchoredPosition().y, 20);  // only x moves
+      EXPECT_FLOAT_EQ(bar->_formationPrizeRect->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfLastLine().x);
+    }
+    popups->Close<TestScreens::InGameScreen>();
+    Engine::Destroy(bar->gameObject());
+    Frames(0.05);
+  }
+}
+
+TEST_F(ScreenViewsTest, WorldTitleWithTheNewTheme) {
+  Make(3, 0);
+  w.settings.NewThemeEnabled = true;
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  auto* bar = MakeBar();
+  Frames(0.02);
+  EXPECT_EQ(bar->_houseNoText->text(), "WORLD 3");
+}
+
+TEST_F(ScreenViewsTest, WinScreenFillsOneMoreStepAndCompletesTheLastLevel) {
+  struct Case {
+    int level;
+    float from, to;
+    const char* finalTitle;
+  } cases[] = {{0, 0, 0.25f, "HOUSE 1"}, {2, 0.5f, 0.75f, "HOUSE 1"}, {3, 0.75f, 1.0f, "COMPLETED"}};
+  for (const auto& c : cases) {
+    Make(1, c.level);
+    w.PlayQuickMatch(true);
+    popups->Open<TestScreens::WinScreen>();
+    Frames(0.05);
+    auto* bar = MakeBar(popups->CurrentPopup()->transform());
+    Frames(0.02);
+    EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), 3);
+    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.from, 1e-5) << c.level;
+    EXPECT_EQ(bar->_houseNoText->text(), "HOUSE 1");
+    Frames(0.4);
+    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.from, 1e-5) << c.level;  // waits 0.5 s
+    Frames(1.0);
+    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.to, 1e-4) << c.level;
+    EXPECT_EQ(bar->_houseNoText->text(), c.finalTitle) << c.level;
+    popups->Close<TestScreens::WinScreen>();
+    Frames(0.1);
+  }
+}
+
+TEST_F(ScreenViewsTest, AFillDueAfterTheScreenWentDoesNothing) {
+  Make(1, 3);
+  w.PlayQuickMatch(true);
+  popups->Open<TestScreens::WinScreen>();
+  Frames(0.05);
+  auto* bar = MakeBar(popups->CurrentPopup()->transform());
+  Frames(0.02);
+  Engine::Destroy(bar->gameObject());
+  Frames(1.5);  // the sanitizers watch the delayed fill
+  EXPECT_EQ(popups->CurrentPopup()->PopupType(), std::type_index(typeid(TestScreens::WinScreen)));
+}
+
+// ---- league views ------------------------------------------------------------------------------
+
+TEST_F(ScreenViewsTest, LeaguePipColoursAndTexts) {
+  struct WinCase {
+    bool won;
+    Engine::Color color;
+    const char* text;
+    bool textShown, tickShown;
+  } winCases[] = {{true, {0.72f, 1, 0.25f, 1}, "✓", false, true}, {false, {0.63f, 0.63f, 0.63f, 1}, "-", true, false}};
+  for (const auto& c : winCases) {
+    auto* item = LeagueWinItemView::Build(nullptr);
+    item->Setup(c.won);
+    EXPECT_EQ(item->_background->color(), c.color);
+    EXPECT_EQ(item->_text->text(), c.text);
+    EXPECT_EQ(item->_text->gameObject()->activeSelf(), c.textShown);
+    EXPECT_EQ(item->_tickImage->gameObject()->activeSelf(), c.tickShown);
+  }
+  struct MatchCase {
+    bool won, played;
+    Engine::Color color;
+    const char* text;
+  } matchCases[] = {{true, true, {0.61f, 0.89f, 0.36f, 1}, "W"},
+                    {false, true, {1, 0.36f, 0.4f, 1}, "L"},
+                    {false, false, {0.63f, 0.63f, 0.63f, 1}, "-"},
+                    {true, false, {0.63f, 0.63f, 0.63f, 1}, "-"}};
+  for (const auto& c : matchCases) {
+    auto* item = LeagueMatchItemView::Build(nullptr);
+    item->Setup(c.won, c.played);
+    EXPECT_EQ(item->_background->color(), c.color) << c.text;
+    EXPECT_EQ(item->_text->text(), c.text);
+  }
+}
+
+TEST(LeagueText, UpperCase) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"Bronze II", "BRONZE II"}, {"gold", "GOLD"}, {"", ""}, {"x-1 ✓", "X-1 ✓"}};
+  for (const auto& c : cases) EXPECT_EQ(ToUpper(c.in), c.out);
+}
+
+}  // namespace
