@@ -44,6 +44,7 @@ struct Screen : Popup<Self> {
 struct WinScreen : Screen<WinScreen> {};
 struct InGameScreen : Screen<InGameScreen> {};
 struct StoreScreen : Screen<StoreScreen> {};
+struct StartScreen : Screen<StartScreen> {};
 }  // namespace TestScreens
 
 namespace {
@@ -64,6 +65,7 @@ class ScreenViewsTest : public ::testing::Test {
     Define<TestScreens::WinScreen>("WinScreen");
     Define<TestScreens::InGameScreen>("InGameScreen");
     Define<TestScreens::StoreScreen>("StoreScreen");
+    Define<TestScreens::StartScreen>("StartScreen");
     w.rt.Templates().Register("UI/SeparatorLine", [](Engine::Transform* parent) {
       return Engine::UI::CreateUIObject("Line", parent);
     });
@@ -274,4 +276,115 @@ TEST(LeagueText, UpperCase) {
   for (const auto& c : cases) EXPECT_EQ(ToUpper(c.in), c.out);
 }
 
+
+class LeaguePanelTest : public ScreenViewsTest {
+ protected:
+  void MakeLeague(int house) {
+    w.settings.LeagueModeEnabled = true;
+    stats.reset();
+    Make(house, 0);
+    stats = std::make_unique<StatsController>(w.bus, *w.level);
+    home = Engine::UI::CreateUIObject("PanelHome");
+    auto* go = Engine::UI::CreateUIObject("LeagueProgress", home->transform());
+    panel = go->AddComponent<LeagueProgressView>();
+    panel->_winItemView = LeagueWinItemView::Build(go->transform());
+    panel->_matchItemView = LeagueMatchItemView::Build(go->transform());
+    panel->Construct(w.bus, *w.levels, *popups, *w.level, *stats);
+    Frames(0.02);
+  }
+  ~LeaguePanelTest() override { stats.reset(); }
+  std::vector<std::string> MatchTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& item : panel->MatchItems()) texts.push_back(item->_text->text());
+    return texts;
+  }
+  int Ticks() const {
+    int n = 0;
+    for (const auto& item : panel->WinItems()) n += item->_tickImage->gameObject()->activeSelf() ? 1 : 0;
+    return n;
+  }
+  std::unique_ptr<StatsController> stats;
+  GameObject* home = nullptr;
+  LeagueProgressView* panel = nullptr;
+};
+
+TEST_F(LeaguePanelTest, VisitsItsScreensAndLeavesOthersAlone) {
+  MakeLeague(1);
+  w.level->LoadQuickMatchLevel();
+  w.level->FinishedHouseIndex = 1;  // a house under way
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  popups->Open<TestScreens::WinScreen>();
+  Frames(0.05);
+  auto* screen = popups->CurrentPopup();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(panel->gameObject()->activeSelf());
+  EXPECT_EQ(panel->transform()->parent(), screen->transform());
+  EXPECT_EQ(screen->transform()->GetChild(0), panel->transform());  // behind the screen's content
+  EXPECT_EQ(panel->RectTransform()->anchoredPosition(), Engine::Vector2(0, 770));
+  EXPECT_FLOAT_EQ(panel->transform()->localScale().x, 0.9f);
+  EXPECT_EQ(static_cast<int>(panel->WinItems().size()), 4);
+  EXPECT_EQ(Ticks(), 0);
+  EXPECT_EQ(MatchTexts(), (std::vector<std::string>{"-", "-", "-", "-", "-"}));  // a fresh player
+
+  popups->Open<TestScreens::StoreScreen>();
+  Frames(0.05);
+  EXPECT_EQ(panel->transform()->parent(), screen->transform());
+  popups->Close<TestScreens::StoreScreen>();
+  Frames(0.05);
+  EXPECT_TRUE(panel->gameObject()->activeSelf());
+
+  popups->Close<TestScreens::WinScreen>();
+  Frames(0.05);
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  EXPECT_EQ(panel->transform()->parent(), home->transform());
+
+  popups->Open<TestScreens::StartScreen>();
+  Frames(0.05);
+  EXPECT_EQ(panel->RectTransform()->anchoredPosition(), Engine::Vector2(0, 675));
+}
+
+TEST_F(LeaguePanelTest, ResultsFillThePipsNewestLast) {
+  MakeLeague(1);
+  w.PlayQuickMatch(true);
+  w.PlayQuickMatch(false);
+  popups->Open<TestScreens::WinScreen>();
+  Frames(0.05);
+  EXPECT_EQ(Ticks(), 1);
+  EXPECT_EQ(MatchTexts(), (std::vector<std::string>{"-", "-", "-", "W", "L"}));
+  w.PlayQuickMatch(true);
+  w.bus.Fire(Signals::Common::StatsChangedSignal());
+  EXPECT_EQ(Ticks(), 2);
+  EXPECT_EQ(MatchTexts(), (std::vector<std::string>{"-", "-", "W", "L", "W"}));
+}
+
+TEST_F(LeaguePanelTest, TheLastRequiredWinShowsTheFinishedHouseCompleteThenTheNextHouse) {
+  MakeLeague(1);
+  int matches = 0;
+  while (w.level->CurrentHouseIndex() == 1 && matches++ < 10) w.PlayQuickMatch(true);
+  ASSERT_EQ(w.level->CurrentHouseIndex(), 2);
+  popups->Open<TestScreens::WinScreen>();
+  Frames(0.05);
+  EXPECT_EQ(static_cast<int>(panel->WinItems().size()), 4);  // house 1's four wins, all ticked
+  EXPECT_EQ(Ticks(), 4);
+  // The next house needs one win: the surplus pips go once the panel shows it.
+  w.level->LoadQuickMatchLevel();
+  w.level->FinishedHouseIndex = 2;
+  w.bus.Fire(Signals::Common::StatsChangedSignal());
+  EXPECT_EQ(static_cast<int>(panel->WinItems().size()), 1);
+  EXPECT_EQ(Ticks(), 0);
+}
+
+TEST_F(LeaguePanelTest, StaysHiddenOutsideTheLeague) {
+  w.settings.LeagueModeEnabled = false;
+  Make(1, 0);
+  StatsController localStats(w.bus, *w.level);
+  auto* go = Engine::UI::CreateUIObject("LeagueProgress");
+  auto* view = go->AddComponent<LeagueProgressView>();
+  view->Construct(w.bus, *w.levels, *popups, *w.level, localStats);
+  Frames(0.02);
+  popups->Open<TestScreens::WinScreen>();
+  Frames(0.05);
+  EXPECT_FALSE(go->activeSelf());
+  EXPECT_EQ(go->transform()->parent(), nullptr);
+}
 }  // namespace
