@@ -19,6 +19,7 @@
 #include "game/effects/bounce_mark_controller.h"
 #include "game/effects/coin_effect_controller.h"
 #include "game/effects/perfect_effect_controller.h"
+#include "game/themes/static_batching.h"
 #include "game/themes/theme_controller.h"
 #include "game/boot/game_scene_parts.h"
 #include "game/boot/installers.h"
@@ -26,6 +27,7 @@
 #include "engine/di/scene_context.h"
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
+#include "game/cups/cup.h"
 #include "game/flow/level_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
@@ -348,6 +350,14 @@ TEST_F(BootTest, TheEconomyServicesAreLiveInTheGameScene) {
   EXPECT_NE(storeShower->CurrentPreview(), nullptr);
   auto& formations = c.Resolve<Core::Controller::Game::FormationController>();
   EXPECT_EQ(&formations.Formations(), &Assets().Formations->Formations);
+  // A formation button builds the preview rack through the game's container, its cups asleep.
+  ASSERT_FALSE(formations.Formations().empty());
+  Core::UI::View::FormationButtonView::OnClicked.Invoke(formations.Formations()[0]->LevelId, nullptr);
+  ASSERT_NE(formations.CurrentPreview(), nullptr);
+  EXPECT_EQ(formations.CurrentPreview()->transform()->parent()->gameObject()->name(), "FormationShower");
+  auto cups = formations.CurrentPreview()->GetComponentsInChildren<Cup>(true);
+  EXPECT_FALSE(cups.empty());
+  for (auto* cup : cups) EXPECT_FALSE(cup->enabled());
   // The coin balance follows the record the level flow saves.
   auto& coins = c.Resolve<Core::Controller::Game::CurrencyController>();
   int before = coins.CurrentCoinAmount();
@@ -404,6 +414,28 @@ TEST_F(BootTest, TheGameSceneDressesTheRoomAndPlacesCameraAndCrowd) {
   EXPECT_NE(c.TryResolve<Core::Controller::Game::CoinEffectController>(), nullptr);
   EXPECT_NE(c.TryResolve<Core::Controller::Game::PerfectEffectController>(), nullptr);
   EXPECT_NE(c.TryResolve<Core::Controller::Game::BounceMarkController>(), nullptr);
+}
+
+TEST_F(BootTest, TheNewLookHidesTheWallsAndBatchesOneEnvironmentForTheHouse) {
+  GameBoot::Start(*rt, {});
+  Assets().Settings->NewThemeEnabled = true;
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  Frames(30);  // the loader is gone too
+  auto& c = *GameContainer();
+  EXPECT_FALSE(c.ResolveId<Engine::Transform>(Core::Data::BindingIds::WallsTransform).gameObject()->activeSelf());
+  auto& theme = c.Resolve<Core::Controller::Game::ThemeController>();
+  Engine::GameObject* environment = theme.CurrentEnvironment();
+  ASSERT_NE(environment, nullptr);
+  EXPECT_EQ(environment->name(), "Bar") << "the training house is in the first world";
+  int environments = 0;
+  for (Engine::Scene* scene : rt->Scenes().LoadedScenes())
+    for (Engine::GameObject* root : scene->GetRootGameObjects())
+      if (root->CompareTag("Environment") && !root->IsDestroyPending()) ++environments;
+  EXPECT_EQ(environments, 1);
+  auto* batching = Engine::FindFirstObjectOfType<Core::Rendering::StaticBatchRoot>();
+  ASSERT_NE(batching, nullptr);
+  for (auto* r : environment->GetComponentsInChildren<Engine::MeshRenderer>()) EXPECT_TRUE(batching->Contains(r)) << r->name();
 }
 
 TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {
@@ -539,6 +571,9 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
   std::vector<std::string> withData = {
       prefix + "\"tutorialHandAnimationView\" is missing; TutorialHandAnimationView not bound",
       prefix + "\"gamePopupManager\" is missing; AnalyticController and AdsController not bound",
+      prefix +
+          "\"gamePopupManager\" is missing; FormationController, UiController, RewardController and StoreController "
+          "not bound",
       prefix + "\"wallsTransform\" is missing; ThemeController not bound",
       prefix + "\"lastInHierarchyUiContainer\" is missing; CoinEffectController not bound",
       prefix + "\"gameCamera\" is missing; PerfectEffectController not bound",

@@ -217,7 +217,12 @@ void GameInstaller::InstallServices() {
   }
   c.Bind<ComboController>().AsSingle().NonLazy();
   c.Bind<CurrencyController>().AsSingle().NonLazy();
-  c.BindInterfacesAndSelfTo<FormationController>().AsSingle().NonLazy();
+  // The formation, router, gift and store services work on the game's popup manager.
+  bool popups = static_cast<bool>(_refs.gamePopupManager);
+  if (popups)
+    c.BindInterfacesAndSelfTo<FormationController>().AsSingle().NonLazy();
+  else
+    Missing("gamePopupManager", "FormationController, UiController, RewardController and StoreController");
   c.BindInterfacesAndSelfTo<MatchUpController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
@@ -234,7 +239,7 @@ void GameInstaller::InstallServices() {
       })
       .AsSingle()
       .NonLazy();
-  c.Bind<Controller::UI::UiController>().AsSingle().NonLazy();
+  if (popups) c.Bind<Controller::UI::UiController>().AsSingle().NonLazy();
   c.Bind<RankController>().AsSingle().NonLazy();
   c.Bind<ThrowTurnController>().AsSingle().NonLazy();
   if (_refs.wallsTransform && _refs.boardMeshes)
@@ -242,8 +247,10 @@ void GameInstaller::InstallServices() {
   else
     Missing(_refs.wallsTransform ? "boardMeshes" : "wallsTransform", "ThemeController");
   c.Bind<NicknameGenerator>().AsSingle().NonLazy();
-  c.Bind<RewardController>().AsSingle().NonLazy();
-  c.Bind<StoreController>().AsSingle().NonLazy();
+  if (popups) {
+    c.Bind<RewardController>().AsSingle().NonLazy();
+    c.Bind<StoreController>().AsSingle().NonLazy();
+  }
   c.Bind<LeaderboardController>().AsSingle().NonLazy();
   // The coin burst flies the screens' coin icons.
   c.Bind<Services::ICoinItemPool>().To<PooledCoinItems<UI::View::CoinItemView>>().AsSingle().NonLazy();

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/core/game_object.h"
-#include "engine/tween/tween.h"
 #include "engine/resources/resources.h"
+#include "engine/tween/tween.h"
 #include "framework/popups/popup_manager.h"
 #include "game/data/asset_reader.h"
 #include "game/signals/signals.h"
@@ -110,12 +110,8 @@ void CameraController::OnThrowTurnChanged(const ThrowTurnChangedSignal& signal) 
 
 void CameraController::OnPopupOpening(std::type_index popupType) {
   switch (ScreenOf(popupType)) {
-    case Screen::MatchUp:
-      JumpTo(_poses.matchUp.Get());
-      break;
-    case Screen::Start:
-      Animate(_poses.start.Get(), StartDuration);
-      break;
+    case Screen::MatchUp: JumpTo(_poses.matchUp.Get()); break;
+    case Screen::Start: Animate(_poses.start.Get(), StartDuration); break;
     case Screen::Formation:
       NotePose();
       if (auto* marker = _poses.formationScreen.Get(); marker && CameraTransform()) {
@@ -130,17 +126,14 @@ void CameraController::OnPopupOpening(std::type_index popupType) {
         CameraTransform()->SetEulerAngles(marker->eulerAngles());
       }
       break;
-    case Screen::None:
-      break;
+    case Screen::None: break;
   }
 }
 
 void CameraController::OnPopupClosed(std::type_index popupType) {
   Engine::Transform* camera = CameraTransform();
   switch (ScreenOf(popupType)) {
-    case Screen::MatchUp:
-      JumpTo(_poses.start.Get());
-      break;
+    case Screen::MatchUp: JumpTo(_poses.start.Get()); break;
     case Screen::Formation:
     case Screen::Store:
       if (camera) {
@@ -149,8 +142,7 @@ void CameraController::OnPopupClosed(std::type_index popupType) {
       }
       break;
     case Screen::Start:
-    case Screen::None:
-      break;
+    case Screen::None: break;
   }
 }
 
@@ -195,7 +187,8 @@ CameraController* BuildCameraController(Engine::Camera* camera, const CameraPose
   controller->SetGameCamera(camera);
   controller->SetPoses({marker("StartPose", poses.Start), marker("MatchUpPose", poses.MatchUp),
                         marker("PlayerTurnPose", poses.PlayerTurn), marker("EnemyTurnPose", poses.EnemyTurn),
-                        marker("FormationScreenPose", poses.FormationScreen), marker("StoreScreenPose", poses.StoreScreen)});
+                        marker("FormationScreenPose", poses.FormationScreen),
+                        marker("StoreScreenPose", poses.StoreScreen)});
   if (camera) {
     camera->transform()->SetPosition(poses.Start.Position);
     camera->transform()->SetEulerAngles(poses.Start.Rotation);

@@ -140,12 +140,10 @@ TEST_F(CameraTest, ScreensAreKnownByTheirClassNames) {
     std::type_index type;
     Screen screen;
   };
-  const Case cases[] = {{typeid(Screens::StartScreen), Screen::Start},
-                        {typeid(Screens::MatchUpScreen), Screen::MatchUp},
-                        {typeid(Screens::FormationScreen), Screen::Formation},
-                        {typeid(Screens::StoreScreen), Screen::Store},
-                        {typeid(Screens::SettingsScreen), Screen::None},
-                        {typeid(int), Screen::None}};
+  const Case cases[] = {
+      {typeid(Screens::StartScreen), Screen::Start},         {typeid(Screens::MatchUpScreen), Screen::MatchUp},
+      {typeid(Screens::FormationScreen), Screen::Formation}, {typeid(Screens::StoreScreen), Screen::Store},
+      {typeid(Screens::SettingsScreen), Screen::None},       {typeid(int), Screen::None}};
   for (const Case& tc : cases) EXPECT_EQ(CameraController::ScreenOf(tc.type), tc.screen) << tc.type.name();
   EXPECT_EQ(CameraController::ScreenNamed("StartScreenX"), Screen::None) << "the whole name must match";
 }

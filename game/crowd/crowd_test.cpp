@@ -166,7 +166,8 @@ TEST_F(CrowdTest, ACupEntryMakesAnIdleSupporterCheerAndChangePoseWithinTwoSecond
   EXPECT_EQ(after[0].state, "Cheer");
   EXPECT_LE(after[0].time - t, 0.5 + 0.021);
   // The next pose change comes 1 to 2 s after the entry, not at the pose's scheduled end.
-  auto next = std::find_if(after.begin(), after.end(), [](const StateLog::Entry& e) { return StartsWith(e.state, "Idle"); });
+  auto next =
+      std::find_if(after.begin(), after.end(), [](const StateLog::Entry& e) { return StartsWith(e.state, "Idle"); });
   ASSERT_NE(next, after.end());
   EXPECT_GE(next->time - t, 1.0 - 0.021);
   EXPECT_LE(next->time - t, 2.0 + 0.021);

@@ -2,10 +2,10 @@
 
 #include "engine/animation/animator_controller.h"
 #include "engine/core/game_object.h"
-#include "engine/resources/resources.h"
-#include "game/data/asset_reader.h"
 #include "engine/core/random.h"
+#include "engine/resources/resources.h"
 #include "framework/routines/routine_manager.h"
+#include "game/data/asset_reader.h"
 #include "game/signals/signals.h"
 
 namespace Core::Logic::Crowd {

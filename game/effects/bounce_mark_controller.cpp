@@ -6,8 +6,8 @@
 
 namespace Core::Controller::Game {
 
-using Signals::Logic::BallCollidedWithGroundSignal;
 using Core::View::BounceMarkParticleView;
+using Signals::Logic::BallCollidedWithGroundSignal;
 
 BounceMarkController::BounceMarkController(Engine::SignalBus& signalBus, BounceMarkParticleView::Pool& pool)
     : _signalBus(signalBus), _pool(pool) {

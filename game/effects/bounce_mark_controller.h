@@ -9,8 +9,8 @@ namespace Core::Controller::Game {
 
 class BounceMarkController {
  public:
-  static constexpr float MarkHeight = 0.1f;     // above the contact, so the mark is not inside the table
-  static constexpr float ReturnDelay = 2.0f;    // real seconds
+  static constexpr float MarkHeight = 0.1f;   // above the contact, so the mark is not inside the table
+  static constexpr float ReturnDelay = 2.0f;  // real seconds
 
   using Inject = Engine::Deps<Engine::SignalBus, Core::View::BounceMarkParticleView::Pool>;
   BounceMarkController(Engine::SignalBus& signalBus, Core::View::BounceMarkParticleView::Pool& pool);

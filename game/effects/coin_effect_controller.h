@@ -20,13 +20,13 @@ namespace Core::Controller::Game {
 
 class CoinEffectController {
  public:
-  static constexpr float BurstRadius = 50.0f;       // canvas units around the start
+  static constexpr float BurstRadius = 50.0f;  // canvas units around the start
   static constexpr float BurstDuration = 0.5f;
   static constexpr float MinFlightDuration = 1.5f;
   static constexpr float MaxFlightDuration = 2.0f;
   static constexpr float MinFlightDelay = 0.5f;
   static constexpr float MaxFlightDelay = 1.0f;
-  static constexpr float ReturnDelay = 0.25f;       // real seconds after arrival
+  static constexpr float ReturnDelay = 0.25f;  // real seconds after arrival
   static constexpr float MinScaleFactor = 0.75f;
   static constexpr float MaxScaleFactor = 1.25f;
 

@@ -78,7 +78,10 @@ class EffectsTest : public ::testing::Test {
         .WithInitialSize(RingWaveParticleView::Pool::Size)
         .FromTemplate(RingWaveParticleView::TemplatePath)
         .UnderGroup(RingWaveParticleView::Pool::GroupName);
-    c->BindMemoryPool<TestCoinIcon, TestCoinIcon::Pool>().WithInitialSize(10).FromTemplate("Test/CoinIcon").UnderGroup("Pool-CoinItem");
+    c->BindMemoryPool<TestCoinIcon, TestCoinIcon::Pool>()
+        .WithInitialSize(10)
+        .FromTemplate("Test/CoinIcon")
+        .UnderGroup("Pool-CoinItem");
     c->Bind<Camera>().FromInstance(*camera).WithId(BindingIds::GameCamera).AsSingle().NonLazy();
     c->Bind<Transform>().FromInstance(*lastInHierarchy->transform()).WithId(BindingIds::LastInHierarchyUi);
     c->Bind<Core::Services::ICoinItemPool>().To<RecordingCoinItems>().AsSingle().NonLazy();
@@ -101,7 +104,9 @@ class EffectsTest : public ::testing::Test {
   }
   double Now() const { return Time::realtimeSinceStartup(); }
 
-  RecordingCoinItems& coinItems() { return dynamic_cast<RecordingCoinItems&>(c->Resolve<Core::Services::ICoinItemPool>()); }
+  RecordingCoinItems& coinItems() {
+    return dynamic_cast<RecordingCoinItems&>(c->Resolve<Core::Services::ICoinItemPool>());
+  }
   TestCoinIcon::Pool& coinPool() { return c->Resolve<TestCoinIcon::Pool>(); }
   BounceMarkParticleView::Pool& markPool() { return c->Resolve<BounceMarkParticleView::Pool>(); }
   RingWaveParticleView::Pool& ringPool() { return c->Resolve<RingWaveParticleView::Pool>(); }
@@ -151,7 +156,8 @@ TEST_F(EffectsTest, IconsBurstAroundTheStartThenFlyToTheEndAndReturnAfterAQuarte
   coins().Animate(12, 0, start, end);
   ASSERT_EQ(coinPool().NumActive(), 6);
   std::vector<Transform*> icons;
-  for (int i = 0; i < lastInHierarchy->transform()->childCount(); ++i) icons.push_back(lastInHierarchy->transform()->GetChild(i));
+  for (int i = 0; i < lastInHierarchy->transform()->childCount(); ++i)
+    icons.push_back(lastInHierarchy->transform()->GetChild(i));
   ASSERT_EQ(icons.size(), 6u) << "the icons fly on the topmost UI layer";
   for (Transform* icon : icons) {
     EXPECT_NEAR(icon->localScale().x, 0.0f, 1e-5f) << "each icon grows from nothing";
@@ -213,7 +219,8 @@ TEST_F(EffectsTest, EachBounceLeavesAMarkAboveTheContactForTwoSeconds) {
   EXPECT_EQ(markPool().NumActive(), 3) << "the pool of two grows for a third mark";
   std::vector<Vector3> positions;
   for (auto* p : rt.Service<RenderingSystem>().ParticleSystems())
-    if (p->gameObject()->activeInHierarchy() && p->GetComponent<BounceMarkParticleView>()) positions.push_back(p->transform()->position());
+    if (p->gameObject()->activeInHierarchy() && p->GetComponent<BounceMarkParticleView>())
+      positions.push_back(p->transform()->position());
   ASSERT_EQ(positions.size(), 3u);
   auto has = [&](Vector3 v) {
     for (auto& p : positions)
@@ -252,7 +259,8 @@ TEST_F(EffectsTest, APerfectShotSizesTheRingByTheCupScaleAndPlacesItOnTheSplashA
     ASSERT_EQ(ringPool().NumActive(), 1);
     RingWaveParticleView* ring = nullptr;
     for (auto* p : rt.Service<RenderingSystem>().ParticleSystems())
-      if (p->gameObject()->activeInHierarchy() && p->GetComponent<RingWaveParticleView>()) ring = p->GetComponent<RingWaveParticleView>();
+      if (p->gameObject()->activeInHierarchy() && p->GetComponent<RingWaveParticleView>())
+        ring = p->GetComponent<RingWaveParticleView>();
     ASSERT_NE(ring, nullptr);
     EXPECT_FLOAT_EQ(ring->ParticleSystem()->main().startSize.constant(), tc.size);
     Vector3 anchor = cup->SplashContainer()->position();

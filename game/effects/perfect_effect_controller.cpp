@@ -8,8 +8,8 @@
 
 namespace Core::Controller::Game {
 
-using Signals::Logic::BallPerfectCollectSignal;
 using Core::View::RingWaveParticleView;
+using Signals::Logic::BallPerfectCollectSignal;
 
 PerfectEffectController::PerfectEffectController(Engine::SignalBus& signalBus, Engine::Camera& gameCamera,
                                                  RingWaveParticleView::Pool& pool)
@@ -26,7 +26,8 @@ float PerfectEffectController::RingStartSize(float cupScaleX) {
 
 void PerfectEffectController::OnPerfectCollect(Cup* cup) {
   if (Engine::Camera* camera = _gameCamera.Get())
-    Engine::Tweens::ShakePosition(camera->transform(), ShakeDuration, ShakeStrength, ShakeVibrato, ShakeRandomness, true);
+    Engine::Tweens::ShakePosition(camera->transform(), ShakeDuration, ShakeStrength, ShakeVibrato, ShakeRandomness,
+                                  true);
   // Without the cup there is nowhere to put the ring.
   if (!cup || cup->IsDestroyPending()) return;
   RingWaveParticleView* ring = _pool.Spawn();

@@ -50,7 +50,8 @@ StaticBatchRoot* StaticBatching::Combine(const std::vector<Engine::GameObject*>&
     }
     int base = static_cast<int>(it->vertices.size());
     Engine::Transform* t = object->transform();
-    for (const Engine::Vector3& v : mesh.vertices()) it->vertices.push_back(space->InverseTransformPoint(t->TransformPoint(v)));
+    for (const Engine::Vector3& v : mesh.vertices())
+      it->vertices.push_back(space->InverseTransformPoint(t->TransformPoint(v)));
     for (int index : mesh.triangles()) it->triangles.push_back(base + index);
     it->members.push_back(Engine::Handle<Engine::MeshRenderer>(renderer));
   }

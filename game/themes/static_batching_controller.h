@@ -19,7 +19,9 @@ class StaticBatchingController : public Engine::Component, public Engine::Inject
  public:
   void Construct(Engine::SignalBus& signalBus);
   // Scene data: the fixed scene's mesh filters, combined with every environment.
-  void SetBatchedObjects(std::vector<Engine::Handle<Engine::MeshFilter>> objects) { _batchedObjects = std::move(objects); }
+  void SetBatchedObjects(std::vector<Engine::Handle<Engine::MeshFilter>> objects) {
+    _batchedObjects = std::move(objects);
+  }
 
   void OnEnvironmentCreated(const Signals::Common::EnvironmentCreatedSignal& signal);
   void Start() override;

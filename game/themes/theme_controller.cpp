@@ -21,7 +21,8 @@ ThemeController::ThemeController(Engine::SignalBus& signalBus, Data::GameSetting
       _themeContainer(themeContainer),
       _materialContainer(materialContainer),
       _boardMeshes(boardMeshes) {
-  _houseLoaded = _signalBus.Subscribe<HouseLoadedSignal>([this](const HouseLoadedSignal& s) { OnHouseLoaded(s.Index); });
+  _houseLoaded =
+      _signalBus.Subscribe<HouseLoadedSignal>([this](const HouseLoadedSignal& s) { OnHouseLoaded(s.Index); });
   // A level load changes nothing of the look.
   _levelLoaded = _signalBus.Subscribe<LevelLoadedSignal>([] {});
 }
@@ -40,7 +41,8 @@ int ThemeController::Wrap(int value, int count) {
 int ThemeController::EnvironmentIndex(int houseIndex, int worldChangeInterval, int environmentCount) {
   if (worldChangeInterval < 1) return 0;
   // Rounded down, so a negative index stays in the world below 0 rather than in world 0.
-  int world = houseIndex >= 0 ? houseIndex / worldChangeInterval : -((-houseIndex + worldChangeInterval - 1) / worldChangeInterval);
+  int world = houseIndex >= 0 ? houseIndex / worldChangeInterval
+                              : -((-houseIndex + worldChangeInterval - 1) / worldChangeInterval);
   return Wrap(world, environmentCount);
 }
 

@@ -29,8 +29,8 @@ class ThemeController : public Engine::IInitializable, public Engine::ITickable 
   static constexpr int DebugBoardIndex = 1;
 
   using Inject = Engine::Deps<Engine::SignalBus, Data::GameSettings, Services::IUserProgressStore,
-                              Engine::WithId<Engine::Transform, Data::BindingIds::WallsTransform>,
-                              Data::ThemeContainer, Data::MaterialContainer, Data::BoardMeshes>;
+                              Engine::WithId<Engine::Transform, Data::BindingIds::WallsTransform>, Data::ThemeContainer,
+                              Data::MaterialContainer, Data::BoardMeshes>;
   ThemeController(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings,
                   Services::IUserProgressStore& userProgress, Engine::Transform& wallsTransform,
                   Data::ThemeContainer& themeContainer, Data::MaterialContainer& materialContainer,

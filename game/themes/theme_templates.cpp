@@ -77,9 +77,12 @@ void RegisterThemeTemplates(Engine::TemplateRegistry& templates, const Data::The
     p.name = pr.NonEmptyText("Name");
     Engine::DataNode materialNode = pr.Member("Material");
     std::string material = Data::ReadText(materialNode);
-    if (material == "Table01") p.material = materials.Table01;
-    else if (material == "Table02") p.material = materials.Table02;
-    else materialNode.Fail("must be Table01 or Table02");
+    if (material == "Table01")
+      p.material = materials.Table01;
+    else if (material == "Table02")
+      p.material = materials.Table02;
+    else
+      materialNode.Fail("must be Table01 or Table02");
     p.position = pr.Vector("Position");
     p.scale = PositiveScale(pr, "Scale");
     p.mesh = Engine::Mesh::CreatePrimitive(Engine::PrimitiveType::Cube);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,8 +72,8 @@ class ThemesTest : public ::testing::Test {
 
   void SetUp() override {
     rt.Tags().DefineTag("Environment");
-    for (auto* m : {&materials->Table01, &materials->Table02, &materials->WallMain, &materials->WallCorner,
-                    &materials->Floor})
+    for (auto* m :
+         {&materials->Table01, &materials->Table02, &materials->WallMain, &materials->WallCorner, &materials->Floor})
       *m = std::make_shared<Material>();
     walls = GameObject::Create("Walls");
     for (const char* name : {"Top", "Side"}) {
@@ -128,7 +128,10 @@ class ThemesTest : public ::testing::Test {
     c->DeclareSignal<LevelLoadedSignal>();
     c->DeclareSignal<EnvironmentCreatedSignal>();
     c->Bind<Core::Data::GameSettings>().FromInstance(settings).AsSingle().NonLazy();
-    c->Bind<Core::Services::IUserProgressStore>().FromInstance(std::static_pointer_cast<Core::Services::IUserProgressStore>(progress)).AsSingle().NonLazy();
+    c->Bind<Core::Services::IUserProgressStore>()
+        .FromInstance(std::static_pointer_cast<Core::Services::IUserProgressStore>(progress))
+        .AsSingle()
+        .NonLazy();
     c->Bind<Core::Data::ThemeContainer>().FromInstance(themes).AsSingle().NonLazy();
     c->Bind<Core::Data::MaterialContainer>().FromInstance(materials).AsSingle().NonLazy();
     c->Bind<Core::Data::BoardMeshes>().FromInstance(board).AsSingle().NonLazy();
@@ -165,9 +168,8 @@ TEST_F(ThemesTest, EnvironmentIndexGroupsHousesIntoWorldsAndWrapsNonNegatively) 
   struct Case {
     int house, interval, count, expected;
   };
-  const Case cases[] = {{0, 3, 4, 0},  {2, 3, 4, 0},   {3, 3, 4, 1},  {11, 3, 4, 3}, {12, 3, 4, 0},
-                        {7, 0, 4, 0},  {7, -2, 4, 0},  {-1, 3, 4, 3}, {-3, 3, 4, 3}, {-4, 3, 4, 2},
-                        {5, 1, 4, 1},  {5, 2, 0, 0}};
+  const Case cases[] = {{0, 3, 4, 0},  {2, 3, 4, 0},  {3, 3, 4, 1},  {11, 3, 4, 3}, {12, 3, 4, 0}, {7, 0, 4, 0},
+                        {7, -2, 4, 0}, {-1, 3, 4, 3}, {-3, 3, 4, 3}, {-4, 3, 4, 2}, {5, 1, 4, 1},  {5, 2, 0, 0}};
   for (const Case& tc : cases)
     EXPECT_EQ(ThemeController::EnvironmentIndex(tc.house, tc.interval, tc.count), tc.expected)
         << tc.house << " / " << tc.interval << " of " << tc.count;
@@ -469,8 +471,9 @@ TEST_F(ThemesTest, ACataloguePathWithoutATemplateIsReportedWithTheFile) {
     const char* file;
     const char* message;
   };
-  const Case cases[] = {{"Looks", "Looks.json: member 'Environments' has no template for the catalogue path \"Environments/Moon\""},
-                        {"BadPrimitive", "BadPrimitive.json: member 'BoardMeshes[0].Primitive' must name a primitive"}};
+  const Case cases[] = {
+      {"Looks", "Looks.json: member 'Environments' has no template for the catalogue path \"Environments/Moon\""},
+      {"BadPrimitive", "BadPrimitive.json: member 'BoardMeshes[0].Primitive' must name a primitive"}};
   for (const Case& tc : cases) {
     try {
       Core::Themes::RegisterThemeTemplates(rt.Templates(), catalogue, *materials, tc.file);

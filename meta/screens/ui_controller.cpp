@@ -100,11 +100,8 @@ void UiController::OnLevelEnded(const LevelEndedSignal& signal) {
       else
         After(QuickMatchLossDelay, [this] { OpenQuickMatchLossScreen(); });
       break;
-    case Data::GameMode::Tournament:
-      After(TournamentResultDelay, [this, won] { OpenTournamentResult(won); });
-      break;
-    default:
-      break;
+    case Data::GameMode::Tournament: After(TournamentResultDelay, [this, won] { OpenTournamentResult(won); }); break;
+    default: break;
   }
 }
 
@@ -120,17 +117,22 @@ void UiController::OpenQuickMatchLossScreen() {
         _levelController.TotalMatchCountInCurrentHouse() - _levelController.GetPlayedMatchCountInCurrentHouse();
     int remainingWins =
         _levelController.GetRequiredWinCountInCurrentHouse() - _levelController.TotalWinCountInCurrentHouse();
-    if (remainingMatches < remainingWins) popups->Open<LeagueResetScreen>();
-    else popups->Open<LeagueFailScreen>();
+    if (remainingMatches < remainingWins)
+      popups->Open<LeagueResetScreen>();
+    else
+      popups->Open<LeagueFailScreen>();
   }
 }
 
 void UiController::OpenTournamentResult(bool won) {
   auto* popups = Popups();
   if (!popups) return;
-  if (!won) popups->Open<RoundLoseScreen>();
-  else if (_tournamentController.CurrentRound == FinalRound) popups->Open<TournamentWinScreen>();
-  else popups->Open<RoundWinScreen>();
+  if (!won)
+    popups->Open<RoundLoseScreen>();
+  else if (_tournamentController.CurrentRound == FinalRound)
+    popups->Open<TournamentWinScreen>();
+  else
+    popups->Open<RoundWinScreen>();
 }
 
 void UiController::OnBonusLevelEnded() {

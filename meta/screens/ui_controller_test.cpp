@@ -94,7 +94,8 @@ class Router : public ::testing::Test {
     world.rt.Templates().Register(path, [name](Engine::Transform* parent) {
       auto* go = Engine::UI::CreateUIObject(name, parent);
       go->AddComponent<Engine::UI::CanvasGroup>();
-      go->AddComponent<T>()->SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::InstantPopupAnimation>());
+      go->AddComponent<T>()->SetAnimationStrategy(
+          std::make_shared<Vennik::PopupSystem::Scripts::InstantPopupAnimation>());
       return go;
     });
     popups->RegisterTemplate<T>(path);
@@ -106,7 +107,8 @@ class Router : public ::testing::Test {
     world.Build(house, level);
     tournament = std::make_unique<Core::Controller::Game::TournamentController>(
         world.bus, world.ranks, *world.progress, *world.level, *world.levels, world.nicknames);
-    router = std::make_unique<UiController>(world.bus, world.settings, *popups, *tournament, *world.level, *world.bonus);
+    router =
+        std::make_unique<UiController>(world.bus, world.settings, *popups, *tournament, *world.level, *world.bonus);
     start = Now();
   }
   double Now() const { return world.clock->Now(); }

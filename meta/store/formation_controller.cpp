@@ -15,9 +15,9 @@
 
 namespace Core::Controller::Game {
 
-using Signals::Common::FormationViewedSignal;
 using ::Core::UI::Screen::FormationScreen;
 using ::Core::UI::View::FormationButtonView;
+using Signals::Common::FormationViewedSignal;
 
 namespace {
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
@@ -26,8 +26,7 @@ bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 FormationController::FormationController(Engine::SignalBus& signalBus, Data::User::UserDataController& userData,
                                          CurrencyController& currencyController, PopupManager& popupManager,
                                          Data::LevelContainer& levelContainer,
-                                         Data::FormationContainer& formationContainer,
-                                         FormationShower* formationShower)
+                                         Data::FormationContainer& formationContainer, FormationShower* formationShower)
     : _signalBus(signalBus),
       _userData(userData),
       _currencyController(currencyController),
@@ -152,8 +151,10 @@ void FormationController::BuildPreview(const Data::LevelData& level) {
   auto rackTemplate = level.GetTemplate();
   Engine::GameObject* rack = nullptr;
   // Through the container, so the rack's components are injected like a played rack's.
-  if (auto* container = Container()) rack = container->InstantiateTemplate(Engine::TemplateSource(rackTemplate.Path()), parent);
-  else rack = rackTemplate.Instantiate(parent);
+  if (auto* container = Container())
+    rack = container->InstantiateTemplate(Engine::TemplateSource(rackTemplate.Path()), parent);
+  else
+    rack = rackTemplate.Instantiate(parent);
   if (!rack) {
     Engine::Debug::LogError("FormationController: the rack template \"" + rackTemplate.Path() + "\" gives no object");
     return;

@@ -141,9 +141,12 @@ TEST_F(Formations, OwnershipHasNoDuplicatesAndUnknownIdsAreRefused) {
     SCOPED_TRACE(what);
     Engine::LogCapture log;
     std::string op = what;
-    if (op == "Own") controller->Own(777);
-    else if (op == "Choose") controller->Choose(777);
-    else controller->Purchase(777);
+    if (op == "Own")
+      controller->Own(777);
+    else if (op == "Choose")
+      controller->Choose(777);
+    else
+      controller->Purchase(777);
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, op + ": no formation with level id 777"));
   }
   EXPECT_EQ(coins->CurrentCoinAmount(), 1000);

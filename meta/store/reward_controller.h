@@ -19,8 +19,8 @@ class LevelController;
 class RewardController {
  public:
   using Inject = Engine::Deps<Engine::SignalBus, Data::RewardSettings, LevelController, FormationController>;
-  RewardController(Engine::SignalBus& signalBus, Data::RewardSettings& rewardSettings,
-                   LevelController& levelController, FormationController& formationController);
+  RewardController(Engine::SignalBus& signalBus, Data::RewardSettings& rewardSettings, LevelController& levelController,
+                   FormationController& formationController);
   ~RewardController();
   RewardController(const RewardController&) = delete;
   RewardController& operator=(const RewardController&) = delete;

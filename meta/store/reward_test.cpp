@@ -21,7 +21,8 @@ class Gifts : public ::testing::Test {
   Gifts() : world({3, 5, 4, 5, 3, 4}) {
     world.rt.Scenes().CreateScene("Game");
     popups = Engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();
-    for (int id : {300, 301, 302}) formations.Formations.push_back(std::make_shared<FormationData>(FormationData{id, {}, 10}));
+    for (int id : {300, 301, 302})
+      formations.Formations.push_back(std::make_shared<FormationData>(FormationData{id, {}, 10}));
   }
   ~Gifts() override {
     rewards.reset();
@@ -60,9 +61,10 @@ TEST_F(Gifts, FormationGiftHouses) {
     int atStart, gap;
     std::vector<int> houses;
   };
-  for (const Case& c : {Case{2, 3, {1, 2, 5, 8, 11}}, Case{0, 4, {4, 8, 12}}, Case{3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-                        // A gap of 0 lets only the houses at the start qualify.
-                        Case{2, 0, {1, 2}}, Case{0, 0, {}}, Case{1, -3, {1}}}) {
+  for (const Case& c :
+       {Case{2, 3, {1, 2, 5, 8, 11}}, Case{0, 4, {4, 8, 12}}, Case{3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        // A gap of 0 lets only the houses at the start qualify.
+        Case{2, 0, {1, 2}}, Case{0, 0, {}}, Case{1, -3, {1}}}) {
     SCOPED_TRACE(std::to_string(c.atStart) + "/" + std::to_string(c.gap));
     settings.ConsecutiveFormationRewardCountAtStart = c.atStart;
     settings.FormationRewardGapAfterStart = c.gap;

@@ -59,7 +59,8 @@ StoreController::StoreController(Engine::SignalBus& signalBus, Data::StoreContai
       _currencyController(currencyController) {
   _closedToken = popupManager.OnClosed.Add([this](std::type_index type) { OnPopupClosed(type); });
   _tabToken = StoreScreen::OnTabChanged.Add([this](StoreTabType tab) { OnTabChanged(tab); });
-  _clickToken = StoreButtonView::OnClicked.Add([this](int id, StoreButtonView* button) { OnStoreButtonClicked(id, button); });
+  _clickToken =
+      StoreButtonView::OnClicked.Add([this](int id, StoreButtonView* button) { OnStoreButtonClicked(id, button); });
 
   auto& earning = _userData.Earning();
   // A record written before duplicates were refused is mended once.

@@ -61,7 +61,8 @@ void StoreShower::OnSkinViewed(const SkinViewedSignal& signal) {
   if (!signal.SkinData) return;
   // The copy is a still figure: its character animation never runs.
   if (auto* preview = Show(signal.SkinData->GetTemplate()))
-    for (auto* animation : preview->GetComponentsInChildren<PlayerCharacterAnimation>(true)) animation->SetEnabled(false);
+    for (auto* animation : preview->GetComponentsInChildren<PlayerCharacterAnimation>(true))
+      animation->SetEnabled(false);
 }
 
 void StoreShower::OnPopupClosing(std::type_index type) {

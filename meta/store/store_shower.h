@@ -20,13 +20,12 @@ class PopupManager;
 
 namespace Core::Controller::Game {
 
-
-
 class StoreShower : public Engine::Component, public Engine::Injectable<StoreShower> {
  public:
   using PopupManager = Vennik::PopupSystem::Scripts::PopupManager;
-  using ConstructDeps = Engine::Deps<Engine::SignalBus, Engine::WithId<PopupManager, Data::BindingIds::GamePopupManager>,
-                                     Data::StoreContainer, StoreController>;
+  using ConstructDeps =
+      Engine::Deps<Engine::SignalBus, Engine::WithId<PopupManager, Data::BindingIds::GamePopupManager>,
+                   Data::StoreContainer, StoreController>;
   // The store's catalogue and controller are handed in but not needed.
   void Construct(Engine::SignalBus& signalBus, PopupManager& popupManager, Data::StoreContainer& storeContainer,
                  StoreController& storeController);

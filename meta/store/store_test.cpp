@@ -5,9 +5,9 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "framework/popups/popup_manager.h"
+#include "game/sides/character_animation.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/meta_test_world.h"
-#include "game/sides/character_animation.h"
 #include "meta/store/store_controller.h"
 #include "meta/store/store_shower.h"
 
@@ -24,7 +24,8 @@ using Vennik::PopupSystem::Scripts::PopupManager;
 
 namespace {
 
-std::shared_ptr<StoreContainer> MakeStore(std::vector<std::pair<int, int>> cups, std::vector<std::pair<int, int>> skins) {
+std::shared_ptr<StoreContainer> MakeStore(std::vector<std::pair<int, int>> cups,
+                                          std::vector<std::pair<int, int>> skins) {
   auto store = std::make_shared<StoreContainer>();
   for (auto [id, price] : cups) {
     auto cup = std::make_shared<CupData>();
@@ -46,8 +47,10 @@ class Store : public ::testing::Test {
   Store() {
     world.rt.Scenes().CreateScene("Game");
     popups = Engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();
-    world.bus.Subscribe<SkinSelectedSignal>([this](const SkinSelectedSignal& s) { skinSelected.push_back(s.SkinData->Id); });
-    world.bus.Subscribe<CupSelectedSignal>([this](const CupSelectedSignal& s) { cupSelected.push_back(s.CupData->Id); });
+    world.bus.Subscribe<SkinSelectedSignal>(
+        [this](const SkinSelectedSignal& s) { skinSelected.push_back(s.SkinData->Id); });
+    world.bus.Subscribe<CupSelectedSignal>(
+        [this](const CupSelectedSignal& s) { cupSelected.push_back(s.CupData->Id); });
     world.bus.Subscribe<SkinViewedSignal>([this](const SkinViewedSignal& s) { skinViewed.push_back(s.SkinData->Id); });
     world.bus.Subscribe<CupViewedSignal>([this](const CupViewedSignal& s) { cupViewed.push_back(s.CupData->Id); });
   }
@@ -299,7 +302,8 @@ class StorePreview : public Store {
     store->Skins[0]->TemplateDir = "Store/Skin11";
     store->Skins[1]->TemplateDir = "Store/Skin12";
     for (const char* path : {"Store/Cup1", "Store/Cup2"})
-      world.rt.Templates().Register(path, [path](Engine::Transform* parent) { return Engine::GameObject::Create(path, parent); });
+      world.rt.Templates().Register(
+          path, [path](Engine::Transform* parent) { return Engine::GameObject::Create(path, parent); });
     for (const char* path : {"Store/Skin11", "Store/Skin12"})
       world.rt.Templates().Register(path, [path](Engine::Transform* parent) {
         auto* figure = Engine::GameObject::Create(path, parent);
