@@ -29,6 +29,7 @@
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
+#include "meta/screens/screen_ads.h"
 #include "meta/screens/ui_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/reward_controller.h"
@@ -60,6 +61,20 @@ void MainInstaller::InstallBindings() {
 }
 
 namespace {
+// The screens' view of the ads glue.
+class ScreenAds : public UI::Screen::IScreenAds {
+ public:
+  explicit ScreenAds(Controller::Game::AdsController& ads) : _ads(ads) {}
+  void ShowRewardedAd(const std::string& placement, std::function<void(bool)> callback) override {
+    _ads.ShowRewardedAd(placement, std::move(callback));
+  }
+  bool ShouldShowInterstitialAd() override { return _ads.ShouldShowInterstitialAd(); }
+  void ShowInterstitialAd() override { _ads.ShowInterstitialAd(); }
+
+ private:
+  Controller::Game::AdsController& _ads;
+};
+
 void Missing(const char* reference, const std::string& binding) {
   Engine::Debug::LogError(std::string("GameInstaller: the scene reference \"") + reference + "\" is missing; " +
                           binding + " not bound");
@@ -273,6 +288,12 @@ void GameInstaller::InstallServices() {
   // The SDK's ads and analytics as the glue sees them.
   c.Bind<Services::IAdsSdk>().To<Services::SdkAds>().AsSingle();
   c.Bind<Services::ILevelAnalytics>().To<Services::SdkLevelAnalytics>().AsSingle();
+  if (_refs.gamePopupManager)
+    c.Bind<UI::Screen::IScreenAds>()
+        .FromMethod<UI::Screen::IScreenAds>([](Engine::DiContainer& container) {
+          return std::make_shared<ScreenAds>(container.Resolve<Controller::Game::AdsController>());
+        })
+        .AsSingle();
 }
 
 void GameInstaller::InstallSceneInstances() {

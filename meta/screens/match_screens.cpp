@@ -8,6 +8,7 @@
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
+#include "game/effects/coin_effect_controller.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/user/user_data_controller.h"
@@ -135,14 +136,19 @@ Engine::GameObject* BuildMatchUpScreen(Engine::Transform* parent) {
 
 void InGameScreen::Construct(Engine::SignalBus& signalBus, Controller::Game::LevelController& levelController,
                              Controller::Game::BonusLevelController& bonusLevelController,
-                             Controller::Game::CurrencyController& currencyController) {
+                             Controller::Game::CurrencyController& currencyController,
+                             Controller::Game::CoinEffectController* coinEffectController) {
+  _coinEffectController = coinEffectController;
   _signalBus = &signalBus;
   _levelController = &levelController;
   _bonusLevelController = &bonusLevelController;
   _currencyController = &currencyController;
 }
 
-void InGameScreen::SetReferences(Engine::GameObject* houseProgressBar, Engine::UI::Text* coinAmountText) {
+void InGameScreen::SetReferences(Engine::GameObject* houseProgressBar, Engine::UI::Text* coinAmountText,
+                                 Engine::GameObject* coinPanelRect, Engine::GameObject* coinAnimStartRect) {
+  _coinPanelRect = Engine::Handle<Engine::GameObject>(coinPanelRect);
+  _coinAnimStartRect = Engine::Handle<Engine::GameObject>(coinAnimStartRect);
   _houseProgressBar = Engine::Handle<Engine::GameObject>(houseProgressBar);
   _coinAmountText = Engine::Handle<Engine::UI::Text>(coinAmountText);
 }
@@ -187,6 +193,13 @@ void InGameScreen::OnBallEnteredToCup(const BallEnteredToCupSignal& signal) {
       });
     });
   }
+  auto* from = _coinAnimStartRect.Get();
+  auto* to = _coinPanelRect.Get();
+  if (_coinEffectController && from && to) {
+    Engine::Vector3 a = from->transform()->position();
+    Engine::Vector3 b = to->transform()->position();
+    _coinEffectController->Animate(amount, _currencyController->CurrentCoinAmount(), {a.x, a.y}, {b.x, b.y});
+  }
   _currencyController->IncreaseCoin(amount);
 }
 
@@ -197,7 +210,9 @@ Engine::GameObject* BuildInGameScreen(Engine::Transform* parent) {
   Engine::GameObject* bar = B::Child("HouseProgressBar", root, B::Preset::Top, {0, -120}, {800, 60});
   Engine::UI::Text* pop = ScreenText(root, "CoinAmountText", {0, 300});
   pop->transform()->SetLocalScale({0.2f, 0.2f, 0.2f});
-  screen->SetReferences(bar, pop);
+  Engine::GameObject* coinPanel = B::Child("CoinPanelRect", root, B::Preset::Top, {380, -120}, {240, 90});
+  Engine::GameObject* coinStart = B::Child("CoinAnimStartRect", root, {0, 300}, {10, 10});
+  screen->SetReferences(bar, pop, coinPanel, coinStart);
   InjectScreen(root, parent);
   return root;
 }

@@ -15,6 +15,7 @@ class LevelController;
 class MatchUpController;
 class BonusLevelController;
 class CurrencyController;
+class CoinEffectController;
 }  // namespace Core::Controller::Game
 namespace Core::Data::User {
 class UserDataController;
@@ -77,11 +78,14 @@ class InGameScreen : public Vennik::PopupSystem::Scripts::Popup<InGameScreen>,
   static constexpr const char* CoinPopFormat = "+{0}";
 
   using ConstructDeps = Engine::Deps<Engine::SignalBus, Controller::Game::LevelController,
-                                     Controller::Game::BonusLevelController, Controller::Game::CurrencyController>;
+                                     Controller::Game::BonusLevelController, Controller::Game::CurrencyController,
+                                     Engine::Optional<Controller::Game::CoinEffectController>>;
   void Construct(Engine::SignalBus& signalBus, Controller::Game::LevelController& levelController,
                  Controller::Game::BonusLevelController& bonusLevelController,
-                 Controller::Game::CurrencyController& currencyController);
-  void SetReferences(Engine::GameObject* houseProgressBar, Engine::UI::Text* coinAmountText);
+                 Controller::Game::CurrencyController& currencyController,
+                 Controller::Game::CoinEffectController* coinEffectController);
+  void SetReferences(Engine::GameObject* houseProgressBar, Engine::UI::Text* coinAmountText,
+                     Engine::GameObject* coinPanelRect, Engine::GameObject* coinAnimStartRect);
 
   void Awake() override;
   void Start() override;
@@ -98,6 +102,8 @@ class InGameScreen : public Vennik::PopupSystem::Scripts::Popup<InGameScreen>,
  private:
   Engine::Handle<Engine::GameObject> _houseProgressBar;
   Engine::Handle<Engine::UI::Text> _coinAmountText;
+  Engine::Handle<Engine::GameObject> _coinPanelRect, _coinAnimStartRect;
+  Controller::Game::CoinEffectController* _coinEffectController = nullptr;
   Engine::SignalBus* _signalBus = nullptr;
   Controller::Game::LevelController* _levelController = nullptr;
   Controller::Game::BonusLevelController* _bonusLevelController = nullptr;

@@ -11,7 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/ui/canvas_group.h"
 #include "meta/screens/gift_screens.h"
-#include "meta/screens/other_screens.h"
+#include "meta/screens/menu_screens.h"
 #include "meta/screens/store_screens.h"
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"

@@ -26,6 +26,9 @@ void AddGameScreens(Vennik::PopupSystem::Scripts::ScreenTemplates& t) {
   t.Add<FormationPrizeScreen>(FormationPrizeScreen::TemplatePath, BuildFormationPrizeScreen);
   t.Add<StoreScreen>(StoreScreen::TemplatePath, BuildStoreScreen);
   t.Add<FormationScreen>(FormationScreen::TemplatePath, BuildFormationScreen);
+  t.Add<SettingsScreen>(SettingsScreen::TemplatePath, BuildSettingsScreen);
+  t.Add<FlagScreen>(FlagScreen::TemplatePath, BuildFlagScreen);
+  t.Add<RateUsScreen>(RateUsScreen::TemplatePath, BuildRateUsScreen);
   t.Add<TournamentScreen>(TournamentScreen::TemplatePath, BuildTournamentScreen);
   t.Add<RoundWinScreen>(RoundWinScreen::TemplatePath, BuildRoundWinScreen);
   t.Add<RoundLoseScreen>(RoundLoseScreen::TemplatePath, BuildRoundLoseScreen);

@@ -5,7 +5,7 @@
 #include "meta/screens/bonus_screens.h"
 #include "meta/screens/gift_screens.h"
 #include "meta/screens/match_screens.h"
-#include "meta/screens/other_screens.h"
+#include "meta/screens/menu_screens.h"
 #include "meta/screens/result_screens.h"
 #include "meta/screens/revive_screen.h"
 #include "meta/screens/start_screen.h"

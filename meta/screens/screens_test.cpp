@@ -21,6 +21,9 @@
 #include "meta/store/store_controller.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/screen_kit.h"
+#include "meta/screens/ui_controller.h"
+#include "engine/ui/event_system.h"
+#include "framework/vibration/vibration.h"
 #include "meta/screens/screens.h"
 #include "meta/views/match_up_view.h"
 #include "meta/views/pooled_views.h"
@@ -174,10 +177,12 @@ class ScreensTest : public ::testing::Test {
     c.Bind<RewardController>().FromInstance(*reward);
     if (!w.rt.Templates().Has(View::StoreButtonView::TemplatePath)) View::RegisterPooledViewTemplates(w.rt.Templates());
     c.BindMemoryPool<View::StoreButtonView, View::StoreButtonView::Pool>().WithInitialSize(2).FromTemplate(
-        View::StoreButtonView::TemplatePath);
+        View::StoreButtonView::TemplatePath).UnderGroup(View::StoreButtonView::Pool::GroupName);
     c.BindMemoryPool<View::FormationButtonView, View::FormationButtonView::Pool>().WithInitialSize(2).FromTemplate(
-        View::FormationButtonView::TemplatePath);
-    c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices);
+        View::FormationButtonView::TemplatePath).UnderGroup(View::FormationButtonView::Pool::GroupName);
+    c.BindMemoryPool<View::FlagButtonItemView, View::FlagButtonItemView::Pool>().WithInitialSize(2).FromTemplate(
+        View::FlagButtonItemView::TemplatePath).UnderGroup(View::FlagButtonItemView::Pool::GroupName);
+    c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices).WithId(Data::BindingIds::GameNoticeManager);
     c.Build();
     w.rt.Service<ScreenContainer>().Use(container.get());
     // What the router does on a search start; the rest of its table is opened by hand below.
@@ -993,7 +998,9 @@ TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
   ASSERT_TRUE(Press("BackButton"));
   Run(0.3);
   EXPECT_EQ(popups->Get<FormationScreen>(), nullptr);
-  EXPECT_FALSE(buttons[0]) << "the list went back to the pool";
+  ASSERT_TRUE(buttons[0]) << "pooled, not destroyed with the screen";
+  EXPECT_FALSE(buttons[0]->gameObject()->activeSelf());
+  EXPECT_EQ(buttons[0]->transform()->parent()->gameObject()->name(), View::FormationButtonView::Pool::GroupName);
 }
 
 TEST(MenuButtonItems, PricesUseAndSelectedFollowOwnership) {
@@ -1214,6 +1221,189 @@ TEST_F(ScreensTest, ABracketCardMarksItsLoserAndHidesTheCrossesWhenDisabled) {
   card->ChangeCompetitorColor(2, Engine::Color{1, 0, 0, 1});
   EXPECT_EQ(p.secondCompetitorNickname->color(), (Engine::Color{0, 1, 0, 1}));
   EXPECT_NE(p.firstCompetitorNickname->color(), (Engine::Color{1, 0, 0, 1}));
+}
+
+// ---- settings, flags, rate-us -------------------------------------------------------------------
+
+TEST_F(ScreensTest, SettingsShowTheStoredVibrationSwitchAndAClickFlipsAndStoresIt) {
+  auto vibrator = std::make_shared<Vennik::RecordingVibrator>();
+  Vennik::Vibration::SetVibrator(vibrator);
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored);
+    Build(1);
+    Vennik::Vibration::Enable(stored);
+    vibrator->ClearPulses();
+    auto* settings = Open<SettingsScreen>();
+    Run(0.3);
+    auto* toggle = Find<Vennik::UI::Toggle>(settings, "VibrationToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->IsOn(), stored);
+    EXPECT_FALSE(toggle->IsDuringAnimation()) << "shown without a slide";
+    EXPECT_FALSE(Shown(Find(settings, "PrivacySettingsButton"))) << "no consent manager runs here";
+    ASSERT_TRUE(Engine::UI::EventSystem::Current().Click(toggle->gameObject()));
+    Run(0.5);
+    EXPECT_EQ(Vennik::Vibration::IsActive(), !stored);
+    EXPECT_EQ(vibrator->Pulses().size(), stored ? 0u : 1u) << "one pulse when it turns on";
+    ASSERT_TRUE(Press("BackButton"));
+    Run(0.3);
+    EXPECT_EQ(popups->Get<SettingsScreen>(), nullptr);
+  }
+  Vennik::Vibration::SetVibrator(nullptr);
+}
+
+TEST_F(ScreensTest, AFlagPickIsStoredAndShownOnTheStartScreenAtOnce) {
+  w.flags.Flags.push_back(Data::Sprite{"Flags/FR"});
+  Build(1);
+  auto* start = Open<StartScreen>();
+  Run(0.3);
+  ASSERT_TRUE(Press("FlagButton"));
+  Run(0.4);
+  ASSERT_EQ(Top(), "FlagScreen");
+  auto* flags = popups->Get<FlagScreen>();
+  ASSERT_EQ(flags->ActiveFlagButtons().size(), 3u);
+  auto* third = flags->ActiveFlagButtons()[2].Get();
+  EXPECT_EQ(third->FlagSprite().Path, "Flags/FR");
+  ASSERT_TRUE(Engine::UI::EventSystem::Current().Click(third->gameObject()));
+  EXPECT_EQ(w.user->Earning().FlagIndex, 2);
+  EXPECT_EQ(start->FlagImage()->sprite(), "Flags/FR");
+  Data::User::UserDataController reread(w.defaults, w.flags, "English");
+  EXPECT_EQ(reread.Earning().FlagIndex, 2) << "saved";
+  Run(0.4);
+  EXPECT_EQ(Top(), "StartScreen");
+  EXPECT_FALSE(third->gameObject()->activeSelf()) << "back in the pool";
+
+  // A picture the catalogue lacks keeps the stored index.
+  Open<FlagScreen>();
+  Run(0.4);
+  View::FlagButtonItemView::OnClicked.Invoke(Data::Sprite{"Flags/XX"});
+  EXPECT_EQ(w.user->Earning().FlagIndex, 2);
+}
+
+TEST_F(ScreensTest, RateUsFillsTheStarsUpToThePickAndCloses) {
+  struct Case {
+    int star;
+    const char* sprites;  // F full, E empty
+    double closedBy;
+  };
+  for (const Case& c : {Case{2, "FFFEE", 0.6}, Case{4, "FFFFF", 0.25}}) {
+    SCOPED_TRACE(c.star);
+    Build(1);
+    auto* rate = Open<RateUsScreen>();
+    Run(0.2);
+    EXPECT_FALSE(Shown(Find(rate, "CloseButton")));
+    Run(1.2);
+    EXPECT_TRUE(Shown(Find(rate, "CloseButton")));
+    ASSERT_TRUE(Press("Star" + std::to_string(c.star)));
+    std::string shown;
+    for (int i = 0; i < 5; ++i)
+      shown += Find(rate, "Star" + std::to_string(i))->gameObject()->GetComponent<Engine::UI::Image>()->sprite() ==
+                       "UI/StarFull"
+                   ? "F"
+                   : "E";
+    EXPECT_EQ(shown, c.sprites);
+    if (c.star != 4) {
+      Run(0.3);
+      EXPECT_NE(popups->Get<RateUsScreen>(), nullptr) << "closes 0.4 s later";
+    }
+    Run(c.closedBy);
+    EXPECT_EQ(popups->Get<RateUsScreen>(), nullptr);
+  }
+}
+
+// ---- through the router ------------------------------------------------------------------------
+
+class RouterFlowTest : public ScreensTest {
+ protected:
+  void BuildWithRouter(int house) {
+    Build(house);
+    // The router opens the match-up screen itself.
+    w.bus.Unsubscribe(searchSubscription);
+    searchSubscription = {};
+    router = std::make_unique<Controller::UI::UiController>(w.bus, w.settings, *popups, *tournament, *w.level, *w.bonus);
+    openedToken = popups->OnOpened.Add([this](std::type_index) {
+      if (PopupBase* p = popups->CurrentPopup()) opened.push_back(p->name());
+    });
+  }
+  void TearDown() override {
+    router.reset();
+    ScreensTest::TearDown();
+  }
+  // Waits (up to `limit` seconds) until `name` is the current screen and `button` on it shows.
+  bool WaitFor(const std::string& name, const std::string& button = "", double limit = 6.0) {
+    for (double t = 0; t < limit; t += 0.05) {
+      PopupBase* top = popups->CurrentPopup();
+      if (Top() == name && !top->IsOpening() && (button.empty() || Shown(Find(top, button)))) return true;
+      Run(0.05);
+    }
+    return false;
+  }
+  std::unique_ptr<Controller::UI::UiController> router;
+  std::vector<std::string> opened;
+  int openedToken = 0;
+};
+
+TEST_F(RouterFlowTest, AWonAndALostQuickMatchFromTheStartScreen) {
+  w.settings.ReviveEnabled = true;
+  w.settings.NextMatchButtonEnableDuration = 0.5f;
+  BuildWithRouter(2);
+  w.bus.Fire<Signals::GameStartedSignal>();
+  ASSERT_TRUE(WaitFor("StartScreen", "PlayButton"));
+  ASSERT_TRUE(Press("PlayButton"));
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  EXPECT_TRUE(w.level->IsDuringLevel);
+  int before = coins->CurrentCoinAmount();
+  w.bus.Fire(EnemyDefeatedSignal(nullptr));
+  EXPECT_EQ(popups->Get<InGameScreen>(), nullptr) << "closed at once";
+  Run(1.4);
+  EXPECT_EQ(Top(), "none") << "the win screen waits 1.5 s";
+  ASSERT_TRUE(WaitFor("WinScreen", "NextMatchButton"));
+  EXPECT_EQ(coins->CurrentCoinAmount() - before, 70);
+  ASSERT_TRUE(Press("NextMatchButton"));
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  w.bus.Fire<PlayerDefeatedSignal>();
+  ASSERT_EQ(Top(), "ReviveScreen");
+  // Nobody presses Revive: the countdown gives up and the level ends lost.
+  ASSERT_TRUE(WaitFor("FailScreen", "HomeButton"));
+  EXPECT_FALSE(w.level->IsDuringLevel);
+  ASSERT_TRUE(Press("HomeButton"));
+  ASSERT_TRUE(WaitFor("StartScreen"));
+  EXPECT_EQ(opened, (std::vector<std::string>{"StartScreen", "MatchUpScreen", "InGameScreen", "WinScreen",
+                                              "MatchUpScreen", "InGameScreen", "ReviveScreen", "FailScreen",
+                                              "StartScreen"}));
+  EXPECT_EQ(ads.interstitialChecks, 2) << "each result screen asked as it closed";
+}
+
+TEST_F(RouterFlowTest, ATournamentMatchFromTheStartScreenToTheNextRound) {
+  BuildWithRouter(2);
+  coins->SetCurrentCoinAmount(300);
+  w.bus.Fire<Signals::GameStartedSignal>();
+  ASSERT_TRUE(WaitFor("StartScreen", "TournamentButton"));
+  ASSERT_TRUE(Press("TournamentButton"));
+  ASSERT_TRUE(WaitFor("TournamentScreen", "EnterButton"));
+  ASSERT_TRUE(Press("EnterButton"));
+  ASSERT_TRUE(WaitFor("TournamentScreen", "StartButton"));
+  EXPECT_EQ(coins->CurrentCoinAmount(), 100);
+  ASSERT_TRUE(Press("StartButton"));
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  EXPECT_EQ(w.level->CurrentGameModeType, Data::GameMode::Tournament);
+  Run(0.1);
+  EXPECT_FALSE(popups->Get<InGameScreen>()->HouseProgressBar()->activeSelf());
+  w.bus.Fire(EnemyDefeatedSignal(nullptr));
+  ASSERT_TRUE(WaitFor("RoundWinScreen", "NextMatchButton"));
+  ASSERT_TRUE(Press("NextMatchButton"));
+  ASSERT_TRUE(WaitFor("TournamentScreen", "StartButton"));
+  EXPECT_EQ(tournament->CurrentRound, 2);
+  ASSERT_TRUE(Press("StartButton"));
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  w.bus.Fire<PlayerGaveUpSignal>();
+  ASSERT_TRUE(WaitFor("RoundLoseScreen", "GiveUpButton"));
+  EXPECT_EQ(TextOf(popups->CurrentPopup(), "RoundText"), "AT SEMI FINAL");
+  ASSERT_TRUE(Press("GiveUpButton"));
+  ASSERT_TRUE(WaitFor("StartScreen"));
+  EXPECT_EQ(tournament->CurrentRound, 0);
+  EXPECT_EQ(opened, (std::vector<std::string>{"StartScreen", "TournamentScreen", "MatchUpScreen", "InGameScreen",
+                                              "RoundWinScreen", "TournamentScreen", "MatchUpScreen", "InGameScreen",
+                                              "RoundLoseScreen", "StartScreen"}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
 #include "game/signals/signals.h"
-#include "meta/screens/other_screens.h"
+#include "meta/screens/menu_screens.h"
 #include "meta/screens/store_screens.h"
 #include "meta/screens/tournament_screens.h"
 #include "meta/screens/screen_kit.h"

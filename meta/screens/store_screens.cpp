@@ -35,14 +35,14 @@ void ScrollToTop(Engine::UI::ScrollRect* scroll, bool inertia) {
 void StoreScreen::Construct(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings, IScreenAds* adsController,
                             Controller::Game::LevelController& levelController,
                             Controller::Game::CurrencyController& currencyController,
-                            Vennik::Notices::NoticeManager* notices, Controller::Game::StoreController& storeController,
+                            Vennik::Notices::NoticeManager& notices, Controller::Game::StoreController& storeController,
                             Data::StoreContainer& storeContainer, View::StoreButtonView::Pool& pool) {
   _signalBus = &signalBus;
   _gameSettings = &gameSettings;
   _adsController = adsController;
   _levelController = &levelController;
   _currencyController = &currencyController;
-  _notices = notices;
+  _notices = &notices;
   _storeController = &storeController;
   _storeContainer = &storeContainer;
   _pool = &pool;
@@ -52,6 +52,8 @@ void StoreScreen::SetReferences(const References& r) {
   _r = r;
   _buyButton = Engine::Handle<Engine::UI::Button>(r.buyButton);
 }
+
+void StoreScreen::DoInject(Engine::DiContainer& container) { container.Inject(*this); }
 
 void StoreScreen::DoAwake() { SetAnimationStrategy(std::make_shared<TweenPopupAnimation>()); }
 
@@ -237,14 +239,14 @@ void FormationScreen::Construct(Engine::SignalBus& signalBus, Data::GameSettings
                                 IScreenAds* adsController, Controller::Game::LevelController& levelController,
                                 Controller::Game::CurrencyController& currencyController,
                                 Controller::Game::FormationController& formationController,
-                                Vennik::Notices::NoticeManager* notices, View::FormationButtonView::Pool& pool) {
+                                Vennik::Notices::NoticeManager& notices, View::FormationButtonView::Pool& pool) {
   _signalBus = &signalBus;
   _gameSettings = &gameSettings;
   _adsController = adsController;
   _levelController = &levelController;
   _currencyController = &currencyController;
   _formationController = &formationController;
-  _notices = notices;
+  _notices = &notices;
   _pool = &pool;
 }
 
@@ -252,6 +254,8 @@ void FormationScreen::SetReferences(const References& r) {
   _r = r;
   _buyButton = Engine::Handle<Engine::UI::Button>(r.buyButton);
 }
+
+void FormationScreen::DoInject(Engine::DiContainer& container) { container.Inject(*this); }
 
 void FormationScreen::DoAwake() { SetAnimationStrategy(std::make_shared<TweenPopupAnimation>()); }
 
@@ -379,5 +383,3 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent) {
 
 }  // namespace Core::UI::Screen
 
-template class Engine::Injectable<Core::UI::Screen::StoreScreen>;
-template class Engine::Injectable<Core::UI::Screen::FormationScreen>;

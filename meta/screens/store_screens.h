@@ -13,6 +13,7 @@
 #include "framework/extensions/multicast_action.h"
 #include "framework/notices/notice_manager.h"
 #include "framework/popups/popup.h"
+#include "game/data/binding_ids.h"
 #include "game/data/game_settings.h"
 #include "game/data/store_container.h"
 #include "game/signals/signals.h"
@@ -34,7 +35,7 @@ enum class StoreTabType { None = 0, Skin = 1, Cup = 2 };
 // The coins a video pays in the shops: the setting times the house number (index + 1).
 int VideoCoins(const Data::GameSettings& settings, const Controller::Game::LevelController& level);
 
-class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, public Engine::Injectable<StoreScreen> {
+class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, public Engine::IInjectable {
  public:
   static constexpr const char* TemplatePath = "Screens/StoreScreen";
   static constexpr const char* NotEnoughCoinText = "Not Enough Coin!";
@@ -45,11 +46,11 @@ class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, pub
   using ConstructDeps =
       Engine::Deps<Engine::SignalBus, Data::GameSettings, Engine::Optional<IScreenAds>,
                    Controller::Game::LevelController, Controller::Game::CurrencyController,
-                   Engine::Optional<Vennik::Notices::NoticeManager>, Controller::Game::StoreController,
+                   Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>, Controller::Game::StoreController,
                    Data::StoreContainer, View::StoreButtonView::Pool>;
   void Construct(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings, IScreenAds* adsController,
                  Controller::Game::LevelController& levelController,
-                 Controller::Game::CurrencyController& currencyController, Vennik::Notices::NoticeManager* notices,
+                 Controller::Game::CurrencyController& currencyController, Vennik::Notices::NoticeManager& notices,
                  Controller::Game::StoreController& storeController, Data::StoreContainer& storeContainer,
                  View::StoreButtonView::Pool& pool);
   struct References {
@@ -69,6 +70,7 @@ class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, pub
   // Every override is defined here, so the store logic can name this type without linking it.
   void Awake() override { DoAwake(); }
   void OnDestroy() override { DoDestroy(); }
+  void InjectFrom(Engine::DiContainer& container) override { DoInject(container); }
 
   StoreTabType CurrentTabType() const { return _currentTabType; }
   const std::vector<Engine::Handle<View::StoreButtonView>>& ActiveStoreButtons() const { return _activeStoreButtons; }
@@ -97,6 +99,7 @@ class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, pub
   }
 
  private:
+  void DoInject(Engine::DiContainer& container);
   void DoAwake();
   void DoDestroy();
   void DoOpenBegan();
@@ -123,8 +126,7 @@ class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, pub
   std::vector<Engine::SignalSubscription> _subscriptions;
 };
 
-class FormationScreen : public Vennik::PopupSystem::Scripts::Popup<FormationScreen>,
-                        public Engine::Injectable<FormationScreen> {
+class FormationScreen : public Vennik::PopupSystem::Scripts::Popup<FormationScreen>, public Engine::IInjectable {
  public:
   static constexpr const char* TemplatePath = "Screens/FormationScreen";
   static constexpr const char* NotEnoughCoinText = "Not Enough Coin!";
@@ -133,12 +135,12 @@ class FormationScreen : public Vennik::PopupSystem::Scripts::Popup<FormationScre
   using ConstructDeps =
       Engine::Deps<Engine::SignalBus, Data::GameSettings, Engine::Optional<IScreenAds>,
                    Controller::Game::LevelController, Controller::Game::CurrencyController,
-                   Controller::Game::FormationController, Engine::Optional<Vennik::Notices::NoticeManager>,
+                   Controller::Game::FormationController, Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>,
                    View::FormationButtonView::Pool>;
   void Construct(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings, IScreenAds* adsController,
                  Controller::Game::LevelController& levelController,
                  Controller::Game::CurrencyController& currencyController,
-                 Controller::Game::FormationController& formationController, Vennik::Notices::NoticeManager* notices,
+                 Controller::Game::FormationController& formationController, Vennik::Notices::NoticeManager& notices,
                  View::FormationButtonView::Pool& pool);
   struct References {
     Engine::Transform* container = nullptr;
@@ -152,6 +154,7 @@ class FormationScreen : public Vennik::PopupSystem::Scripts::Popup<FormationScre
   // Every override is defined here, so the formation logic can name this type without linking it.
   void Awake() override { DoAwake(); }
   void OnDestroy() override { DoDestroy(); }
+  void InjectFrom(Engine::DiContainer& container) override { DoInject(container); }
 
   const std::vector<Engine::Handle<View::FormationButtonView>>& FormationButtons() const { return _formationButtons; }
 
@@ -176,6 +179,7 @@ class FormationScreen : public Vennik::PopupSystem::Scripts::Popup<FormationScre
   }
 
  private:
+  void DoInject(Engine::DiContainer& container);
   void DoAwake();
   void DoDestroy();
   void DoOpenBegan();
@@ -202,6 +206,3 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
 
-// Injected in this module only, where every dependency type is complete.
-extern template class Engine::Injectable<Core::UI::Screen::StoreScreen>;
-extern template class Engine::Injectable<Core::UI::Screen::FormationScreen>;

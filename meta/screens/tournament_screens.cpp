@@ -60,12 +60,12 @@ std::string PrizeText(int prize) { return "PRIZE " + std::to_string(prize); }
 
 // ---- bracket -----------------------------------------------------------------------------------
 
-void TournamentScreen::Construct(PopupManager& popupManager, Vennik::Notices::NoticeManager* notices,
+void TournamentScreen::Construct(PopupManager& popupManager, Vennik::Notices::NoticeManager& notices,
                                  Controller::Game::CurrencyController& currencyController,
                                  Controller::Game::TournamentController& tournamentController,
                                  Controller::Game::MatchUpController& matchUpController) {
   _popupManager = &popupManager;
-  _notices = notices;
+  _notices = &notices;
   _currencyController = &currencyController;
   _tournamentController = &tournamentController;
   _matchUpController = &matchUpController;
