@@ -24,6 +24,13 @@
 #include "meta/screen_views/coin_amount_view.h"
 #include "meta/screen_views/house_progress_bar_view.h"
 #include "meta/screen_views/league_views.h"
+#include "meta/screen_views/leaderboard_view.h"
+#include "engine/di/di_container.h"
+#include "engine/ui/content_size_fitter.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/vertical_layout_group.h"
+#include "framework/vibration/vibration.h"
+#include "meta/progression/leaderboard_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/reward_controller.h"
 
@@ -386,5 +393,138 @@ TEST_F(LeaguePanelTest, StaysHiddenOutsideTheLeague) {
   Frames(0.05);
   EXPECT_FALSE(go->activeSelf());
   EXPECT_EQ(go->transform()->parent(), nullptr);
+}
+
+class LeaderboardViewTest : public ScreenViewsTest {
+ protected:
+  void SetUp() override {
+    Vennik::Vibration::SetVibrator(vibrator);
+    vibrator->SetHasVibrator(true);
+    Core::UI::View::RegisterPooledViewTemplates(w.rt.Templates());
+    c->BindMemoryPool<LeaderboardItemView, LeaderboardItemView::Pool>()
+        .WithInitialSize(LeaderboardItemView::Pool::Size)
+        .FromTemplate(LeaderboardItemView::TemplatePath)
+        .UnderGroup(LeaderboardItemView::Pool::GroupName);
+    c->Build();
+    Make(1, 0);
+    board = std::make_unique<LeaderboardController>(w.bus, w.settings, w.flags, *w.levels, w.ranks, *w.user, *w.level, w.nicknames);
+    rank = std::make_unique<RankController>(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
+  }
+  void TearDown() override {
+    rank.reset();
+    board.reset();
+    Vennik::Vibration::SetVibrator(nullptr);
+  }
+  LeaderboardView* MakeView() {
+    auto* canvas = Engine::UI::CreateUIObject("WinCanvas");
+    canvas->AddComponent<Engine::UI::Canvas>();
+    auto* root = Engine::UI::CreateUIObject("Leaderboard", canvas->transform());
+    RectTransform::Of(root)->SetSizeDelta({900, 600});
+    root->SetActive(false);
+    auto* scroll = root->AddComponent<Engine::UI::ScrollRect>();
+    auto* viewport = RectTransform::Of(Engine::UI::CreateUIObject("Viewport", root->transform()));
+    viewport->SetAnchors({0, 0}, {1, 1});
+    viewport->SetSizeDelta({0, 0});
+    auto* content = RectTransform::Of(Engine::UI::CreateUIObject("Content", viewport->transform()));
+    content->SetAnchors({0, 1}, {1, 1});
+    content->SetPivot({0.5f, 1});
+    auto* layout = content->gameObject()->AddComponent<Engine::UI::VerticalLayoutGroup>();
+    layout->SetChildControlHeight(false);
+    layout->SetChildForceExpandHeight(false);
+    auto* fitter = content->gameObject()->AddComponent<Engine::UI::ContentSizeFitter>();
+    fitter->SetVerticalFit(Engine::UI::ContentSizeFitter::FitMode::MinSize);
+    scroll->SetViewport(viewport);
+    scroll->SetContent(content);
+    auto* list = root->AddComponent<Vennik::Leaderboard::LeaderboardScrollView>();
+    list->_leaderboardItemTemplate = LeaderboardItemView::TemplatePath;
+    list->_contentSizeFitter = fitter;
+    list->_verticalLayoutGroup = layout;
+    auto* view = root->AddComponent<LeaderboardView>();
+    view->_leaderboard = list;
+    view->_rankText = Engine::UI::CreateUIObject("RankText", root->transform())->AddComponent<Engine::UI::Text>();
+    view->Construct(w.bus, *w.user, *w.level, *rank, *board, c->Resolve<LeaderboardItemView::Pool>());
+    root->SetActive(true);
+    Frames(0.05);
+    return view;
+  }
+  int PlayerFrames(const LeaderboardView* view) const {
+    int n = 0;
+    for (const auto& item : view->_leaderboard->Items())
+      if (auto* row = dynamic_cast<LeaderboardItemView*>(item.Get()); row && row->IsPlayerFrameShown()) ++n;
+    return n;
+  }
+  std::shared_ptr<Engine::DiContainer> c = std::make_shared<Engine::DiContainer>(nullptr, "Game");
+  std::shared_ptr<Vennik::RecordingVibrator> vibrator = std::make_shared<Vennik::RecordingVibrator>();
+  std::unique_ptr<LeaderboardController> board;
+  std::unique_ptr<RankController> rank;
+};
+
+TEST_F(LeaderboardViewTest, PooledRowsNeverKeepAPlayerFrame) {
+  auto& pool = c->Resolve<LeaderboardItemView::Pool>();
+  LeaderboardItemView* row = pool.Spawn();
+  row->SetAsPlayer();
+  EXPECT_TRUE(row->IsPlayerFrameShown());
+  pool.Despawn(row);
+  LeaderboardItemView* again = pool.Spawn();
+  EXPECT_EQ(again, row);
+  EXPECT_FALSE(again->IsPlayerFrameShown());
+  again->SetTrophyCount(42);
+  EXPECT_EQ(again->_trophyCountText->text(), "x42");
+  again->SetRank(7);
+  EXPECT_EQ(again->_rankText->text(), "7");
+  EXPECT_EQ(again->Rank(), 7);
+}
+
+TEST_F(LeaderboardViewTest, SetupListsTheHouseWithOnePlayerRowAndAWinMovesIt) {
+  w.PlayQuickMatch(true);
+  auto* view = MakeView();
+  view->Setup();
+  Frames(0.1);
+  const auto& entries = board->GetHouseLeaderboard(w.level->FinishedHouseIndex);
+  ASSERT_EQ(view->_leaderboard->Count(), static_cast<int>(entries.size()));
+  ASSERT_GT(view->_leaderboard->Count(), 1);
+  for (int i = 0; i < view->_leaderboard->Count(); ++i) EXPECT_EQ(view->_leaderboard->ItemAt(i)->Rank(), i + 1);
+  EXPECT_EQ(PlayerFrames(view), 1);
+  EXPECT_EQ(view->IndexOfPlayerBeforeIncrease(), board->IndexOfPlayer());
+
+  struct Case {
+    int trophies;
+    bool promoted;
+  } cases[] = {{1000000, true}, {1000001, true}};  // already first and winning again: promoted again
+  for (const auto& cs : cases) {
+    w.user->Earning().TrophyAmount = cs.trophies;
+    int promotions = 0, completions = 0;
+    auto token = view->_onPromoted.Subscribe([&] { ++promotions; });
+    view->Animate([&] { ++completions; });
+    Frames(15);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(promotions, cs.promoted ? 1 : 0);
+    EXPECT_EQ(view->_rankText->text(), "PROMOTED!");
+    EXPECT_EQ(board->IndexOfPlayer(), 0);
+    EXPECT_EQ(view->_leaderboard->ItemAt(0)->TrophyCount(), cs.trophies);
+    view->_leaderboard->Clear();  // a fresh win screen's list
+    view->Setup();
+    Frames(0.1);
+  }
+  EXPECT_FALSE(vibrator->Pulses().empty());
+}
+
+TEST_F(LeaderboardViewTest, AnUnchangedPlaceStillMovesAndIsNoPromotion) {
+  w.PlayQuickMatch(true);
+  auto* view = MakeView();
+  view->Setup();
+  Frames(0.1);
+  int before = view->IndexOfPlayerBeforeIncrease();
+  ASSERT_GT(before, 0) << "the player starts below the top";
+  int current = board->Player->TrophyCount;
+  w.user->Earning().TrophyAmount = current;
+  int promotions = 0, completions = 0;
+  auto token = view->_onPromoted.Subscribe([&] { ++promotions; });
+  view->Animate([&] { ++completions; });
+  Frames(15);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(promotions, 0);
+  EXPECT_NE(view->_rankText->text(), "PROMOTED!");
+  EXPECT_EQ(board->IndexOfPlayer(), before);
 }
 }  // namespace
