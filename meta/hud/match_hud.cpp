@@ -143,6 +143,9 @@ void ThrowForceAmountView::Start() {
     _dragEnded = _dragInput->OnDragEnded.Subscribe([this] { OnDragEnded(); });
     if (auto* fill = _fillImage.Get()) _initialColor = fill->color();
   }
+  // The tutorial drives this slider; it finds it here when the scene did not hand it over.
+  if (auto* tutorial = Tutorial::TutorialController::Instance; tutorial && !tutorial->ThrowForceAmountView)
+    tutorial->ThrowForceAmountView = Engine::Handle<Tutorial::IThrowForceAmountView>(this);
   gameObject()->SetActive(false);
 }
 

@@ -16,7 +16,16 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_line_renderer.h"
+#include "game/data/binding_ids.h"
+#include "framework/popups/popup_manager.h"
+#include "game/data/flag_container.h"
+#include "game/data/game_settings.h"
+#include "game/flow/level_controller.h"
+#include "game/flow/throw_turn_controller.h"
+#include "game/sides/health.h"
+#include "game/throwing/throwing_interfaces.h"
 #include "meta/tutorial/throw_force_amount_view.h"
+#include "meta/user/user_data_controller.h"
 
 class IThrower;
 class IDragInput;
@@ -185,6 +194,10 @@ class FollowingLabel : public Engine::Component {
 
 class PlayerUiView : public FollowingLabel, public Engine::Injectable<PlayerUiView> {
  public:
+  using ConstructDeps =
+      Engine::Deps<Engine::SignalBus,
+                   Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>,
+                   Data::User::UserDataController>;
   void Construct(Engine::SignalBus& signalBus, Vennik::PopupSystem::Scripts::PopupManager& gamePopupManager,
                  Data::User::UserDataController& userDataController);
   void Start() override;

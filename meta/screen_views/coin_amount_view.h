@@ -5,6 +5,7 @@
 #include "engine/di/di_container.h"
 #include "engine/di/signal_bus.h"
 #include "engine/ui/text.h"
+#include "meta/progression/currency_controller.h"
 #include "meta/views/pooled_views.h"
 
 namespace Core::Controller::Game {

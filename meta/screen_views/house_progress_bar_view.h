@@ -7,6 +7,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/ui/step_slider.h"
+#include "game/data/binding_ids.h"
+#include "framework/popups/popup_manager.h"
+#include "game/data/game_settings.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "meta/store/reward_controller.h"
@@ -40,6 +43,11 @@ class HouseProgressBarView : public Engine::Component, public Engine::Injectable
   Engine::Handle<Engine::UI::RectTransform> _formationPrizeRect;
   Engine::Handle<Engine::UI::Text> _houseNoText;
 
+  using ConstructDeps =
+      Engine::Deps<Data::GameSettings,
+                   Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>,
+                   Controller::Game::LevelController, Controller::Game::BonusLevelController,
+                   Controller::Game::RewardController>;
   void Construct(Data::GameSettings& gameSettings, Vennik::PopupSystem::Scripts::PopupManager& gamePopupManager,
                  Controller::Game::LevelController& levelController,
                  Controller::Game::BonusLevelController& bonusLevelController,

@@ -10,6 +10,10 @@
 #include "engine/ui/text.h"
 #include "framework/extensions/multicast_action.h"
 #include "framework/leaderboard/leaderboard_scroll_view.h"
+#include "game/flow/level_controller.h"
+#include "meta/progression/leaderboard_controller.h"
+#include "meta/progression/rank_controller.h"
+#include "meta/user/user_data_controller.h"
 #include "meta/views/pooled_views.h"
 
 namespace Core::Data::User {

@@ -16,6 +16,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/data/binding_ids.h"
+#include "framework/popups/popup_manager.h"
+#include "game/data/level_container.h"
+#include "game/flow/level_controller.h"
+#include "meta/progression/rank_controller.h"
+#include "meta/progression/stats_controller.h"
 
 namespace Core::Data {
 class LevelContainer;
@@ -73,6 +79,10 @@ class LeagueProgressView : public Engine::Component, public Engine::Injectable<L
   Engine::Handle<LeagueWinItemView> _winItemView;
   Engine::Handle<LeagueMatchItemView> _matchItemView;
 
+  using ConstructDeps =
+      Engine::Deps<Engine::SignalBus, Data::LevelContainer,
+                   Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>,
+                   Controller::Game::LevelController, Controller::Game::StatsController>;
   void Construct(Engine::SignalBus& signalBus, Data::LevelContainer& levelContainer,
                  Vennik::PopupSystem::Scripts::PopupManager& gamePopupManager,
                  Controller::Game::LevelController& levelController, Controller::Game::StatsController& statsController);
