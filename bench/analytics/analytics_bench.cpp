@@ -11,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
 #include "platform/reachability/reachability.h"
 #include "sdk/analytics/event_codec.h"
@@ -31,13 +32,18 @@ std::shared_ptr<Orv::Analytics::EventBase> NewEvent() {
   return std::make_shared<Orv::Analytics::Events::GenericEventWithParams>("bench_event", &extras);
 }
 
+// range(0) events stored before; range(1) the store's bound (0: far above, so nothing is dropped;
+// at the bound every new event drops the oldest).
 void BM_RecordAndStoreOneEvent(benchmark::State& state) {
   Tools::TemporaryFolder folder;
   std::string path = (folder.Path() / "prefs.sqlite").string();
   Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(path)));
   Platform::Reachability::ForceOffline();
+  // No transport asset here: the bound below is the one in force.
+  const std::string assets = Engine::Resources::AssetDirectory();
+  Engine::Resources::SetAssetDirectory(folder.Path().string());
   Orv::Analytics::TrackerConnection connection;
-  connection.maxStoredEvents = 1'000'000;
+  connection.maxStoredEvents = state.range(1) > 0 ? static_cast<size_t>(state.range(1)) : 1'000'000;
   OrvGRPC::SetConnection(connection);
   {
     auto clock = std::make_shared<Engine::FakeClock>();
@@ -55,10 +61,16 @@ void BM_RecordAndStoreOneEvent(benchmark::State& state) {
     state.counters["stored"] = static_cast<double>(transport->StoredCount());
   }
   OrvGRPC::ResetConnection();
+  Engine::Resources::SetAssetDirectory(assets);
   Platform::Reachability::Force(std::nullopt);
   Engine::PlayerPrefs::SetStore(nullptr);
 }
-BENCHMARK(BM_RecordAndStoreOneEvent)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordAndStoreOneEvent)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 10000})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DeliverToLoopbackBackend(benchmark::State& state) {
   Tools::TemporaryFolder folder;

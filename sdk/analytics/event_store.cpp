@@ -87,6 +87,43 @@ bool EventStore::Put(const std::string& id, const std::string& body) {
   return inserted;
 }
 
+std::vector<std::string> EventStore::PutKeepingAtMost(const std::string& id, const std::string& body,
+                                                      size_t keepAtMost) {
+  if (_count < keepAtMost) {
+    Put(id, body);
+    return {};
+  }
+  static const char* oldest = "SELECT id FROM analytics_events ORDER BY seq LIMIT ?1";
+  static const char* remove = "DELETE FROM analytics_events WHERE id = ?1";
+  const size_t before = _count;
+  std::vector<std::string> ids;
+  Exec("BEGIN IMMEDIATE");
+  try {
+    if (Put(id, body) && _count > keepAtMost) {
+      {
+        sqlite3_stmt* statement = Statement(oldest);
+        StatementScope scope{statement};
+        sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(_count - keepAtMost));
+        while (sqlite3_step(statement) == SQLITE_ROW) ids.push_back(ColumnText(statement, 0));
+      }
+      sqlite3_stmt* statement = Statement(remove);
+      for (const auto& gone : ids) {
+        StatementScope scope{statement};
+        Bind(statement, 1, gone);
+        if (sqlite3_step(statement) != SQLITE_DONE)
+          throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+      }
+    }
+    Exec("COMMIT");
+    _count -= std::min(_count, ids.size());
+  } catch (...) {
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    _count = before;
+    throw;
+  }
+  return ids;
+}
+
 bool EventStore::Contains(const std::string& id) const {
   static const char* sql = "SELECT 1 FROM analytics_events WHERE id = ?1";
   sqlite3_stmt* statement = Statement(sql);

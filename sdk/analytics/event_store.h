@@ -30,6 +30,9 @@ class EventStore {
 
   // False when a row with that id is stored already (nothing changes).
   bool Put(const std::string& id, const std::string& body);
+  // Put, then the oldest rows past `keepAtMost`, in one transaction (one write to the log).
+  // Returns the ids of the rows that went, oldest first.
+  std::vector<std::string> PutKeepingAtMost(const std::string& id, const std::string& body, size_t keepAtMost);
   bool Contains(const std::string& id) const;
   // Removes the rows of those ids in one transaction; unknown ids are ignored. Returns how many went.
   size_t Remove(const std::vector<std::string>& ids);

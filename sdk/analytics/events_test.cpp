@@ -6,8 +6,11 @@
 #include <functional>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "sdk/analytics/event_codec.h"
 #include "sdk/analytics/events.h"
+#include "sdk/analytics/push_batch_request.h"
 #include "sdk/core/sdk_test_support.h"
 
 namespace Orv::Analytics {
@@ -264,6 +267,45 @@ TEST_F(EventsTest, TheStoredFormRebuildsTheEventAndTheDebugFormHidesIds) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(FromStoredJson(bad), std::invalid_argument);
   }
+}
+
+
+TEST_F(EventsTest, ABatchRecordCarriesItsEventsUnderDataAndSkipsOnlyItsBadElements) {
+  using Data::Requests::Analytics::PushBatchRequest;
+  ExtraParameters extras = {{"z", int32_t{1}}, {"a", std::string("two")}};
+  PushBatchRequest batch;
+  batch.Data = {std::make_shared<GenericEvent>("first"), std::make_shared<GenericEventWithParams>("second", &extras),
+                std::make_shared<SessionStartEvent>(int64_t{77}, 3)};
+  const std::string text = batch.ToJson();
+  auto object = nlohmann::json::parse(text);
+  ASSERT_TRUE(object["data"].is_array());
+  EXPECT_EQ(object.size(), 1u);
+  EXPECT_EQ(object["data"].size(), 3u);
+
+  size_t skipped = 99;
+  auto back = PushBatchRequest::FromJson(text, &skipped);
+  EXPECT_EQ(skipped, 0u);
+  ASSERT_EQ(back.Data.size(), batch.Data.size());
+  for (size_t i = 0; i < batch.Data.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.Data[i]->Id(), batch.Data[i]->Id());
+    EXPECT_EQ(back.Data[i]->EventType(), batch.Data[i]->EventType());
+    EXPECT_EQ(back.Data[i]->ClassName(), batch.Data[i]->ClassName());
+    EXPECT_EQ(EntriesOf(*back.Data[i]), EntriesOf(*batch.Data[i]));
+  }
+
+  // One element of another kind: the rest are kept.
+  std::string mixed = text;
+  mixed.insert(mixed.find('[') + 1, R"({"$type":"NoSuchEvent","event_id":"x"},7,)");
+  back = PushBatchRequest::FromJson(mixed, &skipped);
+  EXPECT_EQ(skipped, 2u);
+  EXPECT_EQ(back.Data.size(), 3u);
+
+  for (const char* bad : {"", "[]", "{}", R"({"data":{}})", "{\"data\":["}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(PushBatchRequest::FromJson(bad), std::invalid_argument);
+  }
+  EXPECT_EQ(PushBatchRequest{}.ToJson(), R"({"data":[]})");
 }
 
 }  // namespace

@@ -399,5 +399,226 @@ TEST_F(FacadeTest, TheCloudServiceGivesTheInstanceIdAndTheTokenInALaterFrame) {
   EXPECT_EQ(next.GetMessagingToken(), service.MessagingToken());
 }
 
+
+// The cloud service's view: each mirrored operation's event names and typed parameters.
+TEST_F(FacadeTest, EachOperationIsMirroredWithItsCloudNameAndTypedParameters) {
+  using P = std::map<std::string, Platform::AnalyticsParameter>;
+  using Cloud = std::vector<std::pair<std::string, P>>;
+  config.values["line_item_sampling_percentage"] = 100;
+  auto& facade = Start();
+  facade.GameConfigFetched();
+  now = kInstall + 3 * kDay;  // past the install-day events
+  Ads::AdInfo info{"unit-1", "BANNER", "net", "np", "pl", "cr", 0.5};
+  Data::Responses::Stepback::StepbackFillEvent fill{"REWARDED_VIDEO", 3, 2, 1, true, "n", "li", "0.4", "0.2", 850};
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    Cloud expected;
+  };
+  const Case cases[] = {
+      {"level with typed extras",
+       [&] {
+         ExtraParameters extras = {{"i", int32_t{5}}, {"f", 1.5f}, {"d", 2.25}, {"l", int64_t{9}}, {"b", true}, {"s", std::string("x")}};
+         facade.LogLevelEvent(7, 3, LevelStatus::Success, 2.5, &extras);
+       },
+       {{"level_event",
+         P{{"progress", 7LL}, {"level", 3LL}, {"status", 1LL}, {"duration", 2.5}, {"i", 5LL}, {"f", 1.5}, {"d", 2.25},
+           {"l", 9LL}, {"b", std::string("True")}, {"s", std::string("x")}}}}},
+      {"level with an empty extra map",
+       [&] {
+         ExtraParameters none;
+         facade.LogLevelEvent(7, 3, LevelStatus::Restart, std::nullopt, &none);
+       },
+       {{"level_event", P{{"progress", 7LL}, {"level", 3LL}, {"status", 3LL}, {"duration", 0.0}}}}},
+      {"rewarded impression with its place",
+       [&] { facade.LogImpression(AdUnitType::Rewarded, "net", "pl", 0.02, "cr", "revive"); },
+       {{"rewarded_impression",
+         P{{"network", std::string("net")}, {"revenue", 0.02}, {"placement_id", std::string("pl")},
+           {"creative_id", std::string("cr")}, {"rewarded_place", std::string("revive")}}},
+        {"realtime_ad_impression", P{{"currency", std::string("USD")}, {"value", 0.02}}}}},
+      {"rewarded impression with an empty place",
+       [&] { facade.LogImpression(AdUnitType::Rewarded, std::nullopt, "pl", 0.1, "cr", ""); },
+       {{"rewarded_impression",
+         P{{"network", std::string("")}, {"revenue", 0.1}, {"placement_id", std::string("pl")},
+           {"creative_id", std::string("cr")}}},
+        {"realtime_ad_impression", P{{"currency", std::string("USD")}, {"value", 0.1}}}}},
+      {"interstitial impression ignores a place",
+       [&] { facade.LogImpression(AdUnitType::Interstitial, "net", "pl", 0.3, "cr", "revive"); },
+       {{"interstitial_impression",
+         P{{"network", std::string("net")}, {"revenue", 0.3}, {"placement_id", std::string("pl")},
+           {"creative_id", std::string("cr")}}},
+        {"realtime_ad_impression", P{{"currency", std::string("USD")}, {"value", 0.3}}}}},
+      {"ad load",
+       [&] { facade.LogAdStatistics(AdUnitType::Banner, 0.75, info); },
+       {{"ad_load", P{{"type", std::string("banner")}, {"load_time", 0.75}, {"is_lat", std::string("0")},
+                      {"network", std::string("net")}}}}},
+      {"line item keeps the raw ad type",
+       [&] { facade.LogLineItemEvent(fill, false); },
+       {{"line_item_request",
+         P{{"ad_type", std::string("REWARDED_VIDEO")}, {"stepback", 3LL}, {"previous_fill_index", 1LL},
+           {"fill_index", 2LL}, {"is_lat", std::string("1")}, {"network", std::string("n")},
+           {"line_item_name", std::string("li")}, {"current_floor", std::string("0.4")},
+           {"previous_floor", std::string("0.2")}, {"duration", 850LL}, {"status", std::string("0")}}}}},
+      {"market by number", [&] { facade.LogMarketEvent("skin", 4, 100.0); },
+       {{"market", P{{"type", std::string("skin")}, {"id", 4LL}, {"cost", 100.0}}}}},
+      {"market by text", [&] { facade.LogMarketEvent("cup", std::string("gold"), 2.5); },
+       {{"market", P{{"type", std::string("cup")}, {"id", std::string("gold")}, {"cost", 2.5}}}}},
+      {"market click twice", [&] { facade.LogMarketClick(); }, {{"market_click", P{}}, {"market_click", P{}}}},
+      {"in-app purchase", [&] { facade.LogInAppPurchase("gems", "EUR", 1.99, true); },
+       {{"iap", P{{"product", std::string("gems")}, {"currency", std::string("EUR")}, {"price", 1.99}, {"valid", 1LL}}}}},
+      {"ad purchase", [&] { facade.LogAdPurchase("unit-1", info); },
+       {{"purchase", P{{"adUnitIdentifier", std::string("unit-1")}, {"currency", std::string("USD")},
+                       {"networkName", std::string("net")}, {"value", 0.5}, {"location", std::string("")}}}}},
+      {"realtime revenue", [&] { facade.LogRealtimeRevenue(0.25); },
+       {{"realtime_revenue", P{{"currency", std::string("USD")}, {"value", 0.25}}}}},
+      {"missed opportunity", [&] { facade.LogMissedOpportunity(AdUnitType::Rewarded); },
+       {{"missed_opportunity", P{{"type", std::string("rewarded")}}}}},
+      {"ad request", [&] { facade.LogAdRequest(AdUnitType::Interstitial); },
+       {{"ad_request", P{{"type", std::string("interstitial")}}}}},
+      {"cross-promotion impression", [&] { facade.LogCrossPromoImpression("g1", "Darts", "v2"); },
+       {{"cross_promo_impression", P{{"game_id", std::string("g1")}, {"game_name", std::string("Darts")},
+                                     {"creative", std::string("v2")}}}}},
+      {"cross-promotion click", [&] { facade.LogCrossPromoClick("g1", "Darts", std::nullopt); },
+       {{"cross_promo_click", P{{"game_id", std::string("g1")}, {"game_name", std::string("Darts")},
+                                {"creative", std::string("")}}}}},
+      {"rate-us choice", [&] { facade.LogRateUsChoice(2, 5, true); },
+       {{"rate_us_choice", P{{"showed_session", 2LL}, {"showed_level", 5LL}, {"choice", 1LL}}}}},
+      {"generic with no map", [&] { facade.LogGenericEventWithParams("tutorial_done", nullptr); },
+       {{"tutorial_done", P{}}}},
+      {"session disrupt: no mirror", [&] { facade.LogSessionDisruptEvent(12.0f); }, {}},
+      {"low performance: no mirror", [&] { facade.LogLowPerformanceEvent(std::string("3"), 20.0f, 30); }, {}},
+  };
+  auto& service = Platform::CloudAnalyticsService::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t from = service.Events().size();
+    c.run();
+    auto events = service.Events();
+    Cloud got;
+    for (size_t i = from; i < events.size(); ++i) got.emplace_back(events[i].name, events[i].parameters);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST_F(FacadeTest, ARewardedImpressionCarriesItsPlaceOnlyWhenGiven) {
+  struct Case {
+    AdUnitType type;
+    OptionalText place;
+    std::string typeName;
+    std::string expected;
+  };
+  const Case cases[] = {{AdUnitType::Rewarded, std::string("revive"), "rewarded_impression", "revive"},
+                        {AdUnitType::Rewarded, std::string(""), "rewarded_impression", "<absent>"},
+                        {AdUnitType::Rewarded, std::nullopt, "rewarded_impression", "<absent>"},
+                        {AdUnitType::Interstitial, std::string("revive"), "interstitial_impression", "<absent>"}};
+  auto& facade = Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typeName + " " + c.place.value_or("none"));
+    facade.LogImpression(c.type, std::nullopt, std::nullopt, 0.01, "cr", c.place);
+    auto ev = Stored().back();
+    EXPECT_EQ(ev->EventType(), c.typeName);
+    EXPECT_EQ(Param(*ev, "rewarded_place"), c.expected);
+    EXPECT_EQ(Param(*ev, "network"), "");
+    EXPECT_EQ(Param(*ev, "placement_id"), "");
+  }
+}
+
+TEST_F(FacadeTest, LowFrameRatesSendOneEventPerStartedLevelAboveAThreshold) {
+  auto& facade = Start();
+  struct Step {
+    const char* name;
+    int threshold;
+    std::optional<int> startLevel;
+    float frameSeconds;
+    bool sent;
+  };
+  const Step steps[] = {
+      {"threshold 0 never sends", 0, 3, 0.5f, false},
+      {"slow frame in a started level", 30, std::nullopt, 0.05f, true},
+      {"the same level again", 30, std::nullopt, 0.05f, false},
+      {"fast enough", 30, 4, 0.02f, false},
+      {"slow in the next level", 30, std::nullopt, 0.04f, true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    config.values["low_fps_threshold"] = s.threshold;
+    if (s.startLevel) facade.LogLevelEvent(1, *s.startLevel, LevelStatus::Start);
+    size_t from = Stored().size();
+    Engine::LogCapture log;
+    facade.LowPerformance().Tick(s.frameSeconds);
+    auto types = StoredTypes(from);
+    EXPECT_EQ(types.size(), s.sent ? 1u : 0u);
+    const bool slow = s.threshold >= 1 && 1.0f / s.frameSeconds < static_cast<float>(s.threshold);
+    EXPECT_EQ(log.Contains("Detected low performance indication"), slow);
+    if (s.sent && !types.empty()) {
+      auto ev = Stored().back();
+      EXPECT_EQ(ev->EventType(), "low_performance");
+      EXPECT_EQ(Param(*ev, "level"), *facade.LowPerformance().Level());
+      EXPECT_NEAR(std::stof(Param(*ev, "fps")), 1.0f / s.frameSeconds, 0.01f);
+      EXPECT_EQ(Param(*ev, "threshold"), "30");
+    }
+  }
+}
+
+TEST_F(FacadeTest, TheAdvertisingIdIsStoredWholeButLoggedShortAndAZeroIdLimitsTrackingForGood) {
+  auto& facade = Start();
+  const std::string real = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
+  struct Step {
+    std::string id;
+    bool lat;
+    std::string line;
+  };
+  const Step steps[] = {{real, false, "Set IDFA to 3f2504e0... IsLAT: False"},
+                        {"00000000-0000-0000-0000-000000000000", true, "Set IDFA to 00000000... IsLAT: True"},
+                        {real, true, "Set IDFA to 3f2504e0... IsLAT: True"}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.line);
+    Engine::LogCapture log;
+    facade.SetAdvertisingIdentifier(s.id);
+    EXPECT_EQ(facade.IsLAT, s.lat);
+    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SetAdvertisingIdentifier: " + s.line));
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.find(s.id), std::string::npos) << line;
+    auto saved = UserData::FromJson(Engine::PlayerPrefs::GetString(Constants::AnalyticsData));
+    EXPECT_EQ(saved.AdvertisingIdentifier, s.id);
+  }
+}
+
+class ConsentFlag : public Core::IConsentFlow {
+ public:
+  void HandleGdpr(std::function<void()>) override {}
+  bool HasUserConsent() const override { return consent; }
+  bool consent = false;
+};
+
+TEST_F(FacadeTest, TheAttributionSdkStartsOnceTheUserHasConsentedAndOnlyOnce) {
+  ConsentFlag flag;
+  Core::SdkModules::SetConsentFlow([&flag] { return &flag; });
+  AttributionSdk::Instance().Reset();
+  auto& facade = Start();
+  Frames(5);
+  EXPECT_FALSE(AttributionSdk::Instance().Started());
+  // Revenue before the start reaches an SDK that has not started.
+  Ads::AdInfo info{"unit-1", "INTER", "net", "np", "pl", "cr", 0.5};
+  facade.LogAdPurchase("unit-1", info);
+  EXPECT_EQ(AttributionSdk::Instance().Calls(), std::vector<std::string>{"LogAdRevenue(net,0.5)"});
+  flag.consent = true;
+  Frames(3);
+  EXPECT_TRUE(AttributionSdk::Instance().Started());
+#ifdef NDEBUG
+  const std::string debug = "false";
+#else
+  const std::string debug = "true";
+#endif
+  const std::vector<std::string> expected = {"LogAdRevenue(net,0.5)", "Init", "SetDebug(" + debug + ")", "StartAdRevenue",
+                                             "SetAdRevenueDebug(" + debug + ")", "Start"};
+  EXPECT_EQ(AttributionSdk::Instance().Calls(), expected);
+  flag.consent = false;
+  Frames(2);
+  flag.consent = true;
+  Frames(2);
+  EXPECT_EQ(AttributionSdk::Instance().Calls(), expected);
+  AttributionSdk::Instance().Reset();
+}
+
 }  // namespace
 }  // namespace Orv::Analytics

@@ -13,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "analytics/analytics.grpc.pb.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
 #include "platform/text_shaping/utf8.h"
 #include "sdk/analytics/event_codec.h"
@@ -222,7 +224,7 @@ void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
       });
       return;
     }
-    if (e.StatusCode() == grpc::StatusCode::RESOURCE_EXHAUSTED && call->ids.size() > 1) {
+    if (e.StatusCode() == grpc::StatusCode::RESOURCE_EXHAUSTED) {
       PostToMain(shared, [owner, call] {
         if (auto* self = owner.Get()) self->OnTooLarge(*call);
       });
@@ -261,6 +263,24 @@ void OrvGRPC::ResetConnection() {
   Slot().clock.reset();
 }
 
+void OrvGRPC::ApplyTransportSettings(const Engine::DataNode& root, TrackerConnection& into) {
+  if (!root.json().is_object()) root.Fail("is not an object");
+  const std::pair<const char*, size_t TrackerConnection::*> members[] = {
+      {"maxBatchEvents", &TrackerConnection::maxBatchEvents},
+      {"maxBatchBytes", &TrackerConnection::maxBatchBytes},
+      {"maxStoredEvents", &TrackerConnection::maxStoredEvents}};
+  for (const auto& [member, value] : root.json().items()) {
+    if (std::none_of(std::begin(members), std::end(members), [&](const auto& m) { return member == m.first; }))
+      root[member].Fail("is not a setting of the analytics transport");
+  }
+  for (const auto& [member, field] : members) {
+    if (!root.Has(member)) continue;
+    auto node = root[member];
+    if (!node.json().is_number_integer() || node.json().get<int64_t>() < 1) node.Fail("must be a whole number of at least 1");
+    into.*field = node.json().get<size_t>();
+  }
+}
+
 void OrvGRPC::SetPolicyClock(std::shared_ptr<Resilience::IPolicyClock> clock) {
   std::lock_guard lock(Slot().mutex);
   Slot().clock = std::move(clock);
@@ -291,6 +311,13 @@ void OrvGRPC::Awake() {
   _failedEvents.clear();
   _failedIds.clear();
   _connection = Connection();
+  if (Engine::Resources::Exists(kTransportSettingsAsset)) {
+    try {
+      ApplyTransportSettings(Engine::Resources::Load(kTransportSettingsAsset).Root(), _connection);
+    } catch (const std::exception& e) {
+      Log::Instance().Error(std::string("The transport keeps its built-in bounds: ") + e.what(), "Awake");
+    }
+  }
   std::shared_ptr<Resilience::IPolicyClock> clock;
   {
     std::lock_guard lock(Slot().mutex);
@@ -417,15 +444,18 @@ void OrvGRPC::Send(const EventPtr& ev) {
 void OrvGRPC::Store(const EventBase& ev) {
   if (!_store) return;
   try {
-    _store->Put(ev.Id(), ToStoredJson(ev));
     size_t limit = std::max<size_t>(_connection.maxStoredEvents, 1);
-    if (_store->Count() <= limit) return;
-    auto dropped = _store->DropOldest(_store->Count() - limit);
-    std::unordered_set<std::string> gone(dropped.begin(), dropped.end());
-    for (const auto& id : dropped) _failedIds.erase(id);
-    _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
-                                       [&](const EventPtr& e) { return gone.count(e->Id()) > 0; }),
-                        _failedEvents.end());
+    auto dropped = _store->PutKeepingAtMost(ev.Id(), ToStoredJson(ev), limit);
+    if (dropped.empty()) return;
+    std::unordered_set<std::string> gone;
+    for (const auto& id : dropped)
+      if (_failedIds.erase(id)) gone.insert(id);
+    // The oldest stored are usually the oldest failed: they leave from the front.
+    while (!gone.empty() && !_failedEvents.empty() && gone.erase(_failedEvents.front()->Id())) _failedEvents.pop_front();
+    if (!gone.empty())
+      _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
+                                         [&](const EventPtr& e) { return gone.count(e->Id()) > 0; }),
+                          _failedEvents.end());
     Log::Instance().Warn("Dropped the " + InvariantText::Format(static_cast<int64_t>(dropped.size())) +
                              " oldest stored events: at most " + InvariantText::Format(static_cast<int64_t>(limit)) +
                              " are kept",
@@ -441,7 +471,17 @@ void OrvGRPC::InitFromProtocol() {
   const std::string& legacyKey = Internal::Utils::Constants::EventDatagRPC;
   // A buffer written as one list by an earlier version moves into the table, element by element.
   if (prefs.HasKey(legacyKey)) {
-    auto list = nlohmann::json::parse(prefs.GetString(legacyKey, ""), nullptr, false);
+    const std::string text = prefs.GetString(legacyKey, "");
+    // Bounded before it is read; read keeping member order, which the parameters carry.
+    bool bounded = true;
+    try {
+      Engine::Json::Parse(text);
+    } catch (const Engine::JsonError& e) {
+      bounded = false;
+      Log::Instance().Warn(std::string("The old offline buffer is not readable and stays stored: ") + e.what(),
+                           "LoadFailedEventsFromPreviousSession");
+    }
+    auto list = bounded ? nlohmann::ordered_json::parse(text, nullptr, false) : nlohmann::ordered_json();
     if (list.is_array()) {
       for (const auto& element : list) {
         try {
@@ -514,7 +554,7 @@ Engine::Routine OrvGRPC::SendRoutine(Engine::Handle<OrvGRPC> self, EventPtr ev) 
   auto* transport = self.Get();
   if (!transport) co_return;
   if (!transport->_failedEvents.empty()) {
-    std::vector<EventPtr> batch = std::move(transport->_failedEvents);
+    std::vector<EventPtr> batch(transport->_failedEvents.begin(), transport->_failedEvents.end());
     transport->_failedEvents.clear();
     transport->_failedIds.clear();
     Log::Instance().Debug("Sending " + InvariantText::Format(static_cast<int64_t>(batch.size())) + " events",
@@ -656,6 +696,15 @@ void OrvGRPC::OnRejected(const Call& call, const std::string& reason) {
 }
 
 void OrvGRPC::OnTooLarge(const Call& call) {
+  if (call.events.size() <= 1) {
+    // One event the service will not take now: retrying it here would hold back the chunks behind
+    // it and keep failing the shared breaker. It stays stored and goes again in the next run.
+    Log::Instance().Warn("The tracking service found event " + JoinIds(call.ids) +
+                             " too large or over its quota; it stays stored for the next run",
+                         call.batch ? "SendAllAsync" : "SendAsync");
+    OnCallEnded(call);
+    return;
+  }
   // Both halves go before the chunks that followed, in order; a single event goes alone.
   auto next = call.next ? call.next : std::make_shared<std::deque<Chunk>>();
   size_t half = call.events.size() / 2;

@@ -7,7 +7,8 @@
 // the device online sends them first (TrackAll, in chunks of bounded count and size), then itself
 // (Track). Nothing is sent before the configuration fetch has ended. Every call is retried 3 s
 // apart behind one circuit breaker, except rejections that can never succeed, which are dropped
-// with an error line. At quit the calls in flight are cancelled; their events stay stored.
+// with an error line, and a chunk the service finds too large: it is split, and a lone event it
+// still refuses stays stored for the next run. At quit the calls in flight are cancelled; their events stay stored.
 //
 // Main thread, except the calls: they run on the engine's task executor, and their outcomes come
 // back through the main-thread dispatcher.
@@ -27,9 +28,14 @@
 #include "sdk/analytics/event_store.h"
 #include "sdk/core/auto_singleton_component.h"
 
+namespace Engine {
+class DataNode;
+}
+
 namespace Orv::Analytics {
 
-// The connection settings besides the host (the settings asset's AnalyticsHost).
+// The connection settings besides the host (the settings asset's AnalyticsHost). The three bounds
+// come from the data asset "Analytics/AnalyticsTransportSettings" when it exists.
 struct TrackerConnection {
   int port = 443;
   // PEM certificates trusted besides the system's roots.
@@ -52,6 +58,10 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   static void SetConnection(TrackerConnection connection);
   static TrackerConnection Connection();
   static void ResetConnection();
+  // The bounds of the transport's data asset over those of `into`; throws Engine::DataError
+  // naming the member for anything but whole numbers of at least 1, or an unknown member.
+  static void ApplyTransportSettings(const Engine::DataNode& root, TrackerConnection& into);
+  static constexpr const char* kTransportSettingsAsset = "Analytics/AnalyticsTransportSettings";
   // The clock of the circuit breaker (the system's unless set); set before the creation step.
   static void SetPolicyClock(std::shared_ptr<Platform::Resilience::IPolicyClock> clock);
 
@@ -74,7 +84,7 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   analyticspb::Event ConvertEvent(EventBase& item);
 
   // Introspection.
-  const std::vector<EventPtr>& FailedEvents() const { return _failedEvents; }
+  const std::deque<EventPtr>& FailedEvents() const { return _failedEvents; }
   size_t StoredCount() const { return _store ? _store->Count() : 0; }
   size_t CallsInFlight() const { return _inFlightCalls; }
   const std::shared_ptr<Platform::Resilience::CircuitBreakerPolicy>& CircuitBreaker() const;
@@ -105,7 +115,7 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   std::shared_ptr<Shared> _shared;
   std::unique_ptr<EventStore> _store;
   bool _storeFailed = false;
-  std::vector<EventPtr> _failedEvents;
+  std::deque<EventPtr> _failedEvents;
   std::unordered_set<std::string> _failedIds;
   std::unordered_set<std::string> _sessionEvents;
   size_t _inFlightCalls = 0;

@@ -7,10 +7,13 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/resources/resources.h"
+#include "platform/http_probe/loopback_http_server.h"
 #include "platform/reachability/reachability.h"
 #include "sdk/analytics/analytics_test_support.h"
 #include "sdk/analytics/event_codec.h"
 #include "sdk/analytics/event_store.h"
+#include "sdk/core/constants.h"
 
 namespace Orv::Analytics {
 namespace {
@@ -375,6 +378,193 @@ TEST_F(TransportTest, AtQuitTheCallInFlightIsCancelledAndItsEventStaysStored) {
   EXPECT_EQ(backend.CallCount(Rpc::Track), 1u);  // no retry after quit
   auto rows = EventStore::Open(prefsPath)->LoadAll();
   ASSERT_EQ(rows.size(), 1u);
+}
+
+
+TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementByElement) {
+  using Internal::Utils::Constants;
+  ExtraParameters extras = {{"zeta", int32_t{1}}, {"alpha", std::string("two")}};
+  auto first = std::make_shared<Events::GenericEventWithParams>("old_first", &extras);
+  auto second = Generic("old_second");
+  const std::string list = "[" + ToStoredJson(*first) + R"(,7,{"$type":"NoSuchEvent","event_id":"x"},)" +
+                           ToStoredJson(*second) + "]";
+  struct Case {
+    const char* name;
+    std::string stored;
+    Ids loaded;
+    bool keyStays;
+  };
+  const Case cases[] = {{"a list", list, {first->Id(), second->Id()}, false},
+                        {"an empty list", "[]", {}, false},
+                        {"not JSON", "[{broken", {}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Engine::PlayerPrefs::SetString(Constants::EventDatagRPC, c.stored);
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    transport.InitFromProtocol();
+    Ids failed;
+    for (const auto& ev : transport.FailedEvents()) failed.push_back(ev->Id());
+    EXPECT_EQ(failed, c.loaded);
+    EXPECT_EQ(transport.StoredCount(), c.loaded.size());
+    EXPECT_EQ(Engine::PlayerPrefs::HasKey(Constants::EventDatagRPC), c.keyStays);
+    if (c.keyStays) {
+      EXPECT_EQ(Engine::PlayerPrefs::GetString(Constants::EventDatagRPC), c.stored);
+    }
+    if (!c.loaded.empty()) {
+      size_t skipped = 0;
+      for (const auto& line : log.Lines(Engine::LogLevel::Warning))
+        if (line.find("Skipped an unreadable element of the old offline buffer") != std::string::npos) ++skipped;
+      EXPECT_EQ(skipped, 2u);
+      // The parameters keep their order.
+      const auto& data = transport.FailedEvents().front()->EventData();
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : data) keys.push_back(key);
+      EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha"}));
+    }
+  }
+}
+
+
+TEST_F(TransportTest, AtQuitWhileTheChannelIsStillConnectingItsStateIsNamedAndTheEventStaysStored) {
+  // A peer that takes the connection and never answers the TLS handshake.
+  auto silent = Platform::Testing::LoopbackHttpServer::Silent();
+  auto connection = OrvGRPC::Connection();
+  connection.port = silent.Port();
+  OrvGRPC::SetConnection(connection);
+  Restart();
+  runtime->Service<Engine::TaskExecutor>().SetSettleTimeout(0.2);
+  Engine::LogCapture log;
+  auto& transport = MakeTransport();
+  ConfigDone();
+  transport.Send(Generic("never_connected"));
+  Frames(2);
+  for (int i = 0; i < 500 && silent.Connections() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(silent.Connections(), 0u);
+  transport.OnApplicationQuit();
+  EXPECT_TRUE(log.Contains("[WARN]Orv/DisconnectFromTracker: Couldnt disconnect because channel state was Connecting"));
+  EXPECT_FALSE(log.Contains("Disconnecting from Tracker"));
+  runtime->Service<Engine::TaskExecutor>().Flush(5.0);
+  EXPECT_EQ(EventStore::Open(prefsPath)->LoadAll().size(), 1u);
+}
+
+
+TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoesInTheNextRun) {
+  auto connection = OrvGRPC::Connection();
+  connection.maxBatchEvents = 1;
+  OrvGRPC::SetConnection(connection);
+  Restart();
+  // The second chunk is refused as too large once; any retry of it would be accepted.
+  backend.QueueAnswer(Rpc::TrackAll, Accepted(true));
+  backend.QueueAnswer(Rpc::TrackAll, Tools::Answer::Error(grpc::StatusCode::RESOURCE_EXHAUSTED, "too large"));
+  Engine::LogCapture log;
+  Ids raised;
+  {
+    auto& transport = MakeTransport();
+    ConfigDone();
+    Platform::Reachability::ForceOffline();
+    for (const char* name : {"a", "big", "c"}) {
+      auto ev = Generic(name);
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+    }
+    Platform::Reachability::ForceOnline();
+    transport.Send(Generic("online"));
+    Frames(4);
+    Frames(6, 1.0);
+    EXPECT_EQ(IdsOf(Rpc::TrackAll), (std::vector<Ids>{{raised[0]}, {raised[1]}, {raised[2]}}));
+    EXPECT_TRUE(log.Contains("[WARN]Orv/SendAllAsync: The tracking service found event " + raised[1] +
+                             " too large or over its quota; it stays stored for the next run"));
+    EXPECT_EQ(transport.StoredCount(), 1u);
+  }
+  backend.ClearCalls();
+  Restart();
+  auto& transport = MakeTransport();
+  transport.InitFromProtocol();
+  ConfigDone();
+  auto later = Generic("later");
+  transport.Send(later);
+  Frames(4);
+  EXPECT_EQ(IdsOf(Rpc::TrackAll), std::vector<Ids>{{raised[1]}});
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+
+TEST_F(TransportTest, TheBoundsAreSettingsOfTheTransportsDataAsset) {
+  // The repository's asset holds the built-in values.
+  auto repository = nlohmann::json::parse(
+      std::ifstream(std::string(CUPDUEL_SOURCE_DIR) + "/data/" + OrvGRPC::kTransportSettingsAsset + ".json"));
+  TrackerConnection defaults, fromRepository;
+  OrvGRPC::ApplyTransportSettings(Engine::DataNode(repository, "repository", ""), fromRepository);
+  EXPECT_EQ(fromRepository.maxBatchEvents, defaults.maxBatchEvents);
+  EXPECT_EQ(fromRepository.maxBatchBytes, defaults.maxBatchBytes);
+  EXPECT_EQ(fromRepository.maxStoredEvents, defaults.maxStoredEvents);
+
+  struct Case {
+    const char* text;
+    const char* error;  // null: read
+  };
+  const Case cases[] = {{R"({"maxStoredEvents":2})", nullptr},
+                        {R"({})", nullptr},
+                        {R"({"maxStoredEvents":0})", "maxStoredEvents"},
+                        {R"({"maxBatchEvents":-5})", "maxBatchEvents"},
+                        {R"({"maxBatchBytes":1.5})", "maxBatchBytes"},
+                        {R"({"maxBatchBytes":"big"})", "maxBatchBytes"},
+                        {R"({"maxStored":2})", "maxStored"},
+                        {R"([1])", "is not an object"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto json = nlohmann::json::parse(c.text);
+    TrackerConnection connection;
+    if (!c.error) {
+      OrvGRPC::ApplyTransportSettings(Engine::DataNode(json, "asset", ""), connection);
+      EXPECT_EQ(connection.maxStoredEvents, json.contains("maxStoredEvents") ? 2u : defaults.maxStoredEvents);
+      continue;
+    }
+    try {
+      OrvGRPC::ApplyTransportSettings(Engine::DataNode(json, "asset", ""), connection);
+      ADD_FAILURE() << "accepted";
+    } catch (const Engine::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(connection.maxStoredEvents, defaults.maxStoredEvents);
+  }
+
+  // The asset of the running program bounds its store.
+  std::filesystem::create_directories(assetDir / "Analytics");
+  std::ofstream(assetDir / "Analytics" / "AnalyticsTransportSettings.json") << R"({"maxStoredEvents":2})";
+  Restart();
+  auto& transport = MakeTransport();
+  Platform::Reachability::ForceOffline();
+  for (int i = 0; i < 3; ++i) transport.Send(Generic("e" + std::to_string(i)));
+  EXPECT_EQ(transport.StoredCount(), 2u);
+}
+
+
+TEST(EventStoreTest, AnEventPastTheBoundGoesInWithTheOldestDroppedInOneStep) {
+  auto store = EventStore::Open(":memory:");
+  struct Step {
+    const char* id;
+    size_t keep;
+    Ids dropped;
+    Ids left;
+  };
+  const Step steps[] = {{"a", 3, {}, {"a"}},
+                        {"b", 3, {}, {"a", "b"}},
+                        {"c", 3, {}, {"a", "b", "c"}},
+                        {"d", 3, {"a"}, {"b", "c", "d"}},
+                        {"d", 3, {}, {"b", "c", "d"}},  // a stored id: nothing changes
+                        {"e", 1, {"b", "c", "d"}, {"e"}}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.id);
+    EXPECT_EQ(store->PutKeepingAtMost(s.id, std::string("{}") + s.id, s.keep), s.dropped);
+    Ids left;
+    for (const auto& row : store->LoadAll()) left.push_back(row.id);
+    EXPECT_EQ(left, s.left);
+    EXPECT_EQ(store->Count(), s.left.size());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +242,41 @@ TEST_F(AdFormatTest, BannerLoadsCallTheShownCallbackOnceAndRaiseShowingOnlyWhile
   EXPECT_FALSE(Sdk().IsBannerShowing("b"));
   BannerAd::OnBannerShowing() = {};
   BannerAd::OnBannerHiding() = {};
+}
+
+
+TEST_F(AdFormatTest, LoadTimesRunFromTheRequestAndABannersFromItsCreationThenItsPreviousLoad) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>()> make;
+    int64_t requestToLoadMs;
+    const char* call;
+  };
+  const Case cases[] = {
+      {"interstitial", [] { return std::make_shared<MediationInterstitial>("i", true); }, 1500,
+       "LogAdStatistics(Interstitial,i)"},
+      {"rewarded", [] { return std::make_shared<MediationRewarded>("r", true); }, 2250, "LogAdStatistics(Rewarded,r)"},
+      {"banner", [] { return std::make_shared<MediationBanner>("b"); }, 900, "LogAdStatistics(Banner,b)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    analytics = RecordingAnalytics{};
+    auto unit = c.make();
+    utcMs += c.requestToLoadMs;
+    Run(1.2);
+    ASSERT_EQ(analytics.Count(c.call), 1u);
+    ASSERT_EQ(analytics.loadSeconds.size(), 1u);
+    EXPECT_NEAR(analytics.loadSeconds[0], static_cast<double>(c.requestToLoadMs) / 1000.0, 1e-9);
+  }
+  // A shown banner's refresh reports the time since its previous load.
+  analytics = RecordingAnalytics{};
+  MediationBanner banner("b2");
+  Run(1.2);
+  banner.Show();
+  utcMs += 31'000;
+  Run(30.5);
+  ASSERT_EQ(analytics.loadSeconds.size(), 2u);
+  EXPECT_NEAR(analytics.loadSeconds[1], 31.0, 1e-9);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ double SecondsSince(UtcTime start) { return std::chrono::duration<double>(UtcNow
 
 MediationBanner::MediationBanner(std::string adUnit) : BannerAd(std::move(adUnit), false) {
   RegisterEvents();
+  // Creating the banner starts its first load: a load before the first show is timed from here.
+  _adRequestStartTime = UtcNow();
   AdMediation::Current().CreateBanner(_adUnit, Platform::BannerPosition::BottomCenter);
 }
 

@@ -2,10 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
+#include "engine/tasks/task_executor.h"
 #include "sdk_prompts/cross_promo/cross_promotion_data.h"
 
 namespace Orv::Core {
@@ -110,31 +113,42 @@ bool VideoDownload::Accepts(const std::string& url, const VideoDownloadSettings&
 
 VideoDownload::~VideoDownload() {
   Cancel();
-  if (_thread.joinable()) _thread.join();
+  WaitForEnd();
 }
 
 void VideoDownload::Cancel() { _cancel->store(true); }
 
+void VideoDownload::WaitForEnd() const {
+  // A cancelled transfer stops at its next progress report; the bound covers a task never run.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(_timeoutSeconds + 5);
+  while (!_finished->load() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void VideoDownload::Start(const std::string& url, const std::filesystem::path& target,
                           const VideoDownloadSettings& settings, Done done) {
-  if (_thread.joinable()) {
+  if (Running()) {
     Cancel();
-    _thread.join();
+    WaitForEnd();
   }
   _cancel = std::make_shared<std::atomic<bool>>(false);
   _finished = std::make_shared<std::atomic<bool>>(false);
-  auto dispatcher = Engine::Runtime::Current().Dispatcher();
+  _timeoutSeconds = settings.timeoutSeconds;
+  auto& runtime = Engine::Runtime::Current();
+  auto dispatcher = runtime.Dispatcher();
   if (!Accepts(url, settings)) {
     _finished->store(true);
     dispatcher->Post([done] { done(false, "the video address is not https with a host"); });
     return;
   }
-  _thread = std::thread([url, target, settings, done, dispatcher, cancel = _cancel, finished = _finished] {
-    std::string error = Download(url, target, settings, *cancel);
-    finished->store(true);
-    if (cancel->load()) return;  // nobody waits for a cancelled download
-    dispatcher->Post([done, error] { done(error.empty(), error); });
-  });
+  // On the engine's executor, so a simulated run waits for it like for any worker work.
+  runtime.Service<Engine::TaskExecutor>().Post(
+      [url, target, settings, done, dispatcher, cancel = _cancel, finished = _finished] {
+        std::string error = Download(url, target, settings, *cancel);
+        finished->store(true);
+        if (cancel->load()) return;  // nobody waits for a cancelled download
+        dispatcher->Post([done, error] { done(error.empty(), error); });
+      });
 }
 
 }  // namespace Orv::Core
