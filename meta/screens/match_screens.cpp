@@ -10,6 +10,7 @@
 #include "game/flow/match_up_controller.h"
 #include "game/effects/coin_effect_controller.h"
 #include "meta/progression/currency_controller.h"
+#include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/user/user_data_controller.h"
 
@@ -207,7 +208,7 @@ Engine::GameObject* BuildInGameScreen(Engine::Transform* parent) {
   namespace B = Engine::UI::Build;
   InGameScreen* screen = MakeScreenRoot<InGameScreen>(parent, "InGameScreen");
   Engine::GameObject* root = screen->gameObject();
-  Engine::GameObject* bar = B::Child("HouseProgressBar", root, B::Preset::Top, {0, -120}, {800, 60});
+  Engine::GameObject* bar = View::BuildHouseProgressBarView(root, {0, -120})->gameObject();
   Engine::UI::Text* pop = ScreenText(root, "CoinAmountText", {0, 300});
   pop->transform()->SetLocalScale({0.2f, 0.2f, 0.2f});
   Engine::GameObject* coinPanel = B::Child("CoinPanelRect", root, B::Preset::Top, {380, -120}, {240, 90});

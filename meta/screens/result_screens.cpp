@@ -16,6 +16,7 @@
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
 #include "meta/screens/screen_ads.h"
+#include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/start_screen.h"
 
@@ -239,6 +240,7 @@ Engine::GameObject* BuildWinScreen(Engine::Transform* parent) {
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root);
   WinScreen::References r;
+  View::BuildHouseProgressBarView(root, {0, -120});
   r.coinAmountText = ScreenText(root, "CoinAmountText", {0, 500});
   r.trophyAmountText = ScreenText(root, "TrophyAmountText", {0, 380});
   r.confettiEffect = Engine::UI::Build::Child("ConfettiEffect", root, {0, 800}, {10, 10})->AddComponent<Engine::ParticleSystem>();

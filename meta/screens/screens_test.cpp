@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
+#include "game/cups/cup.h"
 #include "game/flow/tournament_controller.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/leaderboard_controller.h"
@@ -20,6 +21,9 @@
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
 #include "meta/screens/screen_catalogue.h"
+#include "meta/screens/house_progress_bar_view.h"
+#include "meta/screens/hud_views.h"
+#include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/ui_controller.h"
 #include "engine/ui/event_system.h"
@@ -118,6 +122,8 @@ class ScreensTest : public ::testing::Test {
     w.bus.DeclareSignal<MatchUpFoundSignal>();
     w.bus.DeclareSignal<BallEnteredToCupSignal>();
     w.bus.DeclareSignal<Signals::Common::NicknameChangedSignal>();
+    w.bus.DeclareSignal<BallPerfectCollectSignal>();
+    w.bus.DeclareSignal<BounceShotOccuredSignal>();
   }
 
   // Makes the services with the player in `house` at `level`, and the screens' stage.
@@ -385,6 +391,150 @@ TEST_F(ScreensTest, InGameScreenHidesTheHouseBarInTournamentsAndPaysNothingOutsi
     w.bus.Fire(BallEnteredToCupSignal({}, {}));
     EXPECT_EQ(coins->CurrentCoinAmount(), before);
   }
+}
+
+TEST_F(ScreensTest, ABonusCupHitPaysBySizeWithAPop) {
+  w.settings.BonusIndexCoinMultiplier = 12;
+  struct Case {
+    float scale;
+    int reward;
+  };
+  for (const Case& c : {Case{1.0f, 12}, Case{0.5f, 60}, Case{0.75f, 36}}) {
+    SCOPED_TRACE(c.scale);
+    Build(2);
+    w.bonus->IsDuringBonusLevel = true;
+    auto* screen = Open<InGameScreen>();
+    Run(0.3);
+    GameObject* cupObject = GameObject::Create("BonusCup");
+    cupObject->SetActive(false);
+    auto* cup = cupObject->AddComponent<BonusCup>(0.5f, 1.0f);
+    cupObject->transform()->SetLocalScale({c.scale, c.scale, c.scale});
+    int before = coins->CurrentCoinAmount();
+    w.bus.Fire(BallEnteredToCupSignal({}, Engine::Handle<Cup>(cup)));
+    EXPECT_EQ(coins->CurrentCoinAmount() - before, c.reward);
+    EXPECT_TRUE(Shown(screen->CoinAmountText()));
+    EXPECT_EQ(screen->CoinAmountText()->text(), "+" + std::to_string(c.reward));
+    Run(0.6);
+    EXPECT_NEAR(screen->CoinAmountText()->transform()->localScale().x, 1.0f, 0.05f);
+    Run(1.2);
+    EXPECT_FALSE(Shown(screen->CoinAmountText())) << "shrinks away and hides";
+    EXPECT_EQ(w.bonus->TotalGainedCoinAmountInBonusLevel, c.reward);
+    Engine::Destroy(cupObject);
+  }
+}
+
+// ---- match HUD ---------------------------------------------------------------------------------
+
+TEST_F(ScreensTest, TheNameLabelsFollowTheMatchAndThePlayersReturnsAtEachLevelStart) {
+  Build(1);
+  GameObject* hud = Engine::UI::CreateUIObject("Hud", canvas->transform());
+  GameObject* playerObject = Engine::UI::CreateUIObject("PlayerUi", hud->transform());
+  auto* player = playerObject->AddComponent<View::PlayerUiView>();
+  player->SetNicknameText(Engine::UI::CreateUIObject("Nickname", playerObject->transform())->AddComponent<Text>());
+  GameObject* enemyObject = Engine::UI::CreateUIObject("EnemyUi", hud->transform());
+  auto* enemy = enemyObject->AddComponent<View::EnemyUiView>();
+  enemy->SetParts(Engine::UI::CreateUIObject("Nickname", enemyObject->transform())->AddComponent<Text>(),
+                  Engine::UI::CreateUIObject("Flag", enemyObject->transform())->AddComponent<Engine::UI::Image>());
+  container->InjectGameObject(hud);
+  Run(0.1);
+  EXPECT_EQ(player->NicknameText()->text(), "Me");
+  EXPECT_TRUE(playerObject->activeSelf());
+  EXPECT_FALSE(enemyObject->activeSelf());
+  Open<StartScreen>();
+  Run(0.2);
+  EXPECT_FALSE(playerObject->activeSelf()) << "hidden under the start screen";
+  w.bus.Fire(Signals::Common::NicknameChangedSignal("Zoe"));
+  EXPECT_EQ(player->NicknameText()->text(), "Zoe");
+  w.bus.Fire(MatchUpFoundSignal(std::make_shared<Data::CompetitorData>("Rival")));
+  EXPECT_EQ(enemy->NicknameText()->text(), "Rival");
+  EXPECT_TRUE(enemy->FlagImage()->sprite() == "Flags/US" || enemy->FlagImage()->sprite() == "Flags/DE");
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  EXPECT_TRUE(playerObject->activeSelf()) << "the player's label shows again at the level start";
+  EXPECT_TRUE(enemyObject->activeSelf());
+  GameObject* target = GameObject::Create("Target");
+  target->transform()->SetPosition({1, 2, 3});
+  player->SetTarget(target->transform(), {0, 1, 0});
+  Run(0.05);
+  EXPECT_EQ(playerObject->transform()->position(), (Engine::Vector3{1, 3, 3}));
+  w.level->EndLevel(true);
+  EXPECT_FALSE(enemyObject->activeSelf());
+  // The training level shows no opponent label.
+  Build(0);
+  enemyObject = Engine::UI::CreateUIObject("EnemyUi", canvas->transform());
+  enemyObject->AddComponent<View::EnemyUiView>();
+  container->InjectGameObject(enemyObject);
+  Run(0.1);
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  EXPECT_FALSE(enemyObject->activeSelf());
+}
+
+TEST_F(ScreensTest, AHealthBarFollowsItsSideAndHidesAtTheFatalHit) {
+  Build(1);
+  GameObject* side = GameObject::Create("Side");
+  auto* health = side->AddComponent<DefaultHealth>();
+  GameObject* barObject = Engine::UI::CreateUIObject("HealthBar", canvas->transform());
+  auto* slider = Engine::UI::CreateUIObject("Slider", barObject->transform())->AddComponent<Engine::UI::Slider>();
+  auto* bar = barObject->AddComponent<View::HealthBarView>();
+  bar->SetDamageable(health, slider);
+  Run(0.05);
+  EXPECT_FALSE(slider->gameObject()->activeSelf());
+  struct Step {
+    float current, total;
+    bool shown;
+    float value;
+  };
+  for (const Step& s : {Step{10, 10, true, 1.0f}, Step{5, 10, true, 0.5f}, Step{1, 10, false, 0.1f},
+                        Step{9.995f, 10, true, 0.9995f}, Step{0, 10, false, 0.0f}}) {
+    SCOPED_TRACE(s.current);
+    health->OnDamaged().Invoke(s.current, s.total);
+    EXPECT_EQ(slider->gameObject()->activeSelf(), s.shown);
+    EXPECT_NEAR(slider->value(), s.value, 1e-4);
+  }
+  health->Setup(100);
+  EXPECT_TRUE(slider->gameObject()->activeSelf()) << "a full refill shows the bar";
+}
+
+TEST_F(ScreensTest, ShotTextsAndTheCoinLabelFollowTheirSignals) {
+  Build(1);
+  GameObject* hud = Engine::UI::CreateUIObject("Hud", canvas->transform());
+  GameObject* perfectObject = Engine::UI::CreateUIObject("Perfect", hud->transform());
+  auto* perfect = perfectObject->AddComponent<View::PerfectTextView>();
+  perfect->SetText(Engine::UI::CreateUIObject("Text", perfectObject->transform())->AddComponent<Text>());
+  GameObject* bounceObject = Engine::UI::CreateUIObject("Bounces", hud->transform());
+  auto* bounceText = bounceObject->AddComponent<Text>();
+  bounceObject->AddComponent<View::BounceShotAmountText>()->SetText(bounceText);
+  GameObject* coinObject = Engine::UI::CreateUIObject("Coins", hud->transform());
+  auto* coinText = coinObject->AddComponent<Text>();
+  coinObject->AddComponent<View::CoinAmountView>()->SetText(coinText);
+  coins->SetCurrentCoinAmount(40);
+  container->InjectGameObject(hud);
+  Run(0.05);
+  EXPECT_EQ(coinText->text(), "40");
+  EXPECT_EQ(bounceText->text(), "x0");
+  EXPECT_FALSE(perfectObject->activeSelf());
+  struct Shot {
+    const char* word;
+    float angle;
+  };
+  for (const Shot& shot : {Shot{"Wow!", 15}, Shot{"Perfect!", 7.5f}, Shot{"Epic!", 0}, Shot{"Great!", -7.5f},
+                           Shot{"Amazing!", -15}, Shot{"Wow!", 15}}) {
+    w.bus.Fire(BallPerfectCollectSignal({}));
+    EXPECT_TRUE(perfectObject->activeSelf());
+    EXPECT_EQ(perfect->PerfectText()->text(), shot.word);
+    float z = perfect->PerfectText()->transform()->localEulerAngles().z;
+    if (z > 180) z -= 360;
+    EXPECT_NEAR(z, shot.angle, 1e-3);
+  }
+  Run(1.5);
+  EXPECT_FALSE(perfectObject->activeSelf()) << "hidden again after its pop";
+  for (int i = 1; i <= 3; ++i) {
+    w.bus.Fire(BounceShotOccuredSignal({}, {}));
+    EXPECT_EQ(bounceText->text(), "x" + std::to_string(i));
+  }
+  coins->DecreaseCoin(15);
+  EXPECT_EQ(coinText->text(), "25") << "a spend lowers the label at once";
 }
 
 // ---- revive screen -----------------------------------------------------------------------------
@@ -734,6 +884,59 @@ TEST_F(ScreensTest, BonusNextLevelEndsTheBonusLevelBeforeTheNextMatch) {
   EXPECT_FALSE(w.bonus->IsInBonusLevel());
   EXPECT_TRUE(matchUp->IsDuringSearch);
   EXPECT_EQ(Top(), "MatchUpScreen");
+}
+
+TEST_F(ResultTest, TheHouseBarShowsTheLevelsDoneAndFillsOnTheWinScreen) {
+  struct Case {
+    int house, level;
+    bool won;  // the win screen after the level
+    const char* title;
+    float fill;
+    int lines;
+  };
+  // Houses of 3 levels; house 0 is the training house.
+  for (const Case& c : {Case{2, 1, false, "HOUSE 2", 1.0f / 3, 2}, Case{0, 0, false, "TUTORIAL", 0, 2},
+                        Case{2, 1, true, "HOUSE 2", 2.0f / 3, 2}, Case{2, 2, true, "COMPLETED", 1.0f, 2}}) {
+    SCOPED_TRACE(std::string(c.title) + " " + std::to_string(c.level));
+    w.settings.GiftEnabled = true;
+    rewards.CoinGiftStartHouseIndex = 2;
+    rewards.CointGiftGapAfterStart = 1;
+    Build(c.house, c.level);
+    View::HouseProgressBarView* bar = nullptr;
+    if (c.won) {
+      w.PlayQuickMatch(true);
+      bar = Open<WinScreen>()->gameObject()->GetComponentInChildren<View::HouseProgressBarView>(true);
+      Run(2.0);
+    } else {
+      w.level->LoadQuickMatchLevel();
+      w.level->StartLevel();
+      bar = Open<InGameScreen>()->gameObject()->GetComponentInChildren<View::HouseProgressBarView>(true);
+      Run(0.2);
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->HouseNoText()->text(), c.title);
+    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.fill, 0.01f);
+    EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), c.lines);
+    EXPECT_EQ(bar->CoinPrizeRect()->activeSelf(), c.house != 0);
+  }
+}
+
+TEST_F(ScreensTest, AOneLevelHouseShowsItsBarWithoutMarkers) {
+  w.levels->Houses[1]->Levels = {300};
+  w.settings.GiftEnabled = true;
+  w.settings.FormationEnabled = true;
+  rewards.CoinGiftStartHouseIndex = 1;
+  rewards.CointGiftGapAfterStart = 1;
+  rewards.ConsecutiveFormationRewardCountAtStart = 3;
+  Build(1);
+  w.level->LoadQuickMatchLevel();
+  w.level->StartLevel();
+  auto* bar = Open<InGameScreen>()->gameObject()->GetComponentInChildren<View::HouseProgressBarView>(true);
+  Run(0.2);
+  EXPECT_TRUE(bar->gameObject()->activeSelf());
+  EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), 0);
+  EXPECT_FALSE(bar->CoinPrizeRect()->activeSelf());
+  EXPECT_FALSE(bar->FormationPrizeRect()->activeSelf());
 }
 
 // ---- prize screens -----------------------------------------------------------------------------
