@@ -2,6 +2,7 @@
 
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
+#include "meta/screens/hud_views.h"
 
 #include <filesystem>
 #include <fstream>
@@ -455,9 +456,11 @@ TEST_F(BootTest, TheMatchHudIsInTheGameSceneAndTheTutorialDrivesItsSlider) {
   EXPECT_EQ(tutorial.ThrowForceAmountView.Get(), static_cast<Tutorial::IThrowForceAmountView*>(&slider));
   auto* counter = Engine::FindFirstObjectOfType<Core::UI::View::BounceShotAmountText>();
   ASSERT_NE(counter, nullptr) << "the shot texts are in the scene and injected";
-  EXPECT_EQ(counter->_bounceShotAmountText->text(), "x0");
+  auto* countText = counter->GetComponentInChildren<Engine::UI::Text>();
+  ASSERT_NE(countText, nullptr);
+  EXPECT_EQ(countText->text(), "x0");
   c.Resolve<Engine::SignalBus>().Fire(Signals::Logic::BounceShotOccuredSignal(nullptr, nullptr));
-  EXPECT_EQ(counter->_bounceShotAmountText->text(), "x1");
+  EXPECT_EQ(countText->text(), "x1");
 }
 
 TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {

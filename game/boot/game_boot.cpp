@@ -32,7 +32,7 @@
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
 #include "meta/progression/currency_controller.h"
-#include "meta/screen_views/coin_amount_view.h"
+#include "meta/screens/hud_views.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_shower.h"
@@ -249,20 +249,19 @@ void BuildHud(GameSceneBuild& build) {
   build.refs.swipeVisualizerView = trail;
 
   auto* player = Engine::UI::CreateUIObject("PlayerUi", canvas);
-  player->AddComponent<V::PlayerUiView>()->_nicknameText = text(player, "Nickname");
+  player->AddComponent<V::PlayerUiView>()->SetNicknameText(text(player, "Nickname"));
   auto* enemy = Engine::UI::CreateUIObject("EnemyUi", canvas);
-  auto* enemyLabel = enemy->AddComponent<V::EnemyUiView>();
-  enemyLabel->_nicknameText = text(enemy, "Nickname");
-  enemyLabel->_flagImage = Engine::UI::CreateUIObject("Flag", enemy->transform())->AddComponent<Engine::UI::Image>();
+  enemy->AddComponent<V::EnemyUiView>()->SetParts(
+      text(enemy, "Nickname"), Engine::UI::CreateUIObject("Flag", enemy->transform())->AddComponent<Engine::UI::Image>());
 
   auto* perfect = Engine::UI::CreateUIObject("PerfectText", canvas);
-  perfect->AddComponent<V::PerfectTextView>()->_perfectText = text(perfect, "Text");
+  perfect->AddComponent<V::PerfectTextView>()->SetText(text(perfect, "Text"));
   auto* bounce = Engine::UI::CreateUIObject("BounceShotText", canvas);
   auto* bounceLabel = bounce->AddComponent<V::BounceShotTextView>();
   bounceLabel->_bounceShotText = text(bounce, "Text");
   bounceLabel->_bounceShotText->SetText("Bounce Shot!");
   auto* bounceCount = Engine::UI::CreateUIObject("BounceShotAmount", canvas);
-  bounceCount->AddComponent<V::BounceShotAmountText>()->_bounceShotAmountText = text(bounceCount, "Text");
+  bounceCount->AddComponent<V::BounceShotAmountText>()->SetText(text(bounceCount, "Text"));
   auto* combo = Engine::UI::CreateUIObject("ComboText", canvas);
   auto* comboLabel = combo->AddComponent<V::ComboTextView>();
   comboLabel->_comboDescText = text(combo, "Description");

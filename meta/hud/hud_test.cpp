@@ -16,6 +16,7 @@
 #include "game/throwing/throwing_interfaces.h"
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
+#include "meta/screens/hud_views.h"
 #include "meta/progression/meta_test_world.h"
 #include "meta/screens/start_screen.h"
 #include "meta/tutorial/tutorial_controller.h"
@@ -333,10 +334,9 @@ TEST_F(HudTest, HealthBarShowsAtFullAndHidesAtTheFatalHit) {
   auto* health = side->AddComponent<DefaultHealth>();
   auto* go = Engine::UI::CreateUIObject("HealthBar");
   auto* bar = go->AddComponent<HealthBarView>();
-  bar->_healthSlider = Engine::UI::CreateUIObject("Slider", go->transform())->AddComponent<Engine::UI::Slider>();
-  bar->_damageable = health;
+  auto* slider = Engine::UI::CreateUIObject("Slider", go->transform())->AddComponent<Engine::UI::Slider>();
+  bar->SetDamageable(health, slider);
   Frames(0.02);
-  auto* slider = bar->_healthSlider.Get();
   EXPECT_FALSE(slider->gameObject()->activeSelf());
   struct Step {
     float current, total, value;
@@ -356,14 +356,13 @@ TEST_F(HudTest, EnemyLabelTakesEachMatchUpAndShowsOnlyInDuels) {
   Build(1);
   auto* go = GameObject::Create("EnemyUi");
   auto* label = go->AddComponent<EnemyUiView>();
-  label->_nicknameText = AddText("Nick", go);
-  label->_flagImage = Engine::UI::CreateUIObject("Flag", go->transform())->AddComponent<Engine::UI::Image>();
+  label->SetParts(AddText("Nick", go), Engine::UI::CreateUIObject("Flag", go->transform())->AddComponent<Engine::UI::Image>());
   label->Construct(w.bus, *w.level, w.flags);
   Frames(0.02);
   EXPECT_FALSE(go->activeSelf());
   w.bus.Fire(MatchUpFoundSignal(std::make_shared<Core::Data::CompetitorData>("Zed")));
-  EXPECT_EQ(label->_nicknameText->text(), "Zed");
-  std::string flag = label->_flagImage->sprite();
+  EXPECT_EQ(label->NicknameText()->text(), "Zed");
+  std::string flag = label->FlagImage()->sprite();
   EXPECT_TRUE(flag == "Flags/US" || flag == "Flags/DE") << flag;
   w.level->LoadQuickMatchLevel();
   w.level->StartLevel();
@@ -373,8 +372,8 @@ TEST_F(HudTest, EnemyLabelTakesEachMatchUpAndShowsOnlyInDuels) {
   // No search before the next level: the previous opponent stays.
   w.level->LoadQuickMatchLevel();
   w.level->StartLevel();
-  EXPECT_EQ(label->_nicknameText->text(), "Zed");
-  EXPECT_EQ(label->_flagImage->sprite(), flag);
+  EXPECT_EQ(label->NicknameText()->text(), "Zed");
+  EXPECT_EQ(label->FlagImage()->sprite(), flag);
 }
 
 TEST_F(HudTest, EnemyLabelStaysHiddenInTraining) {
@@ -396,15 +395,14 @@ TEST_F(HudTest, PlayerLabelFollowsNicknameHidesOnStartScreenAndReturnsAtLevelSta
   target->transform()->SetPosition({1, 2, 3});
   auto* go = GameObject::Create("PlayerUi");
   auto* label = go->AddComponent<PlayerUiView>();
-  label->_nicknameText = AddText("Nick", go);
-  label->_target = target->transform();
-  label->_targetFollowOffset = {0, 1, 0};
+  label->SetNicknameText(AddText("Nick", go));
+  label->SetTarget(target->transform(), {0, 1, 0});
   label->Construct(w.bus, *popups, *w.user);
   Frames(0.02);
-  EXPECT_EQ(label->_nicknameText->text(), "Me");
+  EXPECT_EQ(label->NicknameText()->text(), "Me");
   EXPECT_EQ(go->transform()->position(), Engine::Vector3(1, 3, 3));
   w.bus.Fire(Signals::Common::NicknameChangedSignal("Neo"));
-  EXPECT_EQ(label->_nicknameText->text(), "Neo");
+  EXPECT_EQ(label->NicknameText()->text(), "Neo");
   popups->OnOpened.Invoke(std::type_index(typeid(int)));
   EXPECT_TRUE(go->activeSelf());
   popups->OnOpened.Invoke(std::type_index(typeid(Core::UI::Screen::StartScreen)));
@@ -420,7 +418,7 @@ TEST_F(HudTest, PerfectTextCyclesItsWordsWithTheirTiltAcrossLevels) {
   Build(1);
   auto* go = Engine::UI::CreateUIObject("Perfect");
   auto* view = go->AddComponent<PerfectTextView>();
-  view->_perfectText = AddText("Text", go);
+  view->SetText(AddText("Text", go));
   view->Construct(w.bus);
   Frames(0.02);
   EXPECT_FALSE(go->activeSelf());
@@ -435,8 +433,8 @@ TEST_F(HudTest, PerfectTextCyclesItsWordsWithTheirTiltAcrossLevels) {
       w.level->StartLevel();
     }
     w.bus.Fire(BallPerfectCollectSignal(nullptr));
-    EXPECT_EQ(view->_perfectText->text(), c.word);
-    float z = view->_perfectText->transform()->localEulerAngles().z;
+    EXPECT_EQ(view->PerfectText()->text(), c.word);
+    float z = view->PerfectText()->transform()->localEulerAngles().z;
     if (z > 180) z -= 360;
     EXPECT_NEAR(z, c.angle, 1e-3) << c.word;
     EXPECT_TRUE(go->activeSelf());
@@ -448,37 +446,38 @@ TEST_F(HudTest, PerfectTextPopsAndHidesAfterItsAnimation) {
   Build(1);
   auto* go = Engine::UI::CreateUIObject("Perfect");
   auto* view = go->AddComponent<PerfectTextView>();
-  view->_perfectText = AddText("Text", go);
+  view->SetText(AddText("Text", go));
   view->Construct(w.bus);
   Frames(0.02);
   w.bus.Fire(BallPerfectCollectSignal(nullptr));
-  EXPECT_FLOAT_EQ(view->_perfectText->alpha(), 0.0f);
-  EXPECT_FLOAT_EQ(view->_perfectText->transform()->localScale().x, 2.0f);
+  EXPECT_FLOAT_EQ(view->PerfectText()->alpha(), 0.0f);
+  EXPECT_FLOAT_EQ(view->transform()->localScale().x, 2.0f);
   Frames(0.3);
-  EXPECT_FLOAT_EQ(view->_perfectText->alpha(), 1.0f);
+  EXPECT_FLOAT_EQ(view->PerfectText()->alpha(), 1.0f);
   Frames(0.8);
   EXPECT_TRUE(go->activeSelf());
   Frames(0.25);
   EXPECT_FALSE(go->activeSelf());
-  EXPECT_NEAR(view->_perfectText->transform()->localScale().x, 3.0f, 1e-4);
+  EXPECT_NEAR(view->transform()->localScale().x, 3.0f, 1e-4);
 }
 
 TEST_F(HudTest, BounceCountTotalsBothSidesFromZero) {
   Build(1);
   auto* go = Engine::UI::CreateUIObject("BounceCount");
   auto* view = go->AddComponent<BounceShotAmountText>();
-  view->_bounceShotAmountText = AddText("Text", go);
+  auto* countText = AddText("Text", go);
+  view->SetText(countText);
   view->Construct(w.bus);
   Frames(0.02);
-  EXPECT_EQ(view->_bounceShotAmountText->text(), "x0");
+  EXPECT_EQ(countText->text(), "x0");
   for (const char* expected : {"x1", "x2", "x3"}) {
     w.bus.Fire(BounceShotOccuredSignal(nullptr, nullptr));
-    EXPECT_EQ(view->_bounceShotAmountText->text(), expected);
+    EXPECT_EQ(countText->text(), expected);
   }
   w.level->LoadQuickMatchLevel();
   w.level->StartLevel();
   w.bus.Fire(BounceShotOccuredSignal(nullptr, nullptr));
-  EXPECT_EQ(view->_bounceShotAmountText->text(), "x4");
+  EXPECT_EQ(countText->text(), "x4");
 }
 
 TEST_F(HudTest, BounceLabelDropsInAndReturnsToItsPlace) {
@@ -524,7 +523,7 @@ TEST_F(HudTest, PopTweensOutlivingTheirViewDoNothing) {
   Build(1);
   auto* go = Engine::UI::CreateUIObject("Perfect");
   auto* view = go->AddComponent<PerfectTextView>();
-  view->_perfectText = AddText("Text", go);
+  view->SetText(AddText("Text", go));
   view->Construct(w.bus);
   Frames(0.02);
   w.bus.Fire(BallPerfectCollectSignal(nullptr));

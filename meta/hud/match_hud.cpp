@@ -3,27 +3,19 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/tween/tween.h"
-#include "framework/popups/popup_manager.h"
 #include "framework/routines/routine_manager.h"
-#include "game/data/flag_container.h"
 #include "game/data/game_settings.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/throw_turn_controller.h"
-#include "game/sides/health.h"
 #include "game/signals/signals.h"
 #include "game/throwing/throwing_interfaces.h"
-#include "meta/screens/start_screen.h"
 #include "meta/tutorial/tutorial_controller.h"
-#include "meta/user/user_data_controller.h"
 
 namespace Core::UI::View {
 
 using namespace Signals::Level;
-using Signals::Common::NicknameChangedSignal;
-using Signals::Logic::MatchUpFoundSignal;
 using Signals::Logic::ThrowTurnChangedSignal;
 
 void SignalTokens::Release(Engine::SignalBus* bus) {
@@ -237,98 +229,6 @@ void SwipeVisualizerView::OnDragEnded() {
   }
   gameObject()->SetActive(false);
   _shouldShowTrail = false;
-}
-
-// ---- health bar --------------------------------------------------------------------------------
-
-void HealthBarView::Start() {
-  if (_damageable) _damaged = _damageable->OnDamaged().Subscribe([this](float c, float t) { OnDamaged(c, t); });
-  if (auto* slider = _healthSlider.Get()) slider->gameObject()->SetActive(false);
-}
-
-void HealthBarView::OnDestroy() { _damaged.Reset(); }
-
-void HealthBarView::OnDamaged(float current, float total) {
-  auto* slider = _healthSlider.Get();
-  if (!slider) return;
-  // A side without health shows an empty bar rather than a division by zero.
-  slider->SetValue(total > 0 ? current / total : 0.0f);
-  if (current <= 1) slider->gameObject()->SetActive(false);
-  if (std::fabs(current - total) < 0.01f) slider->gameObject()->SetActive(true);
-}
-
-// ---- name labels -------------------------------------------------------------------------------
-
-void FollowingLabel::LateUpdate() {
-  if (auto* target = _target.Get()) transform()->SetPosition(target->position() + _targetFollowOffset);
-}
-
-void PlayerUiView::Construct(Engine::SignalBus& signalBus, Vennik::PopupSystem::Scripts::PopupManager& gamePopupManager,
-                             Data::User::UserDataController& userDataController) {
-  _signalBus = &signalBus;
-  _gamePopupManager = &gamePopupManager;
-  _userDataController = &userDataController;
-}
-
-void PlayerUiView::Start() {
-  if (_userDataController) OnNicknameChanged(_userDataController->Profile().Nickname);
-  if (_gamePopupManager)
-    _opened = _gamePopupManager->OnOpened.Subscribe([this](std::type_index type) { GamePopupManager_OnOpened(type); });
-  if (_signalBus) {
-    _tokens.Add(_signalBus->Subscribe<NicknameChangedSignal>(
-        [this](const NicknameChangedSignal& s) { OnNicknameChanged(s.Nickname); }));
-    // The label comes back at each level start, as the opponent's does.
-    _tokens.Add(_signalBus->Subscribe<LevelStartedSignal>([this] { OnLevelStarted(); }));
-  }
-}
-
-void PlayerUiView::OnDestroy() {
-  _opened.Reset();
-  _tokens.Release(_signalBus);
-}
-
-void PlayerUiView::GamePopupManager_OnOpened(std::type_index type) {
-  if (type == std::type_index(typeid(Screen::StartScreen))) gameObject()->SetActive(false);
-}
-
-void PlayerUiView::OnNicknameChanged(const std::string& nickname) {
-  if (auto* text = _nicknameText.Get()) text->SetText(nickname);
-}
-
-void PlayerUiView::OnLevelStarted() { gameObject()->SetActive(true); }
-
-void EnemyUiView::Construct(Engine::SignalBus& signalBus, Controller::Game::LevelController& levelController,
-                            Data::FlagContainer& flagContainer) {
-  _signalBus = &signalBus;
-  _levelController = &levelController;
-  _flagContainer = &flagContainer;
-}
-
-void EnemyUiView::Start() {
-  if (_signalBus) {
-    _tokens.Add(_signalBus->Subscribe<LevelStartedSignal>([this] { OnLevelStarted(); }));
-    _tokens.Add(_signalBus->Subscribe<LevelEndedSignal>([this] { OnLevelEnded(); }));
-    _tokens.Add(_signalBus->Subscribe<MatchUpFoundSignal>([this](const MatchUpFoundSignal& s) { OnMatchUpFound(s); }));
-  }
-  gameObject()->SetActive(false);
-}
-
-void EnemyUiView::OnDestroy() { _tokens.Release(_signalBus); }
-
-void EnemyUiView::OnLevelStarted() {
-  bool show = !_levelController->IsInTrainingLevel() && !_levelController->IsInBonusLevel();
-  gameObject()->SetActive(show);
-}
-
-void EnemyUiView::OnLevelEnded() { gameObject()->SetActive(false); }
-
-void EnemyUiView::OnMatchUpFound(const MatchUpFoundSignal& signal) {
-  if (signal.Opponent)
-    if (auto* text = _nicknameText.Get()) text->SetText(signal.Opponent->Nickname);
-  const auto& flags = _flagContainer->Flags;
-  if (flags.empty()) return;
-  const auto& flag = flags[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(flags.size())))];
-  if (auto* image = _flagImage.Get()) image->SetSprite(flag.Path);
 }
 
 }  // namespace Core::UI::View

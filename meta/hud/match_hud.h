@@ -1,9 +1,8 @@
 #pragma once
-// The match HUD of the game scene: remaining balls, the force slider, the swipe trail, the health
-// bars and the two name labels. They read controllers and settings and never change game state.
+// The match HUD of the game scene: remaining balls, the force slider and the swipe trail. They
+// read controllers and settings and never change game state.
 
 #include <memory>
-#include <typeindex>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -17,38 +16,18 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_line_renderer.h"
 #include "game/data/binding_ids.h"
-#include "framework/popups/popup_manager.h"
-#include "game/data/flag_container.h"
 #include "game/data/game_settings.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/throw_turn_controller.h"
-#include "game/sides/health.h"
 #include "game/throwing/throwing_interfaces.h"
 #include "meta/tutorial/throw_force_amount_view.h"
-#include "meta/user/user_data_controller.h"
 
 class IThrower;
 class IDragInput;
 class IForceCalculatorStrategy;
-class IDamageable;
 
-namespace Core::Data {
-struct GameSettings;
-class FlagContainer;
-}  // namespace Core::Data
-namespace Core::Data::User {
-class UserDataController;
-}
-namespace Core::Controller::Game {
-class LevelController;
-class ThrowTurnController;
-}  // namespace Core::Controller::Game
-namespace Vennik::PopupSystem::Scripts {
-class PopupManager;
-}
 namespace Signals::Logic {
 struct ThrowTurnChangedSignal;
-struct MatchUpFoundSignal;
 }  // namespace Signals::Logic
 
 namespace Core::UI::View {
@@ -168,71 +147,6 @@ class SwipeVisualizerView : public Engine::Component, public Engine::Injectable<
   Engine::Subscription _dragStarted, _dragEnded;
 };
 
-class HealthBarView : public Engine::Component {
- public:
-  IDamageable* _damageable = nullptr;  // editor-set; lives with the side it shows
-  Engine::Handle<Engine::UI::Slider> _healthSlider;
-
-  void Start() override;
-  void OnDestroy() override;
-  void OnDamaged(float current, float total);
-
- private:
-  Engine::Subscription _damaged;
-};
-
-// A label that follows a world-space target.
-class FollowingLabel : public Engine::Component {
- public:
-  Engine::Handle<Engine::Transform> _target;
-  Engine::Vector3 _targetFollowOffset{0, 0, 0};
-  Engine::Handle<Engine::UI::Text> _nicknameText;
-  Engine::Handle<HealthBarView> _healthBarView;
-
-  void LateUpdate() override;
-};
-
-class PlayerUiView : public FollowingLabel, public Engine::Injectable<PlayerUiView> {
- public:
-  using ConstructDeps =
-      Engine::Deps<Engine::SignalBus,
-                   Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>,
-                   Data::User::UserDataController>;
-  void Construct(Engine::SignalBus& signalBus, Vennik::PopupSystem::Scripts::PopupManager& gamePopupManager,
-                 Data::User::UserDataController& userDataController);
-  void Start() override;
-  void OnDestroy() override;
-
-  void GamePopupManager_OnOpened(std::type_index type);
-  void OnNicknameChanged(const std::string& nickname);
-  void OnLevelStarted();
-
- private:
-  Engine::SignalBus* _signalBus = nullptr;
-  Vennik::PopupSystem::Scripts::PopupManager* _gamePopupManager = nullptr;
-  Data::User::UserDataController* _userDataController = nullptr;
-  Engine::Subscription _opened;
-  SignalTokens _tokens;
-};
-
-class EnemyUiView : public FollowingLabel, public Engine::Injectable<EnemyUiView> {
- public:
-  Engine::Handle<Engine::UI::Image> _flagImage;
-
-  void Construct(Engine::SignalBus& signalBus, Controller::Game::LevelController& levelController,
-                 Data::FlagContainer& flagContainer);
-  void Start() override;
-  void OnDestroy() override;
-
-  void OnLevelStarted();
-  void OnLevelEnded();
-  void OnMatchUpFound(const Signals::Logic::MatchUpFoundSignal& signal);
-
- private:
-  Engine::SignalBus* _signalBus = nullptr;
-  Controller::Game::LevelController* _levelController = nullptr;
-  Data::FlagContainer* _flagContainer = nullptr;
-  SignalTokens _tokens;
-};
+// The health bars and the name labels live with the screens (meta/screens/hud_views.h).
 
 }  // namespace Core::UI::View

@@ -12,7 +12,6 @@ namespace Core::UI::View {
 using Engine::Ease;
 using Engine::Tweens;
 using Engine::UI::UITweens;
-using Signals::Logic::BallPerfectCollectSignal;
 using Signals::Logic::BounceShotOccuredSignal;
 using Signals::Logic::ComboOccuredSignal;
 
@@ -37,44 +36,6 @@ void KillTweens(Engine::UI::Text* text) {
   Tweens::Kill(text->transform());
 }
 }  // namespace
-
-// ---- perfect -----------------------------------------------------------------------------------
-
-void PerfectTextView::Start() {
-  if (_signalBus) _tokens.Add(_signalBus->Subscribe<BallPerfectCollectSignal>([this] { OnBallPerfectCollect(); }));
-  if (auto* text = _perfectText.Get()) _initialScale = text->transform()->localScale();
-  gameObject()->SetActive(false);
-}
-
-void PerfectTextView::OnDestroy() { _tokens.Release(_signalBus); }
-
-void PerfectTextView::OnBallPerfectCollect() { PlayAnimation(); }
-
-void PerfectTextView::PlayAnimation() {
-  auto* text = _perfectText.Get();
-  if (!text) return;
-  const auto& [word, angle] = _feedbackTextRotations[static_cast<size_t>(_lastShowedTextIndex)];
-  text->SetText(word);
-  Engine::Vector3 euler = text->transform()->localEulerAngles();
-  text->transform()->SetLocalEulerAngles({euler.x, euler.y, angle});
-  _lastShowedTextIndex = (_lastShowedTextIndex + 1) % static_cast<int>(_feedbackTextRotations.size());
-
-  KillTweens(text);
-  gameObject()->SetActive(true);
-  SetAlpha(text, 0);
-  text->transform()->SetLocalScale(_initialScale * 2.0f);
-  UITweens::Fade(text, 1, 0.2f);
-  Tweens::Scale(text->transform(), _initialScale, 0.75f)
-      .SetEase(Ease::OutBounce)
-      .OnComplete(WhileAlive(this, [](PerfectTextView& v) {
-        auto* t = v._perfectText.Get();
-        if (!t) return;
-        UITweens::Fade(t, 0, 0.1f).SetDelay(0.45f);
-        Tweens::Scale(t->transform(), v._initialScale * 3.0f, 0.2f)
-            .SetDelay(0.35f)
-            .OnComplete(WhileAlive(&v, [](PerfectTextView& w) { w.gameObject()->SetActive(false); }));
-      }));
-}
 
 // ---- bounce shot -------------------------------------------------------------------------------
 
@@ -119,25 +80,6 @@ void BounceShotTextView::PlayAnimation() {
               w.gameObject()->SetActive(false);
             }));
       }));
-}
-
-// ---- bounce count ------------------------------------------------------------------------------
-
-void BounceShotAmountText::Start() {
-  if (_signalBus) _tokens.Add(_signalBus->Subscribe<BounceShotOccuredSignal>([this] { OnBounceShotOccured(); }));
-  _bounceShotAmount = 0;
-  Write();
-}
-
-void BounceShotAmountText::OnDestroy() { _tokens.Release(_signalBus); }
-
-void BounceShotAmountText::OnBounceShotOccured() {
-  ++_bounceShotAmount;
-  Write();
-}
-
-void BounceShotAmountText::Write() {
-  if (auto* text = _bounceShotAmountText.Get()) text->SetText("x" + std::to_string(_bounceShotAmount));
 }
 
 // ---- combo -------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
-// Short texts on shot signals: a rotating praise word on a perfect shot, a bouncing label on a
-// bounce shot, the running count of bounce shots and the combo label. The pop views fade and
-// bounce in, hold, blow away and hide.
+// Pop texts on shot signals: a bouncing label on a bounce shot and the combo label. They fade and
+// bounce in, hold, blow away and hide. The praise word and the bounce count live with the screens
+// (meta/screens/hud_views.h).
 
 #include <string>
 #include <utility>
@@ -20,27 +20,6 @@ class RectTransform;
 
 namespace Core::UI::View {
 
-class PerfectTextView : public Engine::Component, public Engine::Injectable<PerfectTextView> {
- public:
-  Engine::Handle<Engine::UI::Text> _perfectText;
-  // Praise word and its tilt in degrees, in showing order.
-  const std::vector<std::pair<std::string, float>> _feedbackTextRotations{
-      {"Wow!", 15.0f}, {"Perfect!", 7.5f}, {"Epic!", 0.0f}, {"Great!", -7.5f}, {"Amazing!", -15.0f}};
-
-  void Construct(Engine::SignalBus& signalBus) { _signalBus = &signalBus; }
-  void Start() override;
-  void OnDestroy() override;
-  void OnBallPerfectCollect();
-  int LastShowedTextIndex() const { return _lastShowedTextIndex; }
-
- private:
-  void PlayAnimation();
-  Engine::SignalBus* _signalBus = nullptr;
-  Engine::Vector3 _initialScale{1, 1, 1};
-  int _lastShowedTextIndex = 0;
-  SignalTokens _tokens;
-};
-
 class BounceShotTextView : public Engine::Component, public Engine::Injectable<BounceShotTextView> {
  public:
   static constexpr float DropHeight = 100.0f;
@@ -57,23 +36,6 @@ class BounceShotTextView : public Engine::Component, public Engine::Injectable<B
   Engine::SignalBus* _signalBus = nullptr;
   Engine::Handle<Engine::UI::RectTransform> _rectTransform;
   Engine::Vector2 _initialAnchoredPos{};
-  SignalTokens _tokens;
-};
-
-class BounceShotAmountText : public Engine::Component, public Engine::Injectable<BounceShotAmountText> {
- public:
-  Engine::Handle<Engine::UI::Text> _bounceShotAmountText;
-
-  void Construct(Engine::SignalBus& signalBus) { _signalBus = &signalBus; }
-  void Start() override;
-  void OnDestroy() override;
-  void OnBounceShotOccured();
-  int BounceShotAmount() const { return _bounceShotAmount; }
-
- private:
-  void Write();
-  Engine::SignalBus* _signalBus = nullptr;
-  int _bounceShotAmount = 0;
   SignalTokens _tokens;
 };
 

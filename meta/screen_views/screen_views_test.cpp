@@ -21,7 +21,7 @@
 #include "meta/progression/meta_test_world.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
-#include "meta/screen_views/coin_amount_view.h"
+#include "meta/screens/hud_views.h"
 #include "meta/screen_views/house_progress_bar_view.h"
 #include "meta/screen_views/league_views.h"
 #include "meta/screen_views/leaderboard_view.h"
@@ -139,14 +139,15 @@ TEST_F(ScreenViewsTest, CoinLabelShowsTheBalanceAtOnce) {
   coins->IncreaseCoin(250);
   auto* go = Engine::UI::CreateUIObject("Coins");
   auto* label = go->AddComponent<CoinAmountView>();
-  label->_coinAmountText = go->AddComponent<Engine::UI::Text>();
-  label->Construct(w.bus, *coins, nullptr);
+  auto* coinText = go->AddComponent<Engine::UI::Text>();
+  label->SetText(coinText);
+  label->Construct(w.bus, *coins);
   Frames(0.02);
-  EXPECT_EQ(label->_coinAmountText->text(), "250");  // a change before the label started
+  EXPECT_EQ(coinText->text(), "250");  // a change before the label started
   coins->DecreaseCoin(1200 - 1000);
-  EXPECT_EQ(label->_coinAmountText->text(), "50");
+  EXPECT_EQ(coinText->text(), "50");
   coins->IncreaseCoin(1234567);
-  EXPECT_EQ(label->_coinAmountText->text(), "1234617");  // plain digits
+  EXPECT_EQ(coinText->text(), "1234617");  // plain digits
 }
 
 // ---- house progress bar ------------------------------------------------------------------------
