@@ -22,7 +22,7 @@
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
 #include "meta/screens/hud_views.h"
-#include "meta/screen_views/house_progress_bar_view.h"
+#include "meta/screens/house_progress_bar_view.h"
 #include "meta/screen_views/league_views.h"
 #include "meta/screen_views/leaderboard_view.h"
 #include "engine/di/di_container.h"
@@ -107,20 +107,12 @@ class ScreenViewsTest : public ::testing::Test {
     rewards = std::make_unique<RewardController>(w.bus, rewardSettings, *w.level, *formation);
   }
   HouseProgressBarView* MakeBar(Engine::Transform* parent = nullptr) {
-    auto* go = Engine::UI::CreateUIObject("HouseProgressBar", parent);
-    auto* bar = go->AddComponent<HouseProgressBarView>();
-    auto* sliderObject = Engine::UI::CreateUIObject("Bar", go->transform());
-    RectTransform::Of(sliderObject)->SetSizeDelta({400, 40});
-    sliderObject->AddComponent<Engine::UI::Slider>();
-    bar->_progressStepSlider = sliderObject->AddComponent<Vennik::UI::StepSlider>();
-    bar->_progressStepSlider->_separatorLine = "UI/SeparatorLine";
-    bar->_coinPrizeRect = RectTransform::Of(Engine::UI::CreateUIObject("Coin", go->transform()));
-    bar->_coinPrizeRect->SetAnchoredPosition({-999, 20});
-    bar->_formationPrizeRect = RectTransform::Of(Engine::UI::CreateUIObject("Formation", go->transform()));
-    bar->_houseNoText = Engine::UI::CreateUIObject("Title", go->transform())->AddComponent<Engine::UI::Text>();
+    auto* holder = Engine::UI::CreateUIObject("BarHolder", parent);
+    auto* bar = BuildHouseProgressBarView(holder, {0, 0});
     bar->Construct(w.settings, *popups, *w.level, *w.bonus, *rewards);
     return bar;
   }
+  static RectTransform* Rect(Engine::GameObject* go) { return RectTransform::Of(go); }
   void Frames(double seconds) { w.Frames(seconds, 0.01); }
 
   MetaTest::World w;
@@ -150,7 +142,7 @@ TEST_F(ScreenViewsTest, CoinLabelShowsTheBalanceAtOnce) {
   EXPECT_EQ(coinText->text(), "1234617");  // plain digits
 }
 
-// ---- house progress bar ------------------------------------------------------------------------
+// ---- house progress bar (the screens' own) on the in-game screen ---------------------------------
 
 TEST_F(ScreenViewsTest, InGameBarShowsTheCurrentHouse) {
   struct Case {
@@ -179,15 +171,15 @@ TEST_F(ScreenViewsTest, InGameBarShowsTheCurrentHouse) {
     auto* bar = MakeBar();
     Frames(0.02);
     std::string what = std::string(c.title) + " level " + std::to_string(c.level);
-    EXPECT_EQ(bar->_houseNoText->text(), c.title) << what;
+    EXPECT_EQ(bar->HouseNoText()->text(), c.title) << what;
     EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), c.lines) << what;
     EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.fill, 1e-5) << what;
-    EXPECT_EQ(bar->_coinPrizeRect->gameObject()->activeSelf(), c.coinMarker) << what;
-    EXPECT_EQ(bar->_formationPrizeRect->gameObject()->activeSelf(), c.formationMarker) << what;
+    EXPECT_EQ(bar->CoinPrizeRect()->activeSelf(), c.coinMarker) << what;
+    EXPECT_EQ(bar->FormationPrizeRect()->activeSelf(), c.formationMarker) << what;
     if (c.lines > 0) {
-      EXPECT_FLOAT_EQ(bar->_coinPrizeRect->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfFirstLine().x);
-      EXPECT_FLOAT_EQ(bar->_coinPrizeRect->anchoredPosition().y, 20);  // only x moves
-      EXPECT_FLOAT_EQ(bar->_formationPrizeRect->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfLastLine().x);
+      EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfFirstLine().x);
+      EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().y, 40);  // only x moves
+      EXPECT_FLOAT_EQ(Rect(bar->FormationPrizeRect())->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfLastLine().x);
     }
     popups->Close<TestScreens::InGameScreen>();
     Engine::Destroy(bar->gameObject());
@@ -202,45 +194,7 @@ TEST_F(ScreenViewsTest, WorldTitleWithTheNewTheme) {
   w.level->StartLevel();
   auto* bar = MakeBar();
   Frames(0.02);
-  EXPECT_EQ(bar->_houseNoText->text(), "WORLD 3");
-}
-
-TEST_F(ScreenViewsTest, WinScreenFillsOneMoreStepAndCompletesTheLastLevel) {
-  struct Case {
-    int level;
-    float from, to;
-    const char* finalTitle;
-  } cases[] = {{0, 0, 0.25f, "HOUSE 1"}, {2, 0.5f, 0.75f, "HOUSE 1"}, {3, 0.75f, 1.0f, "COMPLETED"}};
-  for (const auto& c : cases) {
-    Make(1, c.level);
-    w.PlayQuickMatch(true);
-    popups->Open<TestScreens::WinScreen>();
-    Frames(0.05);
-    auto* bar = MakeBar(popups->CurrentPopup()->transform());
-    Frames(0.02);
-    EXPECT_EQ(bar->ProgressStepSlider()->LineCount(), 3);
-    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.from, 1e-5) << c.level;
-    EXPECT_EQ(bar->_houseNoText->text(), "HOUSE 1");
-    Frames(0.4);
-    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.from, 1e-5) << c.level;  // waits 0.5 s
-    Frames(1.0);
-    EXPECT_NEAR(bar->ProgressStepSlider()->slider()->value(), c.to, 1e-4) << c.level;
-    EXPECT_EQ(bar->_houseNoText->text(), c.finalTitle) << c.level;
-    popups->Close<TestScreens::WinScreen>();
-    Frames(0.1);
-  }
-}
-
-TEST_F(ScreenViewsTest, AFillDueAfterTheScreenWentDoesNothing) {
-  Make(1, 3);
-  w.PlayQuickMatch(true);
-  popups->Open<TestScreens::WinScreen>();
-  Frames(0.05);
-  auto* bar = MakeBar(popups->CurrentPopup()->transform());
-  Frames(0.02);
-  Engine::Destroy(bar->gameObject());
-  Frames(1.5);  // the sanitizers watch the delayed fill
-  EXPECT_EQ(popups->CurrentPopup()->PopupType(), std::type_index(typeid(TestScreens::WinScreen)));
+  EXPECT_EQ(bar->HouseNoText()->text(), "WORLD 3");
 }
 
 // ---- league views ------------------------------------------------------------------------------
