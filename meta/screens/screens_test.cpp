@@ -1141,6 +1141,24 @@ TEST_F(ShopTest, TheStoreListsOwnedItemsFirstAndSellsTheViewedOne) {
   StoreScreen::OnTabChanged.Remove(token);
 }
 
+TEST_F(ShopTest, AnEquippedItemMissingFromTheCatalogueLeavesNothingToBuy) {
+  w.defaults.UserEarning.CurrentSkinId = 99;
+  Build(2);
+  coins->SetCurrentCoinAmount(1000);
+  auto* store = Open<StoreScreen>();
+  Run(0.3);
+  EXPECT_EQ(store->ActiveStoreButtons().size(), 3u);
+  EXPECT_FALSE(Shown(Find(store, "BuyButton")));
+  store->OnBuyButtonClicked();  // nothing to sell: no viewed item, or an owned one
+  EXPECT_FALSE(Shown(Find(store, "BuyButton")));
+  EXPECT_EQ(coins->CurrentCoinAmount(), 1000);
+  EXPECT_FALSE(storeController->IsOwnSkin(2));
+  // An owned item viewed and Buy forced anyway: nothing is paid twice.
+  ASSERT_TRUE(store->ActiveStoreButtons()[0]->ButtonParts().button->Click());
+  store->OnBuyButtonClicked();
+  EXPECT_EQ(coins->CurrentCoinAmount(), 1000);
+}
+
 TEST_F(ShopTest, AShopVideoPaysTheHouseCoinsAndTheButtonWorksAgainAfterARefusal) {
   w.settings.CoinRewardAmountForVideoWatch = 20;
   struct Case {

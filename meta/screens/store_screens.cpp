@@ -160,6 +160,14 @@ void StoreScreen::OnBuyButtonClicked() {
     return;
   }
   int id = viewed->Id();
+  bool owned = _currentTabType == StoreTabType::Skin  ? _storeController->IsOwnSkin(id)
+               : _currentTabType == StoreTabType::Cup ? _storeController->IsOwnCup(id)
+                                                      : false;
+  // An owned item is never paid for twice, whatever called this.
+  if (owned) {
+    SetShown(_buyButton.Get(), false);
+    return;
+  }
   if (_currentTabType == StoreTabType::Skin) {
     if (!_storeController->CanPurchaseSkin(id)) {
       if (_notices) _notices->Show(NotEnoughCoinText, Vennik::Notices::NoticeType::Error);
@@ -324,7 +332,7 @@ void FormationScreen::OnFormationViewed(const FormationViewedSignal& signal) {
 void FormationScreen::OnBuyButtonClicked() {
   if (IsClosing() || !_formationController) return;
   auto viewed = _formationController->CurrentViewedFormation;
-  if (!viewed) {
+  if (!viewed || _formationController->IsOwned(viewed->LevelId)) {
     SetShown(_buyButton.Get(), false);
     return;
   }
