@@ -3,6 +3,7 @@
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
 #include "meta/screens/hud_views.h"
+#include "meta/screen_views/league_views.h"
 
 #include <filesystem>
 #include <fstream>
@@ -461,6 +462,11 @@ TEST_F(BootTest, TheMatchHudIsInTheGameSceneAndTheTutorialDrivesItsSlider) {
   EXPECT_EQ(countText->text(), "x0");
   c.Resolve<Engine::SignalBus>().Fire(Signals::Logic::BounceShotOccuredSignal(nullptr, nullptr));
   EXPECT_EQ(countText->text(), "x1");
+  // The league panel is in the scene and hides outside the league mode.
+  auto& canvas = c.ResolveId<Engine::UI::Canvas>(Engine::BindingId(Core::Data::BindingIds::GameCanvas));
+  auto* league = canvas.GetComponentInChildren<Core::UI::View::LeagueProgressView>(true);
+  ASSERT_NE(league, nullptr);
+  EXPECT_FALSE(league->gameObject()->activeSelf()) << "hidden outside the league mode";
 }
 
 TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {

@@ -33,6 +33,7 @@
 #include "meta/hud/shot_texts.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/screens/hud_views.h"
+#include "meta/screen_views/league_views.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_shower.h"
@@ -273,6 +274,13 @@ void BuildHud(GameSceneBuild& build) {
   cola->AddComponent<Core::View::ColaTextView>();
   text(cola, "Text")->SetText("Cola");
   Engine::GameObject::Create("MatchUpStage")->AddComponent<Core::View::MatchUpActivater>();
+
+  // The league panel waits on the canvas between the screens it visits.
+  auto* league = Engine::UI::CreateUIObject("LeagueProgress", canvas);
+  auto* panel = league->AddComponent<V::LeagueProgressView>();
+  auto* pips = Engine::UI::CreateUIObject("Pips", league->transform());
+  panel->_winItemView = V::LeagueWinItemView::Build(pips->transform());
+  panel->_matchItemView = V::LeagueMatchItemView::Build(pips->transform());
 }
 
 void BuildGame(Engine::Scene&) {
