@@ -23,6 +23,8 @@
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
+#include "meta/screens/league_views.h"
+#include "meta/progression/rank_controller.h"
 #include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/ui_controller.h"
@@ -535,6 +537,67 @@ TEST_F(ScreensTest, ShotTextsAndTheCoinLabelFollowTheirSignals) {
   }
   coins->DecreaseCoin(15);
   EXPECT_EQ(coinText->text(), "25") << "a spend lowers the label at once";
+}
+
+TEST(LeaguePips, ColoursAndTextsFollowTheResults) {
+  Engine::Runtime rt{Engine::RuntimeOptions{std::make_shared<Engine::FakeClock>()}};
+  GameObject* root = Engine::UI::CreateUIObject("Pips");
+  auto* win = root->AddComponent<View::LeagueWinItemView>();
+  auto* bg = Engine::UI::CreateUIObject("Bg", root->transform())->AddComponent<Engine::UI::Image>();
+  auto* text = Engine::UI::CreateUIObject("Text", root->transform())->AddComponent<Text>();
+  auto* tick = Engine::UI::CreateUIObject("Tick", root->transform())->AddComponent<Engine::UI::Image>();
+  win->SetParts(bg, text, tick);
+  for (bool won : {true, false}) {
+    win->Setup(won);
+    EXPECT_EQ(bg->color(), won ? (Engine::Color{0.72f, 1, 0.25f, 1}) : (Engine::Color{0.63f, 0.63f, 0.63f, 1}));
+    EXPECT_EQ(tick->gameObject()->activeSelf(), won);
+    EXPECT_EQ(text->gameObject()->activeSelf(), !won);
+    EXPECT_EQ(text->text(), won ? "\u2713" : "-");
+  }
+  auto* match = root->AddComponent<View::LeagueMatchItemView>();
+  match->SetParts(bg, text);
+  struct Case {
+    bool won, played;
+    const char* text;
+    Engine::Color color;
+  };
+  for (const Case& c : {Case{true, true, "W", {0.61f, 0.89f, 0.36f, 1}}, Case{false, true, "L", {1, 0.36f, 0.4f, 1}},
+                        Case{true, false, "-", {0.63f, 0.63f, 0.63f, 1}}}) {
+    match->Setup(c.won, c.played);
+    EXPECT_EQ(text->text(), c.text);
+    EXPECT_EQ(bg->color(), c.color);
+  }
+}
+
+TEST_F(ScreensTest, LeagueStatsShowTheRankNameAndWinsOnlyInALeague) {
+  for (bool league : {true, false}) {
+    SCOPED_TRACE(league);
+    w.settings.LeagueModeEnabled = league;
+    auto houseRank = std::make_shared<Data::RankData>();
+    houseRank->Name = "Bronze";
+    w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
+    Build(1);
+    Controller::Game::RankController ranks(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
+    container->Bind<Controller::Game::RankController>().FromInstance(ranks);
+    w.PlayQuickMatch(true);
+    GameObject* object = Engine::UI::CreateUIObject("LeagueStats", canvas->transform());
+    auto* stats = object->AddComponent<View::LeagueStatsView>();
+    auto* name = Engine::UI::CreateUIObject("Name", object->transform())->AddComponent<Text>();
+    auto* count = Engine::UI::CreateUIObject("Count", object->transform())->AddComponent<Text>();
+    stats->SetParts(name, count);
+    container->InjectGameObject(object);
+    Run(0.05);
+    EXPECT_EQ(object->activeSelf(), league);
+    if (league) {
+      EXPECT_EQ(count->text(), "1/" + std::to_string(w.level->GetRequiredWinCountInCurrentHouse()) + " WIN");
+      std::string expected = ranks.GetHouseRankName(1);
+      std::transform(expected.begin(), expected.end(), expected.begin(), ::toupper);
+      EXPECT_EQ(name->text(), expected);
+      EXPECT_NE(expected.find("BRONZE"), std::string::npos);
+    }
+    Engine::Destroy(object);
+    Run(0.05);
+  }
 }
 
 // ---- revive screen -----------------------------------------------------------------------------
