@@ -279,8 +279,8 @@ void BuildHud(GameSceneBuild& build) {
   auto* league = Engine::UI::CreateUIObject("LeagueProgress", canvas);
   auto* panel = league->AddComponent<V::LeagueProgressView>();
   auto* pips = Engine::UI::CreateUIObject("Pips", league->transform());
-  panel->_winItemView = V::LeagueWinItemView::Build(pips->transform());
-  panel->_matchItemView = V::LeagueMatchItemView::Build(pips->transform());
+  panel->_winItemView = V::BuildLeagueWinItem(pips->transform());
+  panel->_matchItemView = V::BuildLeagueMatchItem(pips->transform());
 }
 
 void BuildGame(Engine::Scene&) {

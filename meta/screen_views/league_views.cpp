@@ -9,7 +9,6 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/level_controller.h"
 #include "game/signals/signals.h"
-#include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
 
 namespace Core::UI::View {
@@ -26,37 +25,22 @@ bool IsLeagueOutsideTournament(Controller::Game::LevelController& level) {
 }
 }  // namespace
 
-// ---- pips --------------------------------------------------------------------------------------
+// ---- pips ----------------------------------------------------------------------------------------
 
-void LeagueWinItemView::Setup(bool isWon) {
-  if (auto* bg = _background.Get()) bg->SetColor(isWon ? WonColor : NotWonColor);
-  if (auto* text = _text.Get()) {
-    text->SetText(isWon ? TickSymbol : "-");
-    text->gameObject()->SetActive(!isWon);
-  }
-  if (auto* tick = _tickImage.Get()) tick->gameObject()->SetActive(isWon);
-}
-
-LeagueWinItemView* LeagueWinItemView::Build(Engine::Transform* parent) {
+LeagueWinItemView* BuildLeagueWinItem(Engine::Transform* parent) {
   auto* go = Engine::UI::CreateUIObject("LeagueWinItem", parent);
   auto* item = go->AddComponent<LeagueWinItemView>();
-  item->_background = go->AddComponent<Engine::UI::Image>();
-  item->_text = Engine::UI::CreateUIObject("Text", go->transform())->AddComponent<Engine::UI::Text>();
-  item->_tickImage = Engine::UI::CreateUIObject("Tick", go->transform())->AddComponent<Engine::UI::Image>();
+  item->SetParts(go->AddComponent<Engine::UI::Image>(),
+                 Engine::UI::CreateUIObject("Text", go->transform())->AddComponent<Engine::UI::Text>(),
+                 Engine::UI::CreateUIObject("Tick", go->transform())->AddComponent<Engine::UI::Image>());
   return item;
 }
 
-void LeagueMatchItemView::Setup(bool isWon, bool isPlayed) {
-  Engine::Color color = !isPlayed ? NotPlayedColor : isWon ? WonColor : LostColor;
-  if (auto* bg = _background.Get()) bg->SetColor(color);
-  if (auto* text = _text.Get()) text->SetText(!isPlayed ? "-" : isWon ? "W" : "L");
-}
-
-LeagueMatchItemView* LeagueMatchItemView::Build(Engine::Transform* parent) {
+LeagueMatchItemView* BuildLeagueMatchItem(Engine::Transform* parent) {
   auto* go = Engine::UI::CreateUIObject("LeagueMatchItem", parent);
   auto* item = go->AddComponent<LeagueMatchItemView>();
-  item->_background = go->AddComponent<Engine::UI::Image>();
-  item->_text = Engine::UI::CreateUIObject("Text", go->transform())->AddComponent<Engine::UI::Text>();
+  item->SetParts(go->AddComponent<Engine::UI::Image>(),
+                 Engine::UI::CreateUIObject("Text", go->transform())->AddComponent<Engine::UI::Text>());
   return item;
 }
 
@@ -125,7 +109,7 @@ void LeagueProgressView::OnScreenClosed(std::type_index type) {
 
 LeagueWinItemView* LeagueProgressView::MakeWinItem() {
   auto* tmpl = _winItemView.Get();
-  auto* item = LeagueWinItemView::Build(tmpl ? tmpl->transform()->parent() : transform());
+  auto* item = BuildLeagueWinItem(tmpl ? tmpl->transform()->parent() : transform());
   item->gameObject()->SetActive(true);
   return item;
 }
@@ -136,7 +120,7 @@ void LeagueProgressView::Open() {
     for (int i = 0; i < wins; ++i) _winItemViews.emplace_back(MakeWinItem());
     auto* tmpl = _matchItemView.Get();
     for (int i = 0; i < _statsController->GetCachedLevelResultCount(); ++i) {
-      auto* item = LeagueMatchItemView::Build(tmpl ? tmpl->transform()->parent() : transform());
+      auto* item = BuildLeagueMatchItem(tmpl ? tmpl->transform()->parent() : transform());
       item->gameObject()->SetActive(true);
       _matchItemViews.emplace_back(item);
     }
@@ -168,26 +152,6 @@ void LeagueProgressView::Refresh() {
     int result = _statsController->GetCachedLevelResult(static_cast<int>(i));
     if (auto* item = _matchItemViews[i].Get()) item->Setup(result == 1, result != -1);
   }
-}
-
-// ---- stats -------------------------------------------------------------------------------------
-
-void LeagueStatsView::Construct(Controller::Game::LevelController& levelController,
-                                Controller::Game::RankController& rankController) {
-  _levelController = &levelController;
-  _rankController = &rankController;
-}
-
-void LeagueStatsView::Start() {
-  if (!_levelController || !_rankController || !IsLeagueOutsideTournament(*_levelController)) {
-    gameObject()->SetActive(false);
-    return;
-  }
-  if (auto* name = _leagueNameText.Get())
-    name->SetText(ToUpper(_rankController->GetHouseRankName(_levelController->CurrentHouseIndex())));
-  if (auto* stat = _matchStatText.Get())
-    stat->SetText(std::to_string(_levelController->TotalWinCountInCurrentHouse()) + "/" +
-                  std::to_string(_levelController->GetRequiredWinCountInCurrentHouse()) + " WIN");
 }
 
 }  // namespace Core::UI::View

@@ -1,6 +1,6 @@
 #pragma once
-// League houses: the win and match pips, the panel that visits the start, win, league-fail and
-// league-reset screens while they are open, and the rank-and-wins label pair.
+// League houses: the panel of win and match pips that visits the start, win, league-fail and
+// league-reset screens while they are open.
 
 #include <map>
 #include <optional>
@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/data/binding_ids.h"
+#include "meta/screens/league_views.h"
 #include "framework/popups/popup_manager.h"
 #include "game/data/level_container.h"
 #include "game/flow/level_controller.h"
@@ -37,29 +38,9 @@ class PopupManager;
 
 namespace Core::UI::View {
 
-class LeagueWinItemView : public Engine::Component {
- public:
-  static constexpr const char* TickSymbol = "✓";
-  static constexpr Engine::Color WonColor{0.72f, 1, 0.25f, 1};
-  static constexpr Engine::Color NotWonColor{0.63f, 0.63f, 0.63f, 1};
-  Engine::Handle<Engine::UI::Image> _background;
-  Engine::Handle<Engine::UI::Text> _text;
-  Engine::Handle<Engine::UI::Image> _tickImage;
-  void Setup(bool isWon);
-  // A pip with its parts under `parent`.
-  static LeagueWinItemView* Build(Engine::Transform* parent);
-};
-
-class LeagueMatchItemView : public Engine::Component {
- public:
-  static constexpr Engine::Color WonColor{0.61f, 0.89f, 0.36f, 1};
-  static constexpr Engine::Color LostColor{1, 0.36f, 0.4f, 1};
-  static constexpr Engine::Color NotPlayedColor{0.63f, 0.63f, 0.63f, 1};
-  Engine::Handle<Engine::UI::Image> _background;
-  Engine::Handle<Engine::UI::Text> _text;
-  void Setup(bool isWon, bool isPlayed);
-  static LeagueMatchItemView* Build(Engine::Transform* parent);
-};
+// A pip with its parts under `parent` (the pips themselves live with the screens).
+LeagueWinItemView* BuildLeagueWinItem(Engine::Transform* parent);
+LeagueMatchItemView* BuildLeagueMatchItem(Engine::Transform* parent);
 
 class LeagueProgressView : public Engine::Component, public Engine::Injectable<LeagueProgressView> {
  public:
@@ -116,18 +97,6 @@ class LeagueProgressView : public Engine::Component, public Engine::Injectable<L
   Engine::Handle<Engine::UI::RectTransform> _rectTransform;
   Engine::SignalSubscription _statsChanged;
   Engine::Subscription _opening, _closed;
-};
-
-class LeagueStatsView : public Engine::Component, public Engine::Injectable<LeagueStatsView> {
- public:
-  Engine::Handle<Engine::UI::Text> _leagueNameText;
-  Engine::Handle<Engine::UI::Text> _matchStatText;
-  void Construct(Controller::Game::LevelController& levelController, Controller::Game::RankController& rankController);
-  void Start() override;
-
- private:
-  Controller::Game::LevelController* _levelController = nullptr;
-  Controller::Game::RankController* _rankController = nullptr;
 };
 
 // Upper case of the ASCII letters; other characters are kept as they are.

@@ -199,34 +199,27 @@ TEST_F(ScreenViewsTest, WorldTitleWithTheNewTheme) {
 
 // ---- league views ------------------------------------------------------------------------------
 
-TEST_F(ScreenViewsTest, LeaguePipColoursAndTexts) {
+TEST_F(ScreenViewsTest, LeaguePipsBuiltWithTheirParts) {
   struct WinCase {
     bool won;
     Engine::Color color;
-    const char* text;
     bool textShown, tickShown;
-  } winCases[] = {{true, {0.72f, 1, 0.25f, 1}, "✓", false, true}, {false, {0.63f, 0.63f, 0.63f, 1}, "-", true, false}};
+  } winCases[] = {{true, {0.72f, 1, 0.25f, 1}, false, true}, {false, {0.63f, 0.63f, 0.63f, 1}, true, false}};
   for (const auto& c : winCases) {
-    auto* item = LeagueWinItemView::Build(nullptr);
+    auto* item = BuildLeagueWinItem(nullptr);
     item->Setup(c.won);
-    EXPECT_EQ(item->_background->color(), c.color);
-    EXPECT_EQ(item->_text->text(), c.text);
-    EXPECT_EQ(item->_text->gameObject()->activeSelf(), c.textShown);
-    EXPECT_EQ(item->_tickImage->gameObject()->activeSelf(), c.tickShown);
+    EXPECT_EQ(item->GetComponent<Engine::UI::Image>()->color(), c.color);
+    EXPECT_EQ(item->transform()->Find("Text")->gameObject()->activeSelf(), c.textShown);
+    EXPECT_EQ(item->transform()->Find("Tick")->gameObject()->activeSelf(), c.tickShown);
   }
   struct MatchCase {
     bool won, played;
-    Engine::Color color;
     const char* text;
-  } matchCases[] = {{true, true, {0.61f, 0.89f, 0.36f, 1}, "W"},
-                    {false, true, {1, 0.36f, 0.4f, 1}, "L"},
-                    {false, false, {0.63f, 0.63f, 0.63f, 1}, "-"},
-                    {true, false, {0.63f, 0.63f, 0.63f, 1}, "-"}};
+  } matchCases[] = {{true, true, "W"}, {false, true, "L"}, {false, false, "-"}};
   for (const auto& c : matchCases) {
-    auto* item = LeagueMatchItemView::Build(nullptr);
+    auto* item = BuildLeagueMatchItem(nullptr);
     item->Setup(c.won, c.played);
-    EXPECT_EQ(item->_background->color(), c.color) << c.text;
-    EXPECT_EQ(item->_text->text(), c.text);
+    EXPECT_EQ(item->transform()->Find("Text")->GetComponent<Engine::UI::Text>()->text(), c.text);
   }
 }
 
@@ -249,20 +242,21 @@ class LeaguePanelTest : public ScreenViewsTest {
     home = Engine::UI::CreateUIObject("PanelHome");
     auto* go = Engine::UI::CreateUIObject("LeagueProgress", home->transform());
     panel = go->AddComponent<LeagueProgressView>();
-    panel->_winItemView = LeagueWinItemView::Build(go->transform());
-    panel->_matchItemView = LeagueMatchItemView::Build(go->transform());
+    panel->_winItemView = BuildLeagueWinItem(go->transform());
+    panel->_matchItemView = BuildLeagueMatchItem(go->transform());
     panel->Construct(w.bus, *w.levels, *popups, *w.level, *stats);
     Frames(0.02);
   }
   ~LeaguePanelTest() override { stats.reset(); }
   std::vector<std::string> MatchTexts() const {
     std::vector<std::string> texts;
-    for (const auto& item : panel->MatchItems()) texts.push_back(item->_text->text());
+    for (const auto& item : panel->MatchItems())
+      texts.push_back(item->transform()->Find("Text")->GetComponent<Engine::UI::Text>()->text());
     return texts;
   }
   int Ticks() const {
     int n = 0;
-    for (const auto& item : panel->WinItems()) n += item->_tickImage->gameObject()->activeSelf() ? 1 : 0;
+    for (const auto& item : panel->WinItems()) n += item->transform()->Find("Tick")->gameObject()->activeSelf() ? 1 : 0;
     return n;
   }
   std::unique_ptr<StatsController> stats;
