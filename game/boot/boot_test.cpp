@@ -18,6 +18,7 @@
 #include "framework/routines/routine_manager.h"
 #include "engine/animation/animator.h"
 #include "engine/rendering/camera.h"
+#include "engine/rendering/mesh_renderer.h"
 #include "game/boot/game_boot.h"
 #include "game/camera/camera_controller.h"
 #include "game/crowd/supporter.h"
@@ -347,12 +348,18 @@ TEST_F(BootTest, TheEconomyServicesAreLiveInTheGameScene) {
   // The store's preview anchor was injected: a viewed cup appears under it.
   auto* storeShower = Engine::FindFirstObjectOfType<Core::Controller::Game::StoreShower>();
   ASSERT_NE(storeShower, nullptr);
-  if (!store.CurrentCup->GetTemplate().IsRegistered())
-    rt->Templates().Register(store.CurrentCup->MeshDir, [](Engine::Transform* parent) {
-      return Engine::GameObject::Create("CupPreview", parent);
-    });
+  // The store's items have their authored templates at boot: the previews are the items' own objects.
+  Engine::LogCapture previewLog;
   c.Resolve<Engine::SignalBus>().Fire(Signals::Common::CupViewedSignal(store.CurrentCup));
-  EXPECT_NE(storeShower->CurrentPreview(), nullptr);
+  ASSERT_NE(storeShower->CurrentPreview(), nullptr);
+  auto* cupFilter = storeShower->CurrentPreview()->GetComponent<Engine::MeshFilter>();
+  ASSERT_NE(cupFilter, nullptr);
+  EXPECT_EQ(cupFilter->sharedMesh(), store.CurrentCup->GetMesh());
+  c.Resolve<Engine::SignalBus>().Fire(Signals::Common::SkinViewedSignal(store.CurrentSkin));
+  ASSERT_NE(storeShower->CurrentPreview(), nullptr);
+  EXPECT_FALSE(storeShower->CurrentPreview()->GetComponentsInChildren<Engine::MeshRenderer>(true).empty());
+  EXPECT_EQ(previewLog.Count(Engine::LogLevel::Error), 0u)
+      << (previewLog.Lines(Engine::LogLevel::Error).empty() ? "" : previewLog.Lines(Engine::LogLevel::Error)[0]);
   auto& formations = c.Resolve<Core::Controller::Game::FormationController>();
   EXPECT_EQ(&formations.Formations(), &Assets().Formations->Formations);
   // A formation button builds the preview rack through the game's container, its cups asleep.

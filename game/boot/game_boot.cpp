@@ -1,5 +1,7 @@
 #include "game/boot/game_boot.h"
 
+#include "game/boot/catalogue_templates.h"
+
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/scene_context.h"
@@ -310,12 +312,10 @@ void GameBoot::Register(Engine::Runtime& runtime) {
 
   auto& templates = runtime.Templates();
   Ball::RegisterTemplate(templates);
-  if (auto& state = runtime.Service<BootState>(); state.assets) Cups::RegisterRackTemplates(templates, *state.assets->Levels);
+  if (auto& state = runtime.Service<BootState>(); state.assets) RegisterCatalogueTemplates(templates, *state.assets);
   Core::View::RegisterPooledViewTemplates(templates);
   Core::UI::View::RegisterPooledViewTemplates(templates);
   Core::UI::Screen::AddGameScreens(runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>());
-  if (auto& state = runtime.Service<BootState>(); state.assets && state.assets->Themes && state.assets->Materials)
-    Themes::RegisterThemeTemplates(templates, *state.assets->Themes, *state.assets->Materials);
 
   // The "Game" scene, part by part, in build order.
   auto& game = runtime.Service<GameSceneParts>();

@@ -15,6 +15,14 @@
 
 namespace Core::Themes {
 
+Engine::PrimitiveType ReadPrimitive(const Engine::DataNode& node) {
+  std::string name = Data::ReadText(node);
+  for (auto type : {Engine::PrimitiveType::Sphere, Engine::PrimitiveType::Capsule, Engine::PrimitiveType::Cylinder,
+                    Engine::PrimitiveType::Cube, Engine::PrimitiveType::Plane, Engine::PrimitiveType::Quad})
+    if (name == Engine::PrimitiveTypeName(type)) return type;
+  node.Fail("must name a primitive (Sphere, Capsule, Cylinder, Cube, Plane, Quad)");
+}
+
 namespace {
 
 struct Part {
@@ -24,14 +32,6 @@ struct Part {
   Engine::Vector3 position;
   Engine::Vector3 scale;
 };
-
-Engine::PrimitiveType ReadPrimitive(const Engine::DataNode& node) {
-  std::string name = Data::ReadText(node);
-  for (auto type : {Engine::PrimitiveType::Sphere, Engine::PrimitiveType::Capsule, Engine::PrimitiveType::Cylinder,
-                    Engine::PrimitiveType::Cube, Engine::PrimitiveType::Plane, Engine::PrimitiveType::Quad})
-    if (name == Engine::PrimitiveTypeName(type)) return type;
-  node.Fail("must name a primitive (Sphere, Capsule, Cylinder, Cube, Plane, Quad)");
-}
 
 Engine::Vector3 PositiveScale(Data::AssetReader& r, const std::string& member) {
   Engine::DataNode node = r.Member(member);

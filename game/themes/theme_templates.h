@@ -6,7 +6,9 @@
 
 namespace Engine {
 class TemplateRegistry;
-}
+class DataNode;
+enum class PrimitiveType;
+}  // namespace Engine
 namespace Core::Data {
 class ThemeContainer;
 class MaterialContainer;
@@ -20,6 +22,9 @@ inline constexpr const char* ThemeTemplatesPath = "Themes/ThemeTemplates";
 // environment. Throws Engine::DataError naming the file and member when the file breaks a rule or
 // when a path of the catalogue has no template in it. Board parts paint with the shared table
 // materials, so the colour themes reach them.
+// The primitive a member names (Sphere, Capsule, Cylinder, Cube, Plane, Quad); fails the node otherwise.
+Engine::PrimitiveType ReadPrimitive(const Engine::DataNode& node);
+
 void RegisterThemeTemplates(Engine::TemplateRegistry& templates, const Data::ThemeContainer& themes,
                             const Data::MaterialContainer& materials, const std::string& path = ThemeTemplatesPath);
 
