@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/prefs/preferences_store.h"
+#include "game/flow/bonus_level_controller.h"
+#include "meta/user/user_data_controller.h"
+#include <nlohmann/json.hpp>
 #include "game/autoplay/headless_game.h"
 #include "meta/autoplay/screen_autoplay.h"
 
@@ -22,11 +26,12 @@ struct Played {
   std::string stuck;  // where an unfinished run stood
 };
 
-Played Play(unsigned seed, int matches) {
+Played Play(unsigned seed, int matches, std::shared_ptr<Engine::PreferencesStore> store = nullptr) {
   Played out;
   Engine::LogCapture log;
   HeadlessGame::Options options;
   options.seed = seed;
+  options.store = store;
   options.assetDirectory = std::string(CUPDUEL_SOURCE_DIR) + "/data";
   HeadlessGame game(options);
   ScriptedPlayer::Options play;
@@ -72,6 +77,44 @@ TEST(ScreenAutoplay, ThrowsInTheMatchesAndReportsTheScreensEachPassed) {
   }
   int won = static_cast<int>(std::count_if(run.records.begin(), run.records.end(), [](auto& r) { return r.won; }));
   EXPECT_GT(won, 0);
+  EXPECT_TRUE(run.errors.empty()) << ::testing::PrintToString(run.errors);
+}
+
+// A stored player in house 2 (the tournament unlocked) with 60 coins and a bonus level pending.
+std::shared_ptr<Engine::PreferencesStore> StoredPlayer() {
+  std::shared_ptr<Engine::PreferencesStore> store(Engine::PreferencesStore::Open(":memory:"));
+  {
+    HeadlessGame::Options options;
+    options.store = store;
+    options.assetDirectory = std::string(CUPDUEL_SOURCE_DIR) + "/data";
+    HeadlessGame first(options);
+    EXPECT_TRUE(first.Boot());
+  }
+  const char* key = Core::Data::User::UserDataController::UserDataKey;
+  auto record = nlohmann::json::parse(store->GetString(key, "{}"));
+  record["UserProgress"]["LastPlayedHouseIndex"] = 2;
+  record["UserEarning"]["CoinAmount"] = 60;
+  store->SetString(key, record.dump());
+  store->SetInt(Core::Controller::Game::BonusLevelController::ShouldPlayBonusKey, 1);
+  return store;
+}
+
+TEST(ScreenAutoplay, ABonusLevelQuickMatchesAndATournamentMatchOnTheScreens) {
+  Played run = Play(4, 6, StoredPlayer());
+  ASSERT_TRUE(run.finished) << ::testing::PrintToString(run.lines) << run.stuck;
+  std::vector<std::string> modes;
+  for (const auto& r : run.records) modes.push_back(r.mode);
+  ASSERT_GE(run.records.size(), 3u);
+  // The pending bonus level first, then a quick match whose win pays the tournament's fee.
+  EXPECT_EQ(run.records[0].mode, "bonus");
+  EXPECT_EQ(run.records[0].screens, (std::vector<std::string>{"StartScreen", "BonusEntryScreen", "InGameScreen", "BonusScreen"}));
+  EXPECT_NE(std::find(modes.begin(), modes.end(), "tournament"), modes.end()) << ::testing::PrintToString(run.lines);
+  for (const MatchRecord& r : run.records) {
+    SCOPED_TRACE(MatchLine(r));
+    const auto& s = r.screens;
+    EXPECT_NE(std::find(s.begin(), s.end(), ResultScreen(r)), s.end());
+    if (r.mode == "tournament") EXPECT_NE(std::find(s.begin(), s.end(), "MatchUpScreen"), s.end());
+  }
   EXPECT_TRUE(run.errors.empty()) << ::testing::PrintToString(run.errors);
 }
 
