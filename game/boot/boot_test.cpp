@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "meta/hud/match_hud.h"
+#include "meta/hud/shot_texts.h"
+#include "meta/screens/hud_views.h"
+#include "meta/screen_views/league_views.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -446,6 +451,32 @@ TEST_F(BootTest, TheNewLookHidesTheWallsAndBatchesOneEnvironmentForTheHouse) {
   for (auto* r : environment->GetComponentsInChildren<Engine::MeshRenderer>()) EXPECT_TRUE(batching->Contains(r)) << r->name();
 }
 
+TEST_F(BootTest, TheMatchHudIsInTheGameSceneAndTheTutorialDrivesItsSlider) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  Frames(2);
+  auto& c = *GameContainer();
+  auto& slider = c.Resolve<Core::UI::View::ThrowForceAmountView>();
+  auto& trail = c.Resolve<Core::UI::View::SwipeVisualizerView>();
+  EXPECT_FALSE(slider.gameObject()->activeSelf()) << "hidden until a level starts";
+  EXPECT_FALSE(trail.gameObject()->activeSelf()) << "hidden until a drag";
+  auto& tutorial = c.Resolve<Tutorial::TutorialController>();
+  EXPECT_EQ(tutorial.ThrowForceAmountView.Get(), static_cast<Tutorial::IThrowForceAmountView*>(&slider));
+  auto* counter = Engine::FindFirstObjectOfType<Core::UI::View::BounceShotAmountText>();
+  ASSERT_NE(counter, nullptr) << "the shot texts are in the scene and injected";
+  auto* countText = counter->GetComponentInChildren<Engine::UI::Text>();
+  ASSERT_NE(countText, nullptr);
+  EXPECT_EQ(countText->text(), "x0");
+  c.Resolve<Engine::SignalBus>().Fire(Signals::Logic::BounceShotOccuredSignal(nullptr, nullptr));
+  EXPECT_EQ(countText->text(), "x1");
+  // The league panel is in the scene and hides outside the league mode.
+  auto& canvas = c.ResolveId<Engine::UI::Canvas>(Engine::BindingId(Core::Data::BindingIds::GameCanvas));
+  auto* league = canvas.GetComponentInChildren<Core::UI::View::LeagueProgressView>(true);
+  ASSERT_NE(league, nullptr);
+  EXPECT_FALSE(league->gameObject()->activeSelf()) << "hidden outside the league mode";
+}
+
 TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {
   GameBoot::Start(*rt, {});
   GiveConsent();
@@ -521,7 +552,7 @@ TEST_F(BootTest, AModulesPartJoinsTheGameSceneAfterTheBuiltInOnes) {
   GameBoot::Start(*rt, {});
   EXPECT_EQ(rt->Service<GameSceneParts>().Names(),
             (std::vector<std::string>{"Table", "LevelSpawner", "Sides", "Board", "Camera", "Canvas", "TutorialHand",
-                                      "Previews", "CameraPoses", "Crowd", "StaticBatching"}));
+                                      "Previews", "CameraPoses", "Crowd", "StaticBatching", "MatchHud"}));
   Engine::Handle<Engine::GameObject> hud;
   rt->Service<GameSceneParts>().Add("Hud", [&](GameSceneBuild& build) {
     ASSERT_NE(build.canvas, nullptr) << "the canvas part ran before";

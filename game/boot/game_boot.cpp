@@ -32,6 +32,13 @@
 #include "game/presentation/pooled_views.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/tutorial/tutorial_hand_animation_view.h"
+#include "game/effects/effect_views.h"
+#include "meta/hud/match_hud.h"
+#include "meta/hud/shot_texts.h"
+#include "meta/progression/currency_controller.h"
+#include "meta/screens/hud_views.h"
+#include "meta/screen_views/league_views.h"
+#include "meta/user/user_data_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_shower.h"
 #include "meta/views/pooled_views.h"
@@ -223,6 +230,68 @@ void BuildTutorialHand(GameSceneBuild& build) {
   build.refs.tutorialHandAnimationView = hand->AddComponent<Tutorial::TutorialHandAnimationView>();
 }
 
+// The match HUD and the shot texts on the game canvas, and the scene's effect props; the scene's
+// context injects them.
+void BuildHud(GameSceneBuild& build) {
+  if (!build.canvas) {
+    Engine::Debug::LogError("Game scene: the HUD needs the canvas part");
+    return;
+  }
+  namespace V = Core::UI::View;
+  Engine::Transform* canvas = build.canvas->transform();
+  auto text = [](Engine::GameObject* parent, const char* name) {
+    return Engine::UI::CreateUIObject(name, parent->transform())->AddComponent<Engine::UI::Text>();
+  };
+  auto* balls = Engine::UI::CreateUIObject("RemainingBallAmount", canvas);
+  balls->AddComponent<V::RemainingBallAmountView>()->_ballAmountText = text(balls, "Count");
+
+  auto* force = Engine::UI::CreateUIObject("ThrowForceAmount", canvas);
+  auto* slider = force->AddComponent<V::ThrowForceAmountView>();
+  slider->_amountSlider = force->AddComponent<Engine::UI::Slider>();
+  slider->_fillImage = Engine::UI::CreateUIObject("Fill", force->transform())->AddComponent<Engine::UI::Image>();
+  slider->_percentageText = text(force, "Percentage");
+  build.refs.throwForceAmountView = slider;
+
+  auto* swipe = Engine::UI::CreateUIObject("SwipeVisualizer", canvas);
+  auto* trail = swipe->AddComponent<V::SwipeVisualizerView>();
+  trail->_lineRenderer = swipe->AddComponent<Engine::UI::UILineRenderer>();
+  trail->_lineRenderer->SetPoints({{0, 0}, {0, 0}});
+  build.refs.swipeVisualizerView = trail;
+
+  auto* player = Engine::UI::CreateUIObject("PlayerUi", canvas);
+  player->AddComponent<V::PlayerUiView>()->SetNicknameText(text(player, "Nickname"));
+  auto* enemy = Engine::UI::CreateUIObject("EnemyUi", canvas);
+  enemy->AddComponent<V::EnemyUiView>()->SetParts(
+      text(enemy, "Nickname"), Engine::UI::CreateUIObject("Flag", enemy->transform())->AddComponent<Engine::UI::Image>());
+
+  auto* perfect = Engine::UI::CreateUIObject("PerfectText", canvas);
+  perfect->AddComponent<V::PerfectTextView>()->SetText(text(perfect, "Text"));
+  auto* bounce = Engine::UI::CreateUIObject("BounceShotText", canvas);
+  auto* bounceLabel = bounce->AddComponent<V::BounceShotTextView>();
+  bounceLabel->_bounceShotText = text(bounce, "Text");
+  bounceLabel->_bounceShotText->SetText("Bounce Shot!");
+  auto* bounceCount = Engine::UI::CreateUIObject("BounceShotAmount", canvas);
+  bounceCount->AddComponent<V::BounceShotAmountText>()->SetText(text(bounceCount, "Text"));
+  auto* combo = Engine::UI::CreateUIObject("ComboText", canvas);
+  auto* comboLabel = combo->AddComponent<V::ComboTextView>();
+  comboLabel->_comboDescText = text(combo, "Description");
+  comboLabel->_comboDescText->SetText("Combo");
+  comboLabel->_comboCountText = text(combo, "Count");
+
+  Engine::GameObject::Create("Confetti")->AddComponent<Core::View::ConfettiEffectView>();
+  auto* cola = Engine::UI::CreateUIObject("ColaText", canvas);
+  cola->AddComponent<Core::View::ColaTextView>();
+  text(cola, "Text")->SetText("Cola");
+  Engine::GameObject::Create("MatchUpStage")->AddComponent<Core::View::MatchUpActivater>();
+
+  // The league panel waits on the canvas between the screens it visits.
+  auto* league = Engine::UI::CreateUIObject("LeagueProgress", canvas);
+  auto* panel = league->AddComponent<V::LeagueProgressView>();
+  auto* pips = Engine::UI::CreateUIObject("Pips", league->transform());
+  panel->_winItemView = V::BuildLeagueWinItem(pips->transform());
+  panel->_matchItemView = V::BuildLeagueMatchItem(pips->transform());
+}
+
 void BuildGame(Engine::Scene&) {
   auto& rt = Engine::Runtime::Current();
   auto& state = rt.Service<BootState>();
@@ -270,6 +339,7 @@ void GameBoot::Register(Engine::Runtime& runtime) {
   game.Add("CameraPoses", BuildCameraPoses);
   game.Add("Crowd", BuildCrowd);
   game.Add("StaticBatching", BuildStaticBatching);
+  game.Add("MatchHud", BuildHud);
 
   auto& scenes = runtime.Scenes();
   scenes.RegisterScene(SceneNames::Loader, BuildLoader);

@@ -45,6 +45,7 @@
 #include "meta/sdk_glue/sdk_ads.h"
 #include "meta/sdk_glue/sdk_level_analytics.h"
 #include "meta/tutorial/tutorial_controller.h"
+#include "meta/hud/match_hud.h"
 
 namespace Core::Boot {
 
@@ -211,6 +212,11 @@ void GameInstaller::InstallTutorial() {
     c.Bind<Tutorial::TutorialHandAnimationView>().FromInstance(*hand).AsSingle().NonLazy();
   else
     Missing("tutorialHandAnimationView", "TutorialHandAnimationView");
+  // The HUD's slider and trail, for the tutorial and whoever else needs them.
+  if (auto* slider = _refs.throwForceAmountView.Get())
+    c.Bind<UI::View::ThrowForceAmountView>().FromInstance(*slider).AsSingle().NonLazy();
+  if (auto* trail = _refs.swipeVisualizerView.Get())
+    c.Bind<UI::View::SwipeVisualizerView>().FromInstance(*trail).AsSingle().NonLazy();
 }
 
 void GameInstaller::InstallServices() {

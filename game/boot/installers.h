@@ -22,6 +22,10 @@ class PopupManager;
 namespace Tutorial {
 class TutorialHandAnimationView;
 }
+namespace Core::UI::View {
+class ThrowForceAmountView;
+class SwipeVisualizerView;
+}  // namespace Core::UI::View
 namespace Vennik::Notices {
 class NoticeManager;
 }
@@ -59,6 +63,8 @@ class GameInstaller : public Engine::MonoInstaller {
     Engine::Handle<Engine::Transform> ballLauncherTransform;
     Engine::Handle<Engine::Transform> wallsTransform;
     Engine::Handle<Tutorial::TutorialHandAnimationView> tutorialHandAnimationView;
+    Engine::Handle<Core::UI::View::ThrowForceAmountView> throwForceAmountView;
+    Engine::Handle<Core::UI::View::SwipeVisualizerView> swipeVisualizerView;
     Engine::Handle<Controller::Game::FormationShower> formationShower;
     // The table parts whose mesh the house's board replaces.
     std::shared_ptr<Data::BoardMeshes> boardMeshes;

@@ -11,7 +11,12 @@
 #include "framework/popups/animation_strategies.h"
 #include "framework/popups/popup_manager.h"
 #include "meta/progression/meta_test_world.h"
+#include "meta/progression/currency_controller.h"
+#include "meta/progression/leaderboard_controller.h"
+#include "meta/screens/screen_ads.h"
 #include "meta/screens/screens.h"
+#include "meta/store/reward_controller.h"
+#include "meta/store/store_controller.h"
 
 namespace {
 

@@ -117,7 +117,24 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
   templates.Register(FormationButtonView::TemplatePath, [](Engine::Transform* parent) {
     return BuildListButton<FormationButtonView>(parent, "FormationButtonView");
   });
-  RegisterComponentTemplate<LeaderboardItemView>(templates, LeaderboardItemView::TemplatePath, "LeaderboardItemView");
+  templates.Register(LeaderboardItemView::TemplatePath, [](Engine::Transform* parent) {
+    auto* root = Engine::UI::CreateUIObject("LeaderboardItemView", parent);
+    Engine::UI::RectTransform::Of(root)->SetSizeDelta({900, 120});
+    auto* row = root->AddComponent<LeaderboardItemView>();
+    row->_background = root->AddComponent<Engine::UI::Image>();
+    auto text = [root](const char* name) {
+      return Engine::UI::CreateUIObject(name, root->transform())->AddComponent<Engine::UI::Text>();
+    };
+    row->_rankText = text("Rank");
+    row->_nicknameText = text("Nickname");
+    row->_trophyCountText = text("TrophyCount");
+    row->_profilePictureImage = Engine::UI::CreateUIObject("Picture", root->transform())->AddComponent<Engine::UI::Image>();
+    auto* frame = Engine::UI::CreateUIObject("Frame", root->transform());
+    frame->AddComponent<Engine::UI::Image>();
+    frame->SetActive(false);
+    row->_frame = frame;
+    return root;
+  });
   RegisterComponentTemplate<CoinItemView>(templates, CoinItemView::TemplatePath, "CoinItemView");
   templates.Register(StoreButtonView::TemplatePath, [](Engine::Transform* parent) {
     return BuildListButton<StoreButtonView>(parent, "StoreButtonView");
@@ -129,6 +146,47 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
     root->AddComponent<FlagButtonItemView>()->SetFlagImage(image);
     return root;
   });
+}
+
+Engine::UI::RectTransform* LeaderboardItemView::RectTransform() {
+  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  return _rectTransform.Get();
+}
+
+void LeaderboardItemView::SetRank(int rank) {
+  _rank = rank;
+  if (auto* t = _rankText.Get()) t->SetText(std::to_string(rank));
+}
+
+void LeaderboardItemView::SetNickname(const std::string& nickname) {
+  if (auto* t = _nicknameText.Get()) t->SetText(nickname);
+}
+
+void LeaderboardItemView::SetProfilePicture(const std::string& picture) {
+  if (auto* i = _profilePictureImage.Get()) i->SetSprite(picture);
+}
+
+void LeaderboardItemView::SetAsPlayer() {
+  if (auto* f = _frame.Get()) f->SetActive(true);
+}
+
+void LeaderboardItemView::HideFrame() {
+  if (auto* f = _frame.Get()) f->SetActive(false);
+}
+
+bool LeaderboardItemView::IsPlayerFrameShown() const {
+  auto* f = _frame.Get();
+  return f && f->activeSelf();
+}
+
+void LeaderboardItemView::SetTrophyCount(int amount) {
+  _trophyCount = amount;
+  if (auto* t = _trophyCountText.Get()) t->SetText("x" + std::to_string(amount));
+}
+
+Engine::UI::RectTransform* CoinItemView::RectTransform() {
+  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  return _rectTransform.Get();
 }
 
 }  // namespace Core::UI::View

@@ -9,6 +9,8 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "framework/leaderboard/leaderboard_item.h"
 #include "game/data/formation_container.h"
 #include "game/data/sellable.h"
 #include "game/data/sprite.h"
@@ -83,22 +85,57 @@ class FormationButtonView::Pool : public Engine::MemoryPool<FormationButtonView>
   static constexpr const char* GroupName = "Pool-FormationButton";
 };
 
-class LeaderboardItemView : public Engine::Component {
+// A row of the house leaderboard.
+class LeaderboardItemView : public Engine::Component, public Vennik::Leaderboard::ILeaderboardItem {
  public:
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/LeaderboardItemView";
+
+  Engine::Handle<Engine::UI::Text> _rankText;
+  Engine::Handle<Engine::UI::Text> _nicknameText;
+  Engine::Handle<Engine::UI::Text> _trophyCountText;
+  Engine::Handle<Engine::UI::Image> _profilePictureImage;
+  Engine::Handle<Engine::UI::Image> _background;
+  Engine::Handle<Engine::GameObject> _frame;
+
+  Engine::UI::RectTransform* RectTransform() override;
+  Engine::UI::Image* Background() override { return _background.Get(); }
+  int Rank() const override { return _rank; }
+  int TrophyCount() const override { return _trophyCount; }
+  void SetRank(int rank) override;
+  void SetNickname(const std::string& nickname) override;
+  void SetProfilePicture(const std::string& picture) override;
+  void SetAsPlayer() override;
+  void SetTrophyCount(int amount) override;
+  bool IsPlayerFrameShown() const;
+  void HideFrame();
+
+ private:
+  Engine::Handle<Engine::UI::RectTransform> _rectTransform;
+  int _rank = 0;
+  int _trophyCount = 0;
 };
 
+// Rows come out shown with their frame hidden, whatever an earlier use left.
 class LeaderboardItemView::Pool : public Engine::MemoryPool<LeaderboardItemView> {
  public:
   static constexpr int Size = 10;
   static constexpr const char* GroupName = "Pool-LeaderboardItem";
+  void OnSpawned(LeaderboardItemView& item) override {
+    Engine::MemoryPool<LeaderboardItemView>::OnSpawned(item);
+    item.HideFrame();
+  }
 };
 
 class CoinItemView : public Engine::Component {
  public:
   class Pool;
   static constexpr const char* TemplatePath = "Prefabs/CoinItemView";
+  // The icon's own rectangle, which the coin flight moves, scales and re-parents.
+  Engine::UI::RectTransform* RectTransform();
+
+ private:
+  Engine::Handle<Engine::UI::RectTransform> _rectTransform;
 };
 
 class CoinItemView::Pool : public Engine::MemoryPool<CoinItemView> {

@@ -53,6 +53,14 @@ void Log::Editor(const LogMessage& message, std::string_view tag) {
   Engine::Debug::Log(Format(tag, "EDITOR", message.Text()));
 }
 
+Log& Log::Instance() {
+  // Never destroyed: a worker may write during the process's own exit.
+  static Log* const log = new Log();
+  return *log;
+}
+
+void Log::ResetInstance() { Instance().SetLogLevel(LogLevel::Error); }
+
 void Log::SetLogLevel(LogLevel level, bool) { _level.store(static_cast<int>(level)); }
 
 }  // namespace Orv::Components

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "sdk/core/auto_singleton.h"
 #include "sdk/core/invariant_text.h"
 
 namespace Orv::Components {
@@ -45,8 +44,14 @@ class LogMessage {
   std::string _text;
 };
 
-class Log : public AutoSingleton<Log> {
+// The SDK's logger belongs to the process, not to a runtime: worker tasks (retries, probes) may
+// still write while a runtime ends, after the runtime's own singletons are gone.
+class Log {
  public:
+  static Log& Instance();
+  // Back to the fresh level, Error (tests).
+  static void ResetInstance();
+
   void Debug(const LogMessage& message, std::string_view tag);
   void Info(const LogMessage& message, std::string_view tag);
   void Warn(const LogMessage& message, std::string_view tag);
@@ -69,7 +74,6 @@ class Log : public AutoSingleton<Log> {
   static std::string Format(std::string_view tag, std::string_view level, std::string_view message);
 
  private:
-  friend class AutoSingleton<Log>;
   Log() = default;
   bool Admits(LogLevel severity) const { return _level.load() >= static_cast<int>(severity); }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 
 using Orv::Components::Log;
 using Orv::Components::LogLevel;
@@ -112,6 +115,32 @@ TEST_F(LogTest, SetAndGetTheLevel) {
   log.SetLogLevel(LogLevel::Warning, true);
   EXPECT_EQ(log.GetLogLevel(), LogLevel::Warning);
   EXPECT_STREQ(Orv::Components::LogLevelName(LogLevel::Debug), "Debug");
+}
+
+// A retry or probe on a worker may still write while a runtime ends; under the sanitizer a logger
+// that went with the runtime shows as a use after free here.
+TEST(LogLifetime, AWorkerWritingWhileRuntimesEndKeepsOneLiveLogger) {
+  Engine::LogCapture capture;
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::thread worker([&] {
+    while (!stop) {
+      Log::Instance().Error("still here", "Worker");
+      ++written;
+    }
+  });
+  const Log* first = nullptr;
+  for (int round = 0; round < 20; ++round) {
+    Engine::Runtime runtime;
+    const Log* current = &Log::Instance();
+    if (!first) first = current;
+    EXPECT_EQ(current, first) << "round " << round;
+    const int before = written;
+    while (written < before + 10) std::this_thread::yield();
+  }
+  stop = true;
+  worker.join();
+  EXPECT_TRUE(capture.Contains("still here"));
 }
 
 }  // namespace
