@@ -77,7 +77,7 @@ GameObject* GameObject::Create(const std::string& name, Transform* parent) {
   go->_components.push_back(transform);
   GameObject* parentObject = parent ? parent->gameObject() : nullptr;
   if (parentObject) {
-    go->_parent = parentObject;
+    go->SetParentLink(parentObject);
     go->_scene = parentObject->_scene;
     parentObject->_children.push_back(go);
     go->UpdateActiveInHierarchy(parentObject->_activeInHierarchy);
@@ -220,11 +220,6 @@ void DontDestroyOnLoad(GameObject* object) {
 }
 
 // ---- Transform -------------------------------------------------------------------------------
-
-Transform* Transform::parent() const {
-  GameObject* p = gameObject()->parent();
-  return p ? p->transform() : nullptr;
-}
 
 uint64_t Transform::version() const {
   uint64_t v = _version;

@@ -86,6 +86,10 @@ class GameObject : public Object {
   Transform* _transform = nullptr;
   Scene* _scene = nullptr;
   GameObject* _parent = nullptr;
+  void SetParentLink(GameObject* p) {
+    _parent = p;
+    _transform->_parentTransform = p ? p->_transform : nullptr;
+  }
   std::vector<std::shared_ptr<Component>> _components;
   std::vector<std::shared_ptr<GameObject>> _children;
 };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <typeindex>
+#include <unordered_map>
 
 namespace Engine {
 
@@ -12,7 +14,8 @@ std::atomic<int64_t> g_nextInstanceId{1};
 
 Object::Object() : _instanceId(g_nextInstanceId.fetch_add(1)) {}
 
-std::string SimpleTypeName(const std::type_info& type) {
+namespace {
+std::string ComputeSimpleTypeName(const std::type_info& type) {
   int status = 0;
   char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   std::string name = (status == 0 && demangled) ? demangled : type.name();
@@ -27,6 +30,15 @@ std::string SimpleTypeName(const std::type_info& type) {
   }
   auto pos = plain.rfind("::");
   return pos == std::string::npos ? plain : plain.substr(pos + 2);
+}
+}  // namespace
+
+const std::string& SimpleTypeName(const std::type_info& type) {
+  // Demangling is costly and the answer never changes; one table per thread needs no lock.
+  thread_local std::unordered_map<std::type_index, std::string> names;
+  auto it = names.find(type);
+  if (it == names.end()) it = names.emplace(type, ComputeSimpleTypeName(type)).first;
+  return it->second;
 }
 
 }  // namespace Engine

@@ -71,7 +71,7 @@ class Handle {
 };
 
 // Simple (unqualified, template arguments removed) name of a type, e.g. "RoutineManager".
-std::string SimpleTypeName(const std::type_info& type);
+const std::string& SimpleTypeName(const std::type_info& type);
 template <class T>
 std::string TypeName() {
   return SimpleTypeName(typeid(T));

@@ -272,7 +272,7 @@ std::shared_ptr<GameObject> SceneManager::Detach(GameObject* object) {
       owner = *it;
       list.erase(it);
     }
-    object->_parent = nullptr;
+    object->SetParentLink(nullptr);
   } else if (object->_scene) {
     owner = object->_scene->RemoveRoot(object);
   }
@@ -284,7 +284,7 @@ void SceneManager::Reparent(GameObject* object, GameObject* newParent) {
   auto owner = Detach(object);
   if (!owner) return;
   if (newParent) {
-    object->_parent = newParent;
+    object->SetParentLink(newParent);
     newParent->_children.push_back(owner);
     if (object->_scene != newParent->_scene) object->EnterScene(newParent->_scene);
   } else {

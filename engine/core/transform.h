@@ -8,7 +8,8 @@ namespace Engine {
 
 class Transform : public Component {
  public:
-  Transform* parent() const;
+  // Kept by the owning object whenever its parent changes, so the hot pose walks skip two hops.
+  Transform* parent() const { return _parentTransform; }
   // Keeps the world pose by default, like the platform.
   void SetParent(Transform* newParent, bool worldPositionStays = true);
   int childCount() const;
@@ -60,6 +61,8 @@ class Transform : public Component {
   static uint64_t LatestStamp();
 
  private:
+  friend class GameObject;
+  Transform* _parentTransform = nullptr;
   Vector3 _localPosition;
   Quaternion _localRotation;
   Vector3 _localScale = Vector3::one();

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/tags_layers.h"
@@ -39,11 +41,21 @@ Vector3 Refuse(const char* why) {
 
 // The cup kinds (Cup, DefaultCup, BonusCup, ...) are named "...Cup"; the rack needs no more of
 // them than where they stand and which one a signal names.
+bool IsCupKind(const std::type_info& type) {
+  // Answered once per type: the name test is far dearer than the lookup.
+  thread_local std::unordered_map<std::type_index, bool> kinds;
+  auto it = kinds.find(type);
+  if (it != kinds.end()) return it->second;
+  const std::string& name = Engine::SimpleTypeName(type);
+  bool cup = name.size() >= 3 && name.compare(name.size() - 3, 3, "Cup") == 0;
+  kinds.emplace(type, cup);
+  return cup;
+}
+
 const void* CupComponentOf(Engine::GameObject& object) {
   for (auto& c : object.components()) {
     if (c->IsDestroyPending()) continue;
-    std::string name = Engine::SimpleTypeName(typeid(*c));
-    if (name.size() >= 3 && name.compare(name.size() - 3, 3, "Cup") == 0) return dynamic_cast<const void*>(c.get());
+    if (IsCupKind(typeid(*c))) return dynamic_cast<const void*>(c.get());
   }
   return nullptr;
 }
