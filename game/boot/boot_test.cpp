@@ -34,6 +34,8 @@
 #include "game/boot/names.h"
 #include "game/boot/scene_loader.h"
 #include "game/cups/cup.h"
+#include "game/players/enemy.h"
+#include "game/players/player.h"
 #include "game/flow/level_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
@@ -475,6 +477,59 @@ TEST_F(BootTest, TheMatchHudIsInTheGameSceneAndTheTutorialDrivesItsSlider) {
   auto* league = canvas.GetComponentInChildren<Core::UI::View::LeagueProgressView>(true);
   ASSERT_NE(league, nullptr);
   EXPECT_FALSE(league->gameObject()->activeSelf()) << "hidden outside the league mode";
+}
+
+TEST_F(BootTest, TheHealthBarsFollowEachSidesHealthAndTheLabelsFollowTheFigures) {
+  GameBoot::Start(*rt, {});
+  GiveConsent();
+  ASSERT_TRUE(FramesUntil([&] { return gameStarted > 0; }));
+  auto& c = *GameContainer();
+  auto& level = c.Resolve<Core::Controller::Game::LevelController>();
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  Frames(2);
+  auto* enemy = Engine::FindFirstObjectOfType<Enemy>();
+  ASSERT_NE(enemy, nullptr);
+  auto& canvas = c.ResolveId<Engine::UI::Canvas>(Engine::BindingId(Core::Data::BindingIds::GameCanvas));
+  Engine::UI::Slider* enemyBar = nullptr;
+  int bars = 0;
+  for (auto* bar : canvas.GetComponentsInChildren<Core::UI::View::HealthBarView>(true)) {
+    ++bars;
+    if (bar->gameObject()->name() == "EnemyHealthBar") enemyBar = bar->HealthSlider();
+  }
+  EXPECT_EQ(bars, 2) << "one bar per side";
+  ASSERT_NE(enemyBar, nullptr);
+  EXPECT_TRUE(enemyBar->gameObject()->activeSelf()) << "shown at the level's full health";
+  EXPECT_FLOAT_EQ(enemyBar->value(), 1.0f);
+  ASSERT_GT(enemy->HealthDecreaseAmount(), 0.0f);
+  float share = enemy->HealthDecreaseAmount() / Assets().Settings->EnemyMaxHealth;
+  ASSERT_LT(share, 1.0f) << "the opponent's rack holds more than one cup";
+  // A ball the opponent did not throw lands in one of its cups.
+  c.Resolve<Engine::SignalBus>().Fire(Signals::Logic::BallEnteredToCupSignal(nullptr, nullptr));
+  Frames(2);
+  EXPECT_NEAR(enemyBar->value(), 1.0f - share, 1e-5);
+  EXPECT_TRUE(enemyBar->gameObject()->activeSelf());
+
+  auto* playerLabel = canvas.GetComponentInChildren<Core::UI::View::PlayerUiView>(true);
+  auto* enemyLabel = canvas.GetComponentInChildren<Core::UI::View::EnemyUiView>(true);
+  auto* player = Engine::FindFirstObjectOfType<Player>();
+  ASSERT_TRUE(playerLabel && enemyLabel && player);
+  // The opponent's label hides in training; shown, it must still know its figure.
+  enemyLabel->gameObject()->SetActive(true);
+  Frames(1);
+  Engine::Vector3 playerOffset = playerLabel->transform()->position() - player->transform()->position();
+  Engine::Vector3 enemyOffset = enemyLabel->transform()->position() - enemy->transform()->position();
+  EXPECT_GT(playerOffset.y, 0.0f) << "above the figure";
+  EXPECT_GT(enemyOffset.y, 0.0f) << "above the figure";
+  // Move both figures' sides: each label keeps its place over its own figure.
+  player->transform()->SetPosition(player->transform()->position() + Engine::Vector3{1, 0, 0});
+  enemy->transform()->SetPosition(enemy->transform()->position() + Engine::Vector3{0, 0, -2});
+  Frames(1);
+  auto near = [](Engine::Vector3 a, Engine::Vector3 b) {
+    return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
+  };
+  EXPECT_TRUE(near(playerLabel->transform()->position(), player->transform()->position() + playerOffset));
+  EXPECT_TRUE(near(enemyLabel->transform()->position(), enemy->transform()->position() + enemyOffset));
 }
 
 TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {

@@ -136,7 +136,9 @@ void BuildLevelSpawner(GameSceneBuild& build) {
 
 // Both sides of the table, the player's throwing from the table part's ball launcher.
 void BuildSides(GameSceneBuild& build) {
-  Players::BuildSides(build.refs.ballLauncherTransform.Get(), Cups::LoadTable().EnemyLauncherPosition);
+  auto sides = Players::BuildSides(build.refs.ballLauncherTransform.Get(), Cups::LoadTable().EnemyLauncherPosition);
+  build.playerSide = sides.player;
+  build.enemySide = sides.enemy;
 }
 
 // The anchors of the formation screen's preview rack and the store's item preview, clear of the table.
@@ -259,10 +261,28 @@ void BuildHud(GameSceneBuild& build) {
   build.refs.swipeVisualizerView = trail;
 
   auto* player = Engine::UI::CreateUIObject("PlayerUi", canvas);
-  player->AddComponent<V::PlayerUiView>()->SetNicknameText(text(player, "Nickname"));
+  auto* playerLabel = player->AddComponent<V::PlayerUiView>();
+  playerLabel->SetNicknameText(text(player, "Nickname"));
   auto* enemy = Engine::UI::CreateUIObject("EnemyUi", canvas);
-  enemy->AddComponent<V::EnemyUiView>()->SetParts(
-      text(enemy, "Nickname"), Engine::UI::CreateUIObject("Flag", enemy->transform())->AddComponent<Engine::UI::Image>());
+  auto* enemyLabel = enemy->AddComponent<V::EnemyUiView>();
+  enemyLabel->SetParts(text(enemy, "Nickname"),
+                       Engine::UI::CreateUIObject("Flag", enemy->transform())->AddComponent<Engine::UI::Image>());
+  // Each side's health drives its bar; both labels float above their figures.
+  auto healthBar = [&](Engine::GameObject* side, const char* name) {
+    auto* health = side ? side->GetComponent<DefaultHealth>() : nullptr;
+    if (!health) {
+      Engine::Debug::LogError(std::string("Game scene: ") + name + " needs the sides part");
+      return;
+    }
+    auto* barObject = Engine::UI::CreateUIObject(name, canvas);
+    auto* slider = Engine::UI::CreateUIObject("Slider", barObject->transform())->AddComponent<Engine::UI::Slider>();
+    barObject->AddComponent<V::HealthBarView>()->SetDamageable(health, slider);
+  };
+  healthBar(build.playerSide, "PlayerHealthBar");
+  healthBar(build.enemySide, "EnemyHealthBar");
+  constexpr Engine::Vector3 labelOffset{0, 2.5f, 0};
+  if (build.playerSide) playerLabel->SetTarget(build.playerSide->transform(), labelOffset);
+  if (build.enemySide) enemyLabel->SetTarget(build.enemySide->transform(), labelOffset);
 
   auto* perfect = Engine::UI::CreateUIObject("PerfectText", canvas);
   perfect->AddComponent<V::PerfectTextView>()->SetText(text(perfect, "Text"));

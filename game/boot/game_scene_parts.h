@@ -27,6 +27,8 @@ struct GameSceneBuild {
   Engine::GameObject* playerRackContainer = nullptr;  // the rack the player throws at goes under it
   Engine::GameObject* enemyRackContainer = nullptr;   // the player's own formation goes under it
   Engine::GameObject* canvas = nullptr;
+  Engine::GameObject* playerSide = nullptr;  // each side's object carries its health and figure
+  Engine::GameObject* enemySide = nullptr;
 };
 
 using GameScenePart = std::function<void(GameSceneBuild&)>;
