@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
@@ -43,7 +44,7 @@ constexpr float GoodEnoughMiss = 0.06f;
 constexpr double MatchPause = 1.0;
 constexpr int FingerId = 0;
 
-float Deg2Rad(float d) { return d * 3.14159265358979f / 180.0f; }
+float Deg2Rad(float d) { return d * Engine::Mathf::PI / 180.0f; }
 }  // namespace
 
 std::optional<Vector3> DescendingCrossing(Vector3 from, Vector3 v, float y, Vector3 gravity) {
@@ -79,7 +80,7 @@ Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, 
     return std::sqrt(dx * dx + dz * dz);
   };
   Vector3 toTarget = target - from;
-  float heading = std::clamp(std::atan2(toTarget.x, toTarget.z) * 180.0f / 3.14159265358979f, -MaxHeading, MaxHeading);
+  float heading = std::clamp(std::atan2(toTarget.x, toTarget.z) * 180.0f / Engine::Mathf::PI, -MaxHeading, MaxHeading);
   float length = MinSwipeY;
   float best = std::numeric_limits<float>::infinity();
   auto consider = [&](float h, float l) {
