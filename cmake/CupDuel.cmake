@@ -8,6 +8,11 @@
 #   cupduel_bench(<target> SOURCES ... DEPS ...)
 
 set(CUPDUEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+# CI builds with warnings as errors, so a new warning fails the build.
+option(CUPDUEL_WERROR "Treat compiler warnings as errors" OFF)
+if(CUPDUEL_WERROR)
+  list(APPEND CUPDUEL_WARNINGS -Werror)
+endif()
 
 function(cupduel_module target)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})

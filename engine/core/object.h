@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeindex>
 #include <string>
 #include <typeinfo>
 
@@ -72,6 +73,7 @@ class Handle {
 
 // Simple (unqualified, template arguments removed) name of a type, e.g. "RoutineManager".
 const std::string& SimpleTypeName(const std::type_info& type);
+const std::string& SimpleTypeName(std::type_index type);
 template <class T>
 std::string TypeName() {
   return SimpleTypeName(typeid(T));

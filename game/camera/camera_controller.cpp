@@ -1,6 +1,5 @@
 #include "game/camera/camera_controller.h"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
@@ -18,19 +17,6 @@ using Signals::Level::LevelLoadedSignal;
 using Signals::Level::LevelStartedSignal;
 using Signals::Logic::ThrowTurnChangedSignal;
 
-namespace {
-
-std::string UnqualifiedName(std::type_index type) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                   std::free);
-  std::string name = (status == 0 && demangled) ? demangled.get() : type.name();
-  size_t colon = name.rfind("::");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
-}
-
-}  // namespace
-
 CameraController::Screen CameraController::ScreenNamed(const std::string& name) {
   if (name == "StartScreen") return Screen::Start;
   if (name == "MatchUpScreen") return Screen::MatchUp;
@@ -40,7 +26,7 @@ CameraController::Screen CameraController::ScreenNamed(const std::string& name) 
 }
 
 CameraController::Screen CameraController::ScreenOf(std::type_index popupType) {
-  return ScreenNamed(UnqualifiedName(popupType));
+  return ScreenNamed(Engine::SimpleTypeName(popupType));
 }
 
 void CameraController::Construct(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings,

@@ -17,6 +17,7 @@
 #include "game/data/game_settings.h"
 #include "game/data/store_container.h"
 #include "game/signals/signals.h"
+#include "meta/store/shop_screens.h"
 #include "meta/views/pooled_views.h"
 
 namespace Core::Controller::Game {
@@ -30,7 +31,6 @@ namespace Core::UI::Screen {
 
 class IScreenAds;
 
-enum class StoreTabType { None = 0, Skin = 1, Cup = 2 };
 
 // The coins a video pays in the shops: the setting times the house number (index + 1).
 int VideoCoins(const Data::GameSettings& settings, const Controller::Game::LevelController& level);
@@ -41,7 +41,7 @@ class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, pub
   static constexpr const char* NotEnoughCoinText = "Not Enough Coin!";
   static constexpr const char* GainCoinPlacement = "Store Screen - Gain Coin";
   // Raised when the player switches between the skin and cup tabs.
-  static inline Vennik::Extensions::MulticastAction<StoreTabType> OnTabChanged;
+  static inline Vennik::Extensions::MulticastAction<StoreTabType>& OnTabChanged = Controller::Game::ShopScreens::OnTabChanged;
 
   using ConstructDeps =
       Engine::Deps<Engine::SignalBus, Data::GameSettings, Engine::Optional<IScreenAds>,

@@ -1,5 +1,7 @@
 #include "meta/store/formation_controller.h"
 
+#include "meta/store/shop_screens.h"
+
 #include <algorithm>
 
 #include "engine/core/log.h"
@@ -11,11 +13,9 @@
 #include "game/cups/cup.h"
 #include "game/signals/signals.h"
 #include "meta/progression/currency_controller.h"
-#include "meta/screens/screens.h"
 
 namespace Core::Controller::Game {
 
-using ::Core::UI::Screen::FormationScreen;
 using ::Core::UI::View::FormationButtonView;
 using Signals::Common::FormationViewedSignal;
 
@@ -188,7 +188,7 @@ void FormationController::OnFormationButtonClicked(int levelId, FormationButtonV
 }
 
 void FormationController::OnPopupClosed(std::type_index type) {
-  if (type != std::type_index(typeid(FormationScreen))) return;
+  if (!ShopScreens::IsFormation(type)) return;
   DestroyPreview();
   if (auto* button = CurrentViewedFormationButton.Get()) button->Unselect();
   CurrentViewedFormationButton = {};

@@ -11,7 +11,6 @@
 namespace Core::Controller::Game {
 
 using namespace Signals::Common;
-using ::Core::UI::Screen::StoreScreen;
 using ::Core::UI::Screen::StoreTabType;
 using ::Core::UI::View::StoreButtonView;
 
@@ -58,7 +57,7 @@ StoreController::StoreController(Engine::SignalBus& signalBus, Data::StoreContai
       _userData(userData),
       _currencyController(currencyController) {
   _closedToken = popupManager.OnClosed.Add([this](std::type_index type) { OnPopupClosed(type); });
-  _tabToken = StoreScreen::OnTabChanged.Add([this](StoreTabType tab) { OnTabChanged(tab); });
+  _tabToken = ShopScreens::OnTabChanged.Add([this](StoreTabType tab) { OnTabChanged(tab); });
   _clickToken =
       StoreButtonView::OnClicked.Add([this](int id, StoreButtonView* button) { OnStoreButtonClicked(id, button); });
 
@@ -83,7 +82,7 @@ StoreController::StoreController(Engine::SignalBus& signalBus, Data::StoreContai
 
 StoreController::~StoreController() {
   if (auto* popups = _popupManager.Get()) popups->OnClosed.Remove(_closedToken);
-  StoreScreen::OnTabChanged.Remove(_tabToken);
+  ShopScreens::OnTabChanged.Remove(_tabToken);
   StoreButtonView::OnClicked.Remove(_clickToken);
 }
 
@@ -214,7 +213,7 @@ void StoreController::OnTabChanged(StoreTabType tab) {
 }
 
 void StoreController::OnPopupClosed(std::type_index type) {
-  if (type != std::type_index(typeid(StoreScreen))) return;
+  if (!ShopScreens::IsStore(type)) return;
   if (auto* button = CurrentViewedStoreButton.Get()) button->Unselect();
   CurrentViewedStoreButton = {};
 }

@@ -10,7 +10,7 @@
 #include "engine/di/signal_bus.h"
 #include "game/data/binding_ids.h"
 #include "game/data/store_container.h"
-#include "meta/screens/screens.h"
+#include "meta/store/shop_screens.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/views/pooled_views.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/log.h"
 #include "framework/popups/popup_manager.h"
 #include "game/sides/character_animation.h"
-#include "meta/screens/screens.h"
+#include "meta/store/shop_screens.h"
 
 namespace Core::Controller::Game {
 
@@ -66,7 +66,7 @@ void StoreShower::OnSkinViewed(const SkinViewedSignal& signal) {
 }
 
 void StoreShower::OnPopupClosing(std::type_index type) {
-  if (type == std::type_index(typeid(::Core::UI::Screen::StoreScreen))) DestroyPreview();
+  if (ShopScreens::IsStore(type)) DestroyPreview();
 }
 
 }  // namespace Core::Controller::Game
