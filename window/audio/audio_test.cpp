@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
+#include "framework/audio/audio_manager.h"
+#include "framework/audio/playlist.h"
 #include "platform/audio/audio_source.h"
 #include "window/audio/clip_synth.h"
 #include "window/audio/sdl_audio_mixer.h"
@@ -528,6 +532,50 @@ TEST_F(SdlMixerTest, OneMixerAtATime) {
   EXPECT_NE(error.find("already open"), std::string::npos) << error;
 }
 
+// The audio manager's channels, mutes, pause and playlists, heard.
+TEST_F(SdlMixerTest, TheAudioManagerIsHeard) {
+  using Vennik::AudioSystem::Scripts::AudioManager;
+  using Vennik::AudioSystem::Scripts::Playlist;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Engine::PlayerPrefs::SetStore(Engine::PreferencesStore::Open(":memory:"));
+  runtime->Scenes().CreateScene("Test");
+  auto frames = [&](double seconds) {
+    for (double t = 0.0; t < seconds; t += 0.05) {
+      clock->Advance(0.05);
+      runtime->Frame();
+    }
+  };
+  {
+    AudioManager manager(Engine::GameObject::Create("Audio")->transform());
+    Playlist playlist({std::make_shared<AudioClip>(AudioClip{"Music/Match", 118.5f})});
+    ASSERT_NE(manager.PlayPlaylist(&playlist), nullptr);
+    frames(0.5);  // past the fade-in
+    EXPECT_TRUE(AllSounding(tap.Next(3)));
+    manager.ToggleBackgroundMusicVolume();
+    EXPECT_TRUE(AllSilent(tap.Next(3)));
+    manager.ToggleBackgroundMusicVolume();
+    EXPECT_TRUE(AllSounding(tap.Next(3)));
+    manager.Pause();
+    EXPECT_TRUE(AllSilent(tap.Next(3)));
+    manager.Resume();
+    EXPECT_TRUE(AllSounding(tap.Next(3)));
+    manager.SetMasterVolume(0.0f);
+    EXPECT_TRUE(AllSilent(tap.Next(3)));
+    manager.SetMasterVolume(1.0f);
+
+    AudioSource* coin = manager.PlaySoundEffect(std::make_shared<AudioClip>(AudioClip{"Sfx/Coin", 0.4f}), false);
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(Mix_Playing(mixer->ChannelOf(*coin)), 1);
+    manager.ToggleSoundEffectVolume();  // the effect is muted, the music plays on
+    EXPECT_EQ(Mix_Volume(mixer->ChannelOf(*coin), -1), 0);
+    EXPECT_GT(Mix_Volume(mixer->ChannelOf(*playlist.AudioSource.Get()), -1), 0);
+    manager.StopSoundEffect(coin, false);
+    manager.StopPlaylist(&playlist, false);
+    EXPECT_TRUE(AllSilent(tap.Next(3)));
+  }
+  Engine::PlayerPrefs::SetStore(nullptr);
+}
+
 // ---- starting audio for the app ----
 
 struct StartCase {
@@ -579,6 +627,37 @@ TEST(StartAudioTest, SilentWithOneWarningWithoutADeviceAndAnyBadClipIsAProblem) 
     s->Stop();
     AudioSystem::SetMixer(nullptr);
   }
+}
+
+// Everything written to stderr while `run` runs.
+template <typename Run>
+std::string Stderr(Run run) {
+  TempFolder dir;
+  const std::string path = (dir.path() / "stderr.txt").string();
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  FILE* file = std::fopen(path.c_str(), "w");
+  ::dup2(::fileno(file), 2);
+  run();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::fclose(file);
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(StartAudioTest, ProbingTheSystemsSoundWithoutACardSaysNothingButTheWarning) {
+  Env driver("SDL_AUDIODRIVER", "alsa");
+  AudioStartup audio;
+  std::ostringstream warnings;
+  AudioOptions options;
+  options.clipFolder = GENERATED_CLIP_DIR;
+  const std::string said = Stderr([&] { audio = StartAudio(options, warnings); });
+  if (!audio.silent) GTEST_SKIP() << "this machine has a sound card";
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(Lines(warnings.str()), 1) << warnings.str();
+  EXPECT_TRUE(audio.ok()) << audio.problem;
 }
 
 TEST(StartAudioTest, AnUnreadableClipListIsAProblem) {

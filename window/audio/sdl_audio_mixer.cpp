@@ -1,6 +1,7 @@
 #include "window/audio/sdl_audio_mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,22 @@ using Platform::Audio::AudioSource;
 
 namespace {
 bool g_open = false;  // SDL_mixer has one device per process
+
+// Without a sound card ALSA's library writes a page of its own errors to stderr while SDL probes
+// it; the one warning about having no device says all of it. SDL loads the library at run time,
+// so its error handler is set the same way.
+void DropAlsaMessages(const char*, int, const char*, int, const char*, ...) {}
+void QuietAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&DropAlsaMessages);
+    return true;  // kept loaded: the handler must stay for as long as SDL may use the library
+  }();
+  (void)done;
+}
 
 std::string LoadProblem(const std::string& name, const std::string& path, const std::string& why) {
   return "Cannot load audio clip \"" + name + "\" from " + path + ": " + why;
@@ -42,6 +59,7 @@ std::unique_ptr<SdlAudioMixer> SdlAudioMixer::Open(const AudioOptions& options, 
     return nullptr;
   };
   if (g_open) return fail("an audio mixer is already open");
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
   if (Mix_OpenAudio(options.frequency, AUDIO_S16SYS, 2, options.chunkSize) != 0) {
     std::string why = Mix_GetError();
