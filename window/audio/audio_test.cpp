@@ -283,11 +283,14 @@ class Tap {
     for (int i = 0; i < len / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     std::lock_guard<std::mutex> lock(tap->_mutex);
     tap->_peaks.push_back(peak);
+    tap->_bytes = len;
     tap->_changed.notify_all();
   }
-  size_t Count() {
+  // Bytes of one mixed buffer (the device's choice, whatever was asked for).
+  int BufferBytes() {
+    Next(1);
     std::lock_guard<std::mutex> lock(_mutex);
-    return _peaks.size();
+    return _bytes;
   }
   // The peaks of the `n` buffers mixed from now on (every one of them mixed after the calls made
   // before this one returned).
@@ -304,6 +307,7 @@ class Tap {
   std::mutex _mutex;
   std::condition_variable _changed;
   std::vector<int> _peaks;
+  int _bytes = 0;
 };
 
 constexpr int kBufferFrames = 512;
@@ -324,6 +328,7 @@ class SdlMixerTest : public ::testing::Test {
   std::shared_ptr<SdlAudioMixer> mixer;
   Tap tap;
   std::ostringstream warnings;
+  int framesPerBuffer = 0;
 
   void Open(int channels = 16, std::string clipFolder = GENERATED_CLIP_DIR) {
     std::string error;
@@ -339,6 +344,7 @@ class SdlMixerTest : public ::testing::Test {
     ASSERT_EQ(format, AUDIO_S16SYS);
     mixer->SetWarnings(&warnings);
     Mix_SetPostMix(&Tap::Callback, &tap);
+    framesPerBuffer = std::max(1, tap.BufferBytes() / 2 / mixer->DeviceChannels());
     AudioSystem::SetMixer(mixer);
   }
   void TearDown() override {
@@ -354,7 +360,9 @@ class SdlMixerTest : public ::testing::Test {
   }
   // Buffers covering about `seconds` of sound.
   size_t Buffers(double seconds) const {
-    return static_cast<size_t>(std::ceil(seconds * mixer->DeviceFrequency() / kBufferFrames));
+    // Before Open has measured a buffer this cannot be asked.
+    EXPECT_GT(framesPerBuffer, 0);
+    return static_cast<size_t>(std::ceil(seconds * mixer->DeviceFrequency() / framesPerBuffer));
   }
 };
 
