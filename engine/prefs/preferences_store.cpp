@@ -139,11 +139,7 @@ PreferencesStore::OpenResult PreferencesStore::OpenDatabase(const std::string& p
     }
   }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  // The data-folder lock makes this program the file's only user, so the write-ahead log's index
-  // lives in this process's memory (no -shm file to map: one that cannot be written would end the
-  // program with SIGBUS). Other connections of this process, such as the analytics event store,
-  // share that index; another process is kept out.
-  int rc = sqlite3_open_v2(path.c_str(), &_db, flags, path == ":memory:" ? nullptr : "unix-excl");
+  int rc = sqlite3_open_v2(path.c_str(), &_db, flags, _vfs);
   if (rc != SQLITE_OK) {
     _problem = path + " cannot be opened: " + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
     Close();
@@ -250,6 +246,8 @@ std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path
   store->_path = path;
   store->_busyTimeoutMs = options.busyTimeoutMs;
   store->_fileCheckIntervalMs = options.fileCheckIntervalMs;
+  // "unix-excl" keeps the log index in memory and holds the file for this process alone.
+  if (options.soleUser && path != ":memory:") store->_vfs = "unix-excl";
   if (path != ":memory:") {
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) ::mkdir(parent.c_str(), 0700);
@@ -438,8 +436,8 @@ bool PreferencesStore::WriteToNewFile(const std::string& why) {
   }
   if (auto problem = PrepareFile(_path)) return lost(*problem);
   sqlite3* fresh = nullptr;
-  int rc = sqlite3_open_v2(_path.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           "unix-excl");
+  int rc =
+      sqlite3_open_v2(_path.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, _vfs);
   if (rc != SQLITE_OK) {
     std::string problem = fresh ? sqlite3_errmsg(fresh) : sqlite3_errstr(rc);
     sqlite3_close_v2(fresh);

@@ -25,6 +25,12 @@ struct PreferencesOptions {
   // How often a write checks that the path still names the open file (deleted or replaced under
   // the running program). 0 checks at every write.
   int fileCheckIntervalMs = 1000;
+  // The caller holds the data-folder lock, so no other process opens the file: the write-ahead
+  // log's index then lives in this process's memory instead of a -shm file (one that cannot be
+  // written would end the program with SIGBUS at the closing checkpoint). Other connections of
+  // this process, such as the analytics event store, still share the file; another process is
+  // kept out.
+  bool soleUser = false;
 };
 
 class PreferencesStore {
@@ -106,6 +112,7 @@ class PreferencesStore {
   std::string _path;
   std::optional<std::string> _movedAside;
   int _fileCheckIntervalMs = 1000;
+  const char* _vfs = nullptr;
   // Values that did not reach the file, newest per key, and why the last attempt failed.
   std::map<std::string, Value> _pending;
   std::string _pendingWhy;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -241,8 +242,7 @@ TEST_F(PrefsFileTest, TheFileAndItsJournalsArePrivate) {
     return st.st_mode & 0777;
   };
   EXPECT_EQ(mode((dir / "made").string()), 0700u);
-  for (const char* suffix : {"", "-wal"}) EXPECT_EQ(mode(file + suffix), 0600u) << suffix;
-  EXPECT_FALSE(fs::exists(file + "-shm")) << "the log's index is kept in memory, never in a file";
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode(file + suffix), 0600u) << suffix;
   store.reset();
   // An older file made with looser modes is narrowed.
   chmod(file.c_str(), 0644);
@@ -418,7 +418,7 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
     SCOPED_TRACE(c.name);
     fs::create_directories(dir / "data");
     std::string file = (dir / "data" / "prefs.sqlite").string();
-    auto store = PreferencesStore::Open(file, PreferencesOptions{5000, 0});
+    auto store = PreferencesStore::Open(file, PreferencesOptions{5000, 0, true});
     ASSERT_TRUE(store->SetString("UserDataKey", "three houses"));
     ASSERT_TRUE(store->SetInt("ConsentKey", 1));
     switch (c.fault) {
@@ -448,7 +448,7 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
       if (e.path().filename().string().find(".replaced-") == std::string::npos) continue;
       std::ifstream in(e.path());
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      keptOther = text == "someone else's";
+      keptOther = keptOther || text == "someone else's";
     }
     EXPECT_EQ(keptOther, c.fault == Fault::ReplaceFile) << "another file in its place is kept aside";
     reopened.reset();
@@ -472,37 +472,63 @@ TEST_F(PrefsFileTest, TheFileIsCheckedAtMostOncePerInterval) {
   EXPECT_EQ(reopened->GetInt("b"), 2);
 }
 
-TEST_F(PrefsFileTest, NoShmFileIsUsedAndASecondConnectionOfTheProcessWorks) {
-  // A -shm that cannot be made at all (a folder in its place) must not matter.
-  fs::create_directories(File() + "-shm");
-  auto store = PreferencesStore::Open(File());
-  ASSERT_EQ(store->state(), PreferencesStore::State::Ok) << store->problem();
-  ASSERT_TRUE(store->SetString("UserDataKey", "x"));
-  // The analytics event store opens its own connection on the same file.
-  sqlite3* events = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(File().c_str(), &events, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr),
-            SQLITE_OK);
-  sqlite3_busy_timeout(events, 2000);
-  Exec(events, "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS events(id TEXT); INSERT INTO events VALUES('e1');");
-  ASSERT_TRUE(store->SetString("UserDataKey", "y"));
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(events, "SELECT svalue FROM prefs WHERE key='UserDataKey';", -1, &st, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "y") << "both see each other's writes";
-  sqlite3_finalize(st);
-  Exec(events, "INSERT INTO events VALUES('e2');");
-  sqlite3_close(events);
-  store.reset();
-  EXPECT_TRUE(fs::is_directory(File() + "-shm"));
-  fs::remove(File() + "-shm");
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM events;", -1, &st, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(st, 0), 2);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+// Another program on the file, in a fresh process (a forked copy would inherit SQLite's view of
+// the locks this process holds).
+PreferencesStore::State StateInAnotherProcess(const std::string& file) {
+  std::string command = std::string(OPEN_HELPER_PROGRAM) + " '" + file + "'";
+  int status = std::system(command.c_str());
+  if (!WIFEXITED(status)) return PreferencesStore::State::Unusable;
+  return WEXITSTATUS(status) == 0   ? PreferencesStore::State::Ok
+         : WEXITSTATUS(status) == 2 ? PreferencesStore::State::Busy
+                                    : PreferencesStore::State::Unusable;
+}
+
+TEST_F(PrefsFileTest, TheSoleUserNeedsNoShmFileAndItsProcessShares) {
+  for (bool sole : {true, false}) {
+    SCOPED_TRACE(sole ? "sole user" : "shared file");
+    // A -shm that cannot be made at all (a folder in its place) must not matter to the sole user.
+    if (sole) fs::create_directories(File() + "-shm");
+    PreferencesOptions options;
+    options.soleUser = sole;
+    auto store = PreferencesStore::Open(File(), options);
+    ASSERT_EQ(store->state(), PreferencesStore::State::Ok) << store->problem();
+    ASSERT_TRUE(store->SetString("UserDataKey", "x"));
+    // The analytics event store opens its own connection on the same file.
+    sqlite3* events = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(File().c_str(), &events, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(events, 2000);
+    Exec(events,
+         "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS events(id TEXT); INSERT INTO events VALUES('e1');");
+    ASSERT_TRUE(store->SetString("UserDataKey", "y"));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(events, "SELECT svalue FROM prefs WHERE key='UserDataKey';", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "y") << "both see each other's writes";
+    sqlite3_finalize(st);
+    Exec(events, "INSERT INTO events VALUES('e2');");
+    // Another process: kept out of the sole user's file, welcome on a shared one.
+    EXPECT_EQ(StateInAnotherProcess(File()), sole ? PreferencesStore::State::Busy : PreferencesStore::State::Ok);
+    sqlite3_close(events);
+    store.reset();
+    if (sole) {
+      EXPECT_TRUE(fs::is_directory(File() + "-shm")) << "never opened";
+      fs::remove(File() + "-shm");
+    }
+    auto reopened = PreferencesStore::Open(File());
+    EXPECT_EQ(reopened->GetString("UserDataKey"), "y");
+    EXPECT_EQ(reopened->GetInt("other", -1), sole ? -1 : 1);
+    reopened.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM events;", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    for (const auto& name : Files()) fs::remove_all(dir / name);
+  }
 }
 
 TEST(PlayerPrefsFacade, DefaultsToAPrivateInMemoryStore) {
