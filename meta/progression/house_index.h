@@ -13,5 +13,9 @@ int NormalizedHouseIndex(int houseIndex, int houseCount);
 // Null when the catalogue has no house.
 std::shared_ptr<Data::HouseData> CatalogueHouse(const Data::LevelContainer& levels, int houseIndex);
 int LevelCountOfHouse(const Data::LevelContainer& levels, int houseIndex);
+// The sum over the house indices 0 .. endHouse-1 of LevelCountOfHouse(k) * (base + k * step), held
+// within the int range. It takes time by the catalogue's size, not by endHouse: a stored index
+// may be large.
+int SumOverHouses(const Data::LevelContainer& levels, int endHouse, int base, int step);
 
 }  // namespace Core::Controller::Game

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 #include "engine/core/log.h"
@@ -28,6 +29,26 @@ TEST(HouseIndex, TrainingOnceThenCycle) {
     SCOPED_TRACE(std::to_string(c.house) + " of " + std::to_string(c.count));
     EXPECT_EQ(NormalizedHouseIndex(c.house, c.count), c.expected);
   }
+}
+
+TEST(HouseIndex, SumOverHousesMatchesTheSumHouseByHouseAndSaturates) {
+  for (const std::vector<int>& counts : {std::vector<int>{1}, {1, 2, 6}, {3, 3, 3, 3}, {2, 5}, {4, 1, 7, 2, 9}}) {
+    auto levels = MetaTest::MakeLevels(counts);
+    for (auto [base, step] : {std::pair{10, 5}, {0, 0}, {7, 0}, {0, 3}, {100, -2}}) {
+      for (int end = -1; end <= 40; ++end) {
+        long long expected = 0;
+        for (int k = 0; k < end; ++k)
+          expected += static_cast<long long>(LevelCountOfHouse(*levels, k)) * (base + k * step);
+        ASSERT_EQ(SumOverHouses(*levels, end, base, step), expected)
+            << counts.size() << " houses, end " << end << ", base " << base << ", step " << step;
+      }
+    }
+    // A stored index that large would take minutes house by house and overflow any int.
+    EXPECT_EQ(SumOverHouses(*levels, INT_MAX, 10, 5), INT_MAX);
+    EXPECT_EQ(SumOverHouses(*levels, INT_MAX, 10, -5), INT_MIN);
+    EXPECT_EQ(SumOverHouses(*levels, INT_MAX, INT_MAX, INT_MAX), INT_MAX);
+  }
+  EXPECT_EQ(SumOverHouses(LevelContainer{}, 5, 10, 5), 0) << "no catalogue, no trophies";
 }
 
 class Coins : public ::testing::Test {
@@ -63,6 +84,25 @@ TEST_F(Coins, LevelRewardUsesTheHouseOfTheEndedLevel) {
   world.PlayQuickMatch(true);
   EXPECT_EQ(world.level->CurrentHouseIndex(), 3) << "the flow moved on";
   EXPECT_EQ(coins->GetCurrentLevelCoinReward(), 50 + 2 * 25);
+}
+
+TEST_F(Coins, BalancesAndRewardsHoldTheIntRange) {
+  world.settings.HouseBaseCoinReward = 50;
+  world.settings.HouseIndexCoinMultiplier = 25;
+  world.settings.BonusIndexCoinMultiplier = 1000;
+  Make(INT_MAX);
+  coins->SetCurrentCoinAmount(INT_MAX - 10);
+  coins->IncreaseCoin(30);
+  EXPECT_EQ(coins->CurrentCoinAmount(), INT_MAX) << "never wraps to a debt";
+  coins->SetCurrentCoinAmount(INT_MIN + 1);
+  coins->DecreaseCoin(5);
+  EXPECT_EQ(coins->CurrentCoinAmount(), INT_MIN);
+  coins->SetCurrentCoinAmount(0);
+  coins->DecreaseCoin(INT_MIN);
+  EXPECT_EQ(coins->CurrentCoinAmount(), INT_MAX);
+  EXPECT_EQ(coins->GetBonusLevelCupCoinReward(0.0f), INT_MAX);
+  world.bus.Fire(LevelEndedSignal(true, 300, GameMode::QuickMatch));
+  EXPECT_EQ(coins->GetCurrentLevelCoinReward(), INT_MAX);
 }
 
 TEST_F(Coins, EveryChangeSavesThenFiresOnce) {
@@ -128,6 +168,22 @@ TEST_F(Trophies, BoundsPastTheCatalogueUseThePlayedHouse) {
   EXPECT_EQ(board->GetLowestTrophyCountInHouse(4), lowest4);
   EXPECT_EQ(board->GetHighestTrophyCountInHouse(4), lowest4 + 6 * 30);
   EXPECT_EQ(board->GetTotalTrophyCountInHouse(3), 2 * 25);
+}
+
+TEST_F(Trophies, AHugeHouseIndexStartsAtOnceAndHoldsTheIntRange) {
+  for (bool league : {false, true}) {
+    SCOPED_TRACE(league ? "league" : "default");
+    world.settings.TrophyIncreaseAmountAtWin = 1000;
+    Make(INT_MAX, INT_MAX, league, INT_MAX);
+    EXPECT_EQ(board->GetHouseTrophyIncreaseAmount(INT_MAX), INT_MAX);
+    EXPECT_EQ(board->GetHighestTrophyCountInHouse(INT_MAX), INT_MAX);
+    auto& entries = board->GetHouseLeaderboard(INT_MAX);
+    ASSERT_FALSE(entries.empty());
+    for (const auto& e : entries) EXPECT_GE(e->TrophyCount, 0) << "nothing wrapped to a negative count";
+    board->TrophyCountBeforeMatch = INT_MAX;
+    world.bus.Fire(LevelEndedSignal(true, 300, GameMode::QuickMatch));
+    EXPECT_EQ(Stored(), INT_MAX);
+  }
 }
 
 TEST_F(Trophies, LeagueRunningCount) {
@@ -254,7 +310,8 @@ TEST_F(Trophies, FlagIndexOutsideTheListShowsNoFlag) {
 TEST(RankNames, RomanNumeralsPastTheList) {
   MetaTest::World world;
   world.Build();
-  for (const char* name : {"N0", "N1", "N2"}) world.ranks.HouseRanks.push_back(std::make_shared<RankData>(RankData{name}));
+  for (const char* name : {"N0", "N1", "N2"})
+    world.ranks.HouseRanks.push_back(std::make_shared<RankData>(RankData{name}));
   RankController ranks(world.bus, world.settings, world.flags, world.ranks, *world.level, world.nicknames);
   struct Case {
     int house;
@@ -296,7 +353,8 @@ TEST_F(Stats, FirstRunWinLossAndTournament) {
   End(false);
   EXPECT_EQ(Results(), (std::vector<int>{-1, -1, -1, 1, 0}));
   EXPECT_EQ(changed, 2);
-  EXPECT_EQ(Vennik::Utilities::PreferenceExtensions::GetIntArray("LevelResultKey"), (std::vector<int32_t>{-1, -1, -1, 1, 0}));
+  EXPECT_EQ(Vennik::Utilities::PreferenceExtensions::GetIntArray("LevelResultKey"),
+            (std::vector<int32_t>{-1, -1, -1, 1, 0}));
   End(true, GameMode::Tournament);
   EXPECT_EQ(changed, 2);
   EXPECT_EQ(Results(), (std::vector<int>{-1, -1, -1, 1, 0}));
