@@ -249,9 +249,12 @@ void GameInstaller::InstallServices() {
   c.BindInterfacesAndSelfTo<MatchUpController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
-        return std::make_shared<Data::User::UserDataController>(
+        auto user = std::make_shared<Data::User::UserDataController>(
             container.ResolveId<Data::User::UserData>(BindingIds::DefaultUserData),
             container.Resolve<Data::FlagContainer>());
+        user->ReportUnknownReferences(container.Resolve<Data::StoreContainer>(),
+                                      container.Resolve<Data::FormationContainer>());
+        return user;
       })
       .AsSingle()
       .NonLazy();

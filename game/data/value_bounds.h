@@ -34,6 +34,9 @@ inline constexpr IntBounds HouseLevelCount{1, 1000};
 inline constexpr IntBounds AiMaxPoint{1, 1000000};
 inline constexpr IntBounds AiPointStep{0, 1000000};
 
+// Game settings a remote value may also set.
+inline constexpr IntBounds WorldChangeInterval{1, INT_MAX};
+
 // Stored progress. The house index grows without wrapping (catalogue lookups wrap it); the limit
 // keeps the trophy and coin sums it feeds finite.
 inline constexpr IntBounds StoredHouseIndex{0, 1000000};

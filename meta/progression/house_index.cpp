@@ -24,7 +24,8 @@ int LevelCountOfHouse(const Data::LevelContainer& levels, int houseIndex) {
 
 int SumOverHouses(const Data::LevelContainer& levels, int endHouse, int base, int step) {
   if (endHouse <= 0 || levels.Houses.empty()) return 0;
-  using Wide = __int128;
+  // Products of a large index, a step and a level count outgrow 64 bits before they are held.
+  __extension__ typedef __int128 Wide;
   // Arithmetic series per cycle position: house k = 1 + r + P*j for j = 0 .. m-1.
   auto series = [&](Wide levelCount, Wide firstIndex, Wide period, Wide m) {
     if (m <= 0) return Wide(0);
