@@ -21,6 +21,8 @@
 #include <vector>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/command_line.h"
 #include "engine/prefs/preferences_store.h"
 
@@ -322,6 +324,38 @@ TEST_F(ExecutableFaults, ProgressThatCannotBeSavedIsSaidAndTheRunFails) {
        at = second.output().find("it is kept in memory and retried", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << second.output();
+}
+
+TEST_F(ExecutableFaults, StoredNumbersOutOfRangeNeitherHangNorWrap) {
+  std::string data = (dir / "data").string();
+  const std::vector<std::string> args{"--headless", "--autoplay", "2", "--accept-consent", "--seed", "9",
+                                      "--data-dir", data};
+  {
+    Child first(args);
+    std::optional<int> status = first.Wait(kRunLimit);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << first.output();
+  }
+  const std::string file = (dir / "data" / "prefs.sqlite").string();
+  {
+    auto store = Engine::PreferencesStore::Open(file);
+    auto record = nlohmann::json::parse(store->GetString("UserDataKey"));
+    record["UserProgress"]["LastPlayedHouseIndex"] = 2147483647;
+    record["UserProgress"]["TournamentRankIndex"] = -7;
+    record["UserEarning"]["CoinAmount"] = 2147483647;
+    ASSERT_TRUE(store->SetString("UserDataKey", record.dump()));
+  }
+  Child second(args);
+  std::optional<int> status = second.Wait(kRunLimit);
+  ASSERT_TRUE(status) << "hung";
+  EXPECT_EQ(*status, 0) << second.output();
+  for (const char* said : {"stored numbers out of range: ", "UserProgress.LastPlayedHouseIndex 2147483647",
+                           "UserProgress.TournamentRankIndex -7"})
+    EXPECT_NE(second.output().find(said), std::string::npos) << said << "\n" << second.output();
+  auto record = nlohmann::json::parse(Engine::PreferencesStore::Open(file)->GetString("UserDataKey"));
+  EXPECT_LE(record["UserProgress"]["LastPlayedHouseIndex"].get<long long>(), 1000002);
+  EXPECT_GE(record["UserProgress"]["TournamentRankIndex"].get<int>(), 0);
+  EXPECT_GT(record["UserEarning"]["CoinAmount"].get<long long>(), 2000000000) << "held, never wrapped";
 }
 
 TEST_F(ExecutableFaults, FoldersThatPermissionsCloseAreRefused) {
