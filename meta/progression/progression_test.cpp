@@ -365,6 +365,15 @@ TEST_F(Stats, FirstRunWinLossAndTournament) {
   EXPECT_EQ(Results(), (std::vector<int>{0, 1, 1, 0, 1}));
 }
 
+TEST_F(Stats, StoredResultsOtherThanLossWinOrNoneReadAsNoneWithOneLine) {
+  Vennik::Utilities::PreferenceExtensions::SetIntArray(StatsController::LevelResultKey, {7, 1, -5, 0, 2147483647});
+  Engine::LogCapture log;
+  Make();
+  EXPECT_EQ(Results(), (std::vector<int>{-1, 1, -1, 0, -1}));
+  EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "stored level results 7, -5, 2147483647"));
+}
+
 TEST_F(Stats, StoredArraysOfOtherShapesAreNormalisedToFive) {
   struct Case {
     const char* name;
