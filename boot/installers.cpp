@@ -28,6 +28,7 @@
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 #include "meta/progression/currency_controller.h"
+#include "meta/progression/house_index.h"
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
@@ -254,6 +255,8 @@ void GameInstaller::InstallServices() {
             container.Resolve<Data::FlagContainer>());
         user->ReportUnknownReferences(container.Resolve<Data::StoreContainer>(),
                                       container.Resolve<Data::FormationContainer>());
+        Controller::Game::NormalizeStoredLevelIndex(*user, container.Resolve<Data::LevelContainer>(),
+                                                    container.Resolve<Data::GameSettings>().LeagueModeEnabled);
         return user;
       })
       .AsSingle()

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "engine/core/log.h"
 #include "game/data/value_bounds.h"
 
 namespace Core::Controller::Game {
@@ -20,6 +21,22 @@ std::shared_ptr<Data::HouseData> CatalogueHouse(const Data::LevelContainer& leve
 int LevelCountOfHouse(const Data::LevelContainer& levels, int houseIndex) {
   auto house = CatalogueHouse(levels, houseIndex);
   return house ? static_cast<int>(house->Levels.size()) : 0;
+}
+
+bool NormalizeStoredLevelIndex(Data::User::UserDataController& user, const Data::LevelContainer& levels,
+                               bool leagueMode) {
+  if (leagueMode) return false;
+  auto& progress = user.Progress();
+  int count = LevelCountOfHouse(levels, progress.LastPlayedHouseIndex);
+  int stored = progress.LastPlayedHouseLevelIndex;
+  if (count <= 0 || (stored >= 0 && stored < count)) return false;
+  int wrapped = ((stored % count) + count) % count;
+  Engine::Debug::LogError("The stored level index " + std::to_string(stored) + " lies outside the " +
+                          std::to_string(count) + " levels of house " + std::to_string(progress.LastPlayedHouseIndex) +
+                          "; level " + std::to_string(wrapped) + " is played.");
+  progress.LastPlayedHouseLevelIndex = wrapped;
+  user.Save();
+  return true;
 }
 
 int SumOverHouses(const Data::LevelContainer& levels, int endHouse, int base, int step) {

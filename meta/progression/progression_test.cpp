@@ -51,6 +51,27 @@ TEST(HouseIndex, SumOverHousesMatchesTheSumHouseByHouseAndSaturates) {
   EXPECT_EQ(SumOverHouses(LevelContainer{}, 5, 10, 5), 0) << "no catalogue, no trophies";
 }
 
+TEST(HouseIndex, AStoredLevelIndexPastItsHouseIsWrappedOutsideLeagueMode) {
+  MetaTest::World world({2, 3, 5});
+  struct Case {
+    int house, level;
+    bool league;
+    int expected;
+    bool said;
+  };
+  for (const Case& c : {Case{1, 2, false, 2, false}, Case{1, 3, false, 0, true}, Case{2, 1000000, false, 0, true},
+                        Case{3, 4, false, 1, true}, Case{0, 1, false, 1, false}, Case{1, 7, true, 7, false}}) {
+    SCOPED_TRACE(std::to_string(c.house) + "/" + std::to_string(c.level) + (c.league ? " league" : ""));
+    world.Build(c.house, c.level);
+    Engine::LogCapture log;
+    EXPECT_EQ(NormalizeStoredLevelIndex(*world.user, *world.levels, c.league), c.said);
+    EXPECT_EQ(world.user->Progress().LastPlayedHouseLevelIndex, c.expected);
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), c.said ? 1u : 0u);
+    auto stored = nlohmann::json::parse(PlayerPrefs::GetString("UserDataKey"));
+    EXPECT_EQ(stored["UserProgress"]["LastPlayedHouseLevelIndex"].get<int>(), c.expected);
+  }
+}
+
 class Coins : public ::testing::Test {
  protected:
   void Make(int house) {
