@@ -96,32 +96,41 @@ TEST_F(PrefsFileTest, ValuesSurviveCloseAndReopen) {
 }
 
 TEST_F(PrefsFileTest, WriteSurvivesSigkillRightAfterItReturned) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  // Read back as the next run reads it: shared, or as the data folder's sole user (whose log index
+  // lives in memory, recovering the log a killed shared run left behind).
+  for (bool sole : {false, true}) {
+    SCOPED_TRACE(sole ? "read back as sole user" : "read back shared");
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      auto store = PreferencesStore::Open(File());
+      store->SetInt("TotalAiPointKey", 42);
+      store->SetString("LevelResultKey", "AAEC");
+      char ok = 'w';
+      if (write(pipeFds[1], &ok, 1) != 1) _exit(3);
+      pause();  // killed here, with the store still open
+      _exit(0);
+    }
+    close(pipeFds[1]);
+    char got = 0;
+    ASSERT_EQ(read(pipeFds[0], &got, 1), 1);
     close(pipeFds[0]);
-    auto store = PreferencesStore::Open(File());
-    store->SetInt("TotalAiPointKey", 42);
-    store->SetString("LevelResultKey", "AAEC");
-    char ok = 'w';
-    if (write(pipeFds[1], &ok, 1) != 1) _exit(3);
-    pause();  // killed here, with the store still open
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  char got = 0;
-  ASSERT_EQ(read(pipeFds[0], &got, 1), 1);
-  close(pipeFds[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
 
-  auto store = PreferencesStore::Open(File());
-  EXPECT_EQ(store->GetInt("TotalAiPointKey"), 42);
-  EXPECT_EQ(store->GetString("LevelResultKey"), "AAEC");
+    ASSERT_TRUE(fs::exists(File() + "-wal")) << "the kill left the log behind";
+    PreferencesOptions options;
+    options.soleUser = sole;
+    auto store = PreferencesStore::Open(File(), options);
+    EXPECT_EQ(store->GetInt("TotalAiPointKey"), 42);
+    EXPECT_EQ(store->GetString("LevelResultKey"), "AAEC");
+  }
 }
 
 TEST_F(PrefsFileTest, DamagedFileIsMovedAsideNotDeleted) {
