@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
 #include "engine/prefs/preferences_store.h"
@@ -270,6 +273,12 @@ TEST_F(ExecutableFaults, RefusedStartsExitTwoWithTheirOwnMessage) {
       {"an SDK settings asset with a bad member", {"--data-dir", data},
        {{"CUPDUEL_ASSET_DIR", AssetsWith("OrvSettings.json", "[1, 2]")}},
        "OrvSettings.json: member '(root)' is not an object"},
+      {"a broken table asset", {"--data-dir", data},
+       {{"CUPDUEL_ASSET_DIR", AssetsWith("Environment/Table.json", "[1, 2]")}},
+       "Environment/Table.json: member '(root)'"},
+      {"a broken ad mediation asset", {"--data-dir", data},
+       {{"CUPDUEL_ASSET_DIR", AssetsWith("AdMediation/AdMediationSettings.json", R"({"showSeconds": -1})")}},
+       "AdMediationSettings.json: member 'showSeconds'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,6 +291,71 @@ TEST_F(ExecutableFaults, RefusedStartsExitTwoWithTheirOwnMessage) {
     EXPECT_NE(child.output().find(c.message), std::string::npos) << child.output();
     EXPECT_EQ(child.output().find("Game started"), std::string::npos) << child.output();
   }
+}
+
+TEST_F(ExecutableFaults, ProgressThatCannotBeSavedIsSaidAndTheRunFails) {
+  std::string data = (dir / "data").string();
+  const std::vector<std::string> args{"--headless", "--autoplay", "2", "--accept-consent", "--seed", "9",
+                                      "--data-dir", data};
+  {
+    Child first(args);
+    std::optional<int> status = first.Wait(kRunLimit);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << first.output();
+  }
+  // As on a full disk: no file of the run may grow past the size the database has now.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit full = old;
+  full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(dir / "data" / "prefs.sqlite"));
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &full);
+  Child second(args);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  std::optional<int> status = second.Wait(kRunLimit);
+  ASSERT_TRUE(status) << "did not end";
+  EXPECT_EQ(*status, 1) << second.output();
+  EXPECT_NE(second.output().find("cupduel: progress could not be saved: "), std::string::npos) << second.output();
+  EXPECT_NE(second.output().find("UserDataKey"), std::string::npos) << "names what was not saved";
+  // Said once when the saves began to fail, not at every save.
+  size_t lines = 0;
+  for (size_t at = second.output().find("it is kept in memory and retried"); at != std::string::npos;
+       at = second.output().find("it is kept in memory and retried", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << second.output();
+}
+
+TEST_F(ExecutableFaults, StoredNumbersOutOfRangeNeitherHangNorWrap) {
+  std::string data = (dir / "data").string();
+  const std::vector<std::string> args{"--headless", "--autoplay", "2", "--accept-consent", "--seed", "9",
+                                      "--data-dir", data};
+  {
+    Child first(args);
+    std::optional<int> status = first.Wait(kRunLimit);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << first.output();
+  }
+  const std::string file = (dir / "data" / "prefs.sqlite").string();
+  {
+    auto store = Engine::PreferencesStore::Open(file);
+    auto record = nlohmann::json::parse(store->GetString("UserDataKey"));
+    record["UserProgress"]["LastPlayedHouseIndex"] = 2147483647;
+    record["UserProgress"]["TournamentRankIndex"] = -7;
+    record["UserEarning"]["CoinAmount"] = 2147483647;
+    ASSERT_TRUE(store->SetString("UserDataKey", record.dump()));
+  }
+  Child second(args);
+  std::optional<int> status = second.Wait(kRunLimit);
+  ASSERT_TRUE(status) << "hung";
+  EXPECT_EQ(*status, 0) << second.output();
+  for (const char* said : {"stored numbers out of range: ", "UserProgress.LastPlayedHouseIndex 2147483647",
+                           "UserProgress.TournamentRankIndex -7"})
+    EXPECT_NE(second.output().find(said), std::string::npos) << said << "\n" << second.output();
+  auto record = nlohmann::json::parse(Engine::PreferencesStore::Open(file)->GetString("UserDataKey"));
+  EXPECT_LE(record["UserProgress"]["LastPlayedHouseIndex"].get<long long>(), 1000002);
+  EXPECT_GE(record["UserProgress"]["TournamentRankIndex"].get<int>(), 0);
+  EXPECT_GT(record["UserEarning"]["CoinAmount"].get<long long>(), 2000000000) << "held, never wrapped";
 }
 
 TEST_F(ExecutableFaults, FoldersThatPermissionsCloseAreRefused) {

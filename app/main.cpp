@@ -45,7 +45,8 @@ void WatchSignals(sigset_t set) {
     while (!g_done && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (g_done) return;
-    // Every stored preference reached the file when its write returned, so nothing is lost here.
+    // Every stored preference reached the file when its write returned or is kept in memory and
+    // was already reported as not saved; nothing acknowledged is lost here.
     static const char kLine[] = "cupduel: stopping took too long; leaving the workers behind\n";
     ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
     (void)ignored;
@@ -104,8 +105,11 @@ int Run(const CupDuel::CommandLine& options) {
   std::string lockProblem;
   auto lock = Engine::DataDirectoryLock::Acquire(dataDir, &lockProblem);
   if (!lock) Refuse(lockProblem);
+  // The lock makes this program the file's only user: no -shm file is needed.
+  Engine::PreferencesOptions prefsOptions;
+  prefsOptions.soleUser = true;
   std::shared_ptr<Engine::PreferencesStore> store =
-      Engine::PreferencesStore::Open((std::filesystem::path(dataDir) / "prefs.sqlite").string());
+      Engine::PreferencesStore::Open((std::filesystem::path(dataDir) / "prefs.sqlite").string(), prefsOptions);
   if (store->state() != Engine::PreferencesStore::State::Ok)
     Refuse("the saved progress cannot be used: " + store->problem());
   Engine::PlayerPrefs::SetStore(store);
@@ -190,6 +194,13 @@ int Run(const CupDuel::CommandLine& options) {
   }
   runtime.RequestQuit();
   Core::Boot::ReleaseSdk();
+  // A save that failed was kept in memory and retried; what still did not reach the file is said
+  // here, and the run does not count as a success.
+  Engine::PlayerPrefs::Save();
+  if (auto unsaved = Engine::PlayerPrefs::UnsavedProblem()) {
+    std::cerr << "cupduel: progress could not be saved: " << *unsaved << "\n";
+    return g_stop ? 128 + g_stop : 1;
+  }
   return g_stop ? 128 + g_stop : autoplayStatus;
 }
 

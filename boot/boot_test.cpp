@@ -859,7 +859,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"HouseLevelNotInTheCatalogue",
                  {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[7]}])"}},
                  false, 1, 1, -10000, false, false, "house_info: house 0 level 7 is not in the level catalogue"},
-        CopyCase{"ZeroIntervalIsCopied", {{"world_change_interval", "0"}}, true, 0, 0, 0, false, false},
+        // The asset needs at least 1: a remote value keeps the same rule.
+        CopyCase{"ZeroIntervalRefusesTheWholeCopy", {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "0"}},
+                 false, 1, 0, -10000, false, false,
+                 "world_change_interval: \"0\" is out of range: it must be at least 1"},
         CopyCase{"BadFormationIds", {{"world_change_interval", "3"}, {"gift_formation_ids", "{}"}}, false, 1, 0, -10000,
                  false, false, "gift_formation_ids: \"{}\" is not a JSON array of integers"},
         CopyCase{"BooleanKeyTakesOnlyBooleans", {{"world_change_interval", "3"}, {"is_cola_theme_enabled", "yes"}}, false,

@@ -1,6 +1,7 @@
 #include "boot/game_boot.h"
 
 #include "boot/catalogue_templates.h"
+#include "boot/data_asset_check.h"
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -161,7 +162,8 @@ void GameBoot::WhenGameStarted(Engine::Runtime& runtime, std::function<void()> t
 void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
   auto& state = runtime.Service<BootState>();
   state.options = options;
-  state.assets = std::make_shared<Data::GameAssets>(Data::GameAssets::Load());
+  // Every data asset is read now: a broken one stops the start here, by file and member.
+  state.assets = std::make_shared<Data::GameAssets>(CheckDataAssets());
   state.defaultUserData = Data::User::LoadDefaultUserData(Data::User::DefaultUserDataPath, state.assets.get());
   state.remoteConfig = std::make_unique<Platform::RemoteConfigService>(
       Platform::RemoteConfigSettings{options.remoteConfigUrl, options.remoteConfigTimeout}, runtime.Dispatcher());

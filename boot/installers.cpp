@@ -28,6 +28,7 @@
 #include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 #include "meta/progression/currency_controller.h"
+#include "meta/progression/house_index.h"
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
@@ -249,9 +250,14 @@ void GameInstaller::InstallServices() {
   c.BindInterfacesAndSelfTo<MatchUpController>().AsSingle().NonLazy();
   c.Bind<Data::User::UserDataController>()
       .FromMethod<Data::User::UserDataController>([](Engine::DiContainer& container) {
-        return std::make_shared<Data::User::UserDataController>(
+        auto user = std::make_shared<Data::User::UserDataController>(
             container.ResolveId<Data::User::UserData>(BindingIds::DefaultUserData),
             container.Resolve<Data::FlagContainer>());
+        user->ReportUnknownReferences(container.Resolve<Data::StoreContainer>(),
+                                      container.Resolve<Data::FormationContainer>());
+        Controller::Game::NormalizeStoredLevelIndex(*user, container.Resolve<Data::LevelContainer>(),
+                                                    container.Resolve<Data::GameSettings>().LeagueModeEnabled);
+        return user;
       })
       .AsSingle()
       .NonLazy();

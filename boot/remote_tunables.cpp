@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "engine/core/bounded_json.h"
 #include "boot/scene_loader.h"
+#include "engine/core/bounded_json.h"
 
 namespace Core::Boot {
 
@@ -73,11 +73,12 @@ TunableField Shape(const RemoteTunable& tunable) {
 const std::vector<RemoteTunable>& RemoteTunables() {
   using R = TunableRule;
   static const std::vector<RemoteTunable> table = {
-      {"is_cola_theme_enabled", [](const TunableTargets& t) -> TunableField { return &t.game->IsColaThemeEnabled; }, R::Any},
+      {"is_cola_theme_enabled", [](const TunableTargets& t) -> TunableField { return &t.game->IsColaThemeEnabled; },
+       R::Any},
       {"is_safe_mode", [](const TunableTargets& t) -> TunableField { return &t.game->IsSafeMode; }, R::Any},
       {"new_theme_enable", [](const TunableTargets& t) -> TunableField { return &t.game->NewThemeEnabled; }, R::Any},
       {"world_change_interval", [](const TunableTargets& t) -> TunableField { return &t.game->WorldChangeInterval; },
-       R::NonNegative},
+       R::NonNegative, &Data::Bounds::WorldChangeInterval},
       {"camera_animation_enable",
        [](const TunableTargets& t) -> TunableField { return &t.game->CameraAnimationEnabled; }, R::Any},
       {"other_gifts_start_house_index",
@@ -91,9 +92,11 @@ const std::vector<RemoteTunable>& RemoteTunables() {
       {"gift_formation_ids", [](const TunableTargets& t) -> TunableField { return &t.rewards->GiftFormationIds; },
        R::FormationIds},
       {"ai_point_decrease_amount_at_lose",
-       [](const TunableTargets& t) -> TunableField { return &t.ai->PointDecreaseAmountAtLose; }, R::NonNegative},
+       [](const TunableTargets& t) -> TunableField { return &t.ai->PointDecreaseAmountAtLose; }, R::NonNegative,
+       &Data::Bounds::AiPointStep},
       {"ai_point_increase_amount_at_win",
-       [](const TunableTargets& t) -> TunableField { return &t.ai->PointIncreaseAmountAtWin; }, R::NonNegative},
+       [](const TunableTargets& t) -> TunableField { return &t.ai->PointIncreaseAmountAtWin; }, R::NonNegative,
+       &Data::Bounds::AiPointStep},
       {"min_aim_margin_of_error", [](const TunableTargets& t) -> TunableField { return &t.ai->MinAimMarginOfError; },
        R::NonNegative},
       {"max_aim_margin_of_error", [](const TunableTargets& t) -> TunableField { return &t.ai->MaxAimMarginOfError; },
@@ -119,6 +122,9 @@ Checked<TunableValue> ReadTunable(const RemoteTunable& tunable, const std::strin
           int v = 0;
           if (!ParseInvariantInt(text, v)) return {std::nullopt, Quote(text) + " is not a 32-bit integer"};
           if (tunable.rule == TunableRule::NonNegative && v < 0) return {std::nullopt, Quote(text) + " is negative"};
+          if (tunable.bounds)
+            if (auto rule = tunable.bounds->Violation(v))
+              return {std::nullopt, Quote(text) + " is out of range: it " + *rule};
           return {TunableValue(v), ""};
         } else if constexpr (std::is_same_v<T, float>) {
           float v = 0;
@@ -149,7 +155,7 @@ void ApplyTunable(const RemoteTunable& tunable, const TunableTargets& targets, c
 }
 
 Checked<std::vector<std::shared_ptr<Data::HouseData>>> ReadHouses(const std::string& text,
-                                                                   const TunableCatalogues& catalogues) {
+                                                                  const TunableCatalogues& catalogues) {
   using Result = Checked<std::vector<std::shared_ptr<Data::HouseData>>>;
   auto doc = ParseOutside(text);
   if (doc.is_discarded()) return Result{std::nullopt, Quote(text) + " is not JSON"};
@@ -165,21 +171,31 @@ Checked<std::vector<std::shared_ptr<Data::HouseData>>> ReadHouses(const std::str
     struct Member {
       const char* name;
       int* field;
+      const Data::IntBounds* bounds;
     };
-    for (Member m : {Member{"Id", &house->Id}, Member{"TotalWinCount", &house->TotalWinCount},
-                     Member{"TotalMatchCount", &house->TotalMatchCount},
-                     Member{"TotalThrowCount", &house->TotalThrowCount}}) {
+    for (Member m : {Member{"Id", &house->Id, nullptr},
+                     Member{"TotalWinCount", &house->TotalWinCount, &Data::Bounds::HouseTotalWinCount},
+                     Member{"TotalMatchCount", &house->TotalMatchCount, &Data::Bounds::HouseTotalMatchCount},
+                     Member{"TotalThrowCount", &house->TotalThrowCount, &Data::Bounds::HouseTotalThrowCount}}) {
       auto it = item.find(m.name);
       if (it == item.end()) return Result{std::nullopt, where + " has no \"" + m.name + "\""};
       auto v = JsonInt(*it);
       if (!v) return Result{std::nullopt, where + " \"" + m.name + "\" " + Shown(*it) + " is not a 32-bit integer"};
       if (*v < 0) return Result{std::nullopt, where + " \"" + m.name + "\" " + Shown(*it) + " is negative"};
+      // The same limits as a house of the level catalogue asset.
+      if (m.bounds)
+        if (auto rule = m.bounds->Violation(*v))
+          return Result{std::nullopt, where + " \"" + m.name + "\" " + Shown(*it) + " is out of range: it " + *rule};
       *m.field = *v;
     }
+    if (house->TotalWinCount > house->TotalMatchCount)
+      return Result{std::nullopt, where + " \"TotalWinCount\" " + std::to_string(house->TotalWinCount) +
+                                      " exceeds \"TotalMatchCount\" " + std::to_string(house->TotalMatchCount)};
     auto levels = item.find("Levels");
-    if (levels == item.end() || !levels->is_array())
-      return Result{std::nullopt, where + " has no \"Levels\" array"};
+    if (levels == item.end() || !levels->is_array()) return Result{std::nullopt, where + " has no \"Levels\" array"};
     if (levels->empty()) return Result{std::nullopt, where + " has no levels"};
+    if (auto rule = Data::Bounds::HouseLevelCount.Violation(static_cast<long long>(levels->size())))
+      return Result{std::nullopt, where + " has " + std::to_string(levels->size()) + " levels; the count " + *rule};
     for (auto& level : *levels) {
       auto id = JsonInt(level);
       if (!id) return Result{std::nullopt, where + " level " + Shown(level) + " is not a 32-bit integer"};

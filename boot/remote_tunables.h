@@ -16,6 +16,7 @@
 #include "game/data/game_settings.h"
 #include "game/data/level_container.h"
 #include "game/data/reward_settings.h"
+#include "game/data/value_bounds.h"
 
 namespace Core::Boot {
 
@@ -34,8 +35,8 @@ struct TunableCatalogues {
 
 enum class TunableRule {
   Any,
-  NonNegative,    // counts, indexes, percentages, margins
-  FormationIds,   // every id a formation of the catalogue
+  NonNegative,   // counts, indexes, percentages, margins
+  FormationIds,  // every id a formation of the catalogue
 };
 
 using TunableField = std::variant<bool*, int*, float*, std::vector<int>*>;
@@ -45,6 +46,8 @@ struct RemoteTunable {
   const char* key;
   TunableField (*field)(const TunableTargets&);
   TunableRule rule;
+  // The limits the asset keeps for the same setting; a remote value outside them is discarded.
+  const Data::IntBounds* bounds = nullptr;
 };
 
 // The tuning keys in the order they are handed over and read back; "house_info" follows them.
@@ -71,7 +74,7 @@ void ApplyTunable(const RemoteTunable& tunable, const TunableTargets& targets, c
 // "TotalMatchCount", "TotalThrowCount" (none negative) and a non-empty "Levels" of level ids of
 // the catalogue; other members are ignored.
 Checked<std::vector<std::shared_ptr<Data::HouseData>>> ReadHouses(const std::string& text,
-                                                                   const TunableCatalogues& catalogues);
+                                                                  const TunableCatalogues& catalogues);
 nlohmann::json HousesDefault(const Data::LevelContainer& levels);
 
 }  // namespace Core::Boot

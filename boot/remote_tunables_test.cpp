@@ -86,7 +86,8 @@ TEST_F(RemoteTunablesTest, RemoteValuesMeetTheirTypeAndRange) {
       {"is_safe_mode", "1", false, "\"1\" is not a boolean"},
       {"new_theme_enable", "", false, "\"\" is not a boolean"},
       {"camera_animation_enable", "TRUE", false, "is not a boolean"},
-      {"world_change_interval", "0", true, ""},
+      {"world_change_interval", "1", true, ""},
+      {"world_change_interval", "0", false, "\"0\" is out of range: it must be at least 1"},
       {"world_change_interval", "abc", false, "\"abc\" is not a 32-bit integer"},
       {"world_change_interval", "-1", false, "\"-1\" is negative"},
       {"world_change_interval", "99999999999", false, "is not a 32-bit integer"},
@@ -96,6 +97,8 @@ TEST_F(RemoteTunablesTest, RemoteValuesMeetTheirTypeAndRange) {
       {"gift_skin_percentage", "inf", false, "is not a finite number"},
       {"ai_point_decrease_amount_at_lose", "-2", false, "is negative"},
       {"ai_point_increase_amount_at_win", "3", true, ""},
+      {"ai_point_increase_amount_at_win", "2147483647", false, "is out of range: it must be between 0 and 1000000"},
+      {"ai_point_decrease_amount_at_lose", "1000001", false, "is out of range"},
       {"min_aim_margin_of_error", "-0.5", false, "is negative"},
       {"max_aim_margin_of_error", "1.5", true, ""},
       {"gift_formation_ids", "[601]", true, ""},
@@ -124,8 +127,15 @@ TEST_F(RemoteTunablesTest, LongOrControlTextIsShownShortAndEscaped) {
   EXPECT_EQ(control.problem.find('\n'), std::string::npos) << control.problem;
 }
 
+std::string Repeated(const std::string& item, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += (i ? "," : "") + item;
+  return out;
+}
+
 TEST_F(RemoteTunablesTest, HouseListsAreWholeAndIntegral) {
-  const char* good = R"({"Id":0,"TotalWinCount":1,"TotalMatchCount":2,"TotalThrowCount":3,"Levels":[301,302],"Extra":1.5})";
+  const char* good =
+      R"({"Id":0,"TotalWinCount":1,"TotalMatchCount":2,"TotalThrowCount":3,"Levels":[301,302],"Extra":1.5})";
   auto house = [&](const std::string& replace, const std::string& with) {
     std::string text = good;
     text.replace(text.find(replace), replace.size(), with);
@@ -139,10 +149,19 @@ TEST_F(RemoteTunablesTest, HouseListsAreWholeAndIntegral) {
       {"[3]", "house 0 is not an object"},
       {house("\"Id\":0", "\"Id\":1.7"), "house 0 \"Id\" 1.7 is not a 32-bit integer"},
       {house("\"TotalWinCount\":1", "\"TotalWinCount\":true"), "\"TotalWinCount\" true is not a 32-bit integer"},
-      {house("\"TotalMatchCount\":2", "\"TotalMatchCount\":\"2\""), "\"TotalMatchCount\" \"2\" is not a 32-bit integer"},
+      {house("\"TotalMatchCount\":2", "\"TotalMatchCount\":\"2\""),
+       "\"TotalMatchCount\" \"2\" is not a 32-bit integer"},
       {house("\"TotalThrowCount\":3", "\"TotalThrowCount\":4294967296"), "is not a 32-bit integer"},
       {house("\"TotalThrowCount\":3", "\"TotalThrowCount\":-3"), "\"TotalThrowCount\" -3 is negative"},
       {house("\"TotalThrowCount\":3,", ""), "house 0 has no \"TotalThrowCount\""},
+      {house("\"TotalThrowCount\":3", "\"TotalThrowCount\":0"),
+       "house 0 \"TotalThrowCount\" 0 is out of range: it must be between 1 and 1000"},
+      {house("\"TotalWinCount\":1", "\"TotalWinCount\":0"), "\"TotalWinCount\" 0 is out of range"},
+      {house("\"TotalMatchCount\":2", "\"TotalMatchCount\":2000000000"),
+       "\"TotalMatchCount\" 2000000000 is out of range"},
+      {house("\"TotalWinCount\":1", "\"TotalWinCount\":5"), "\"TotalWinCount\" 5 exceeds \"TotalMatchCount\" 2"},
+      {house("[301,302]", "[" + Repeated("301", 10000) + "]"),
+       "house 0 has 10000 levels; the count must be between 1 and 1000"},
       {house("[301,302]", "[]"), "house 0 has no levels"},
       {house("[301,302]", "301"), "house 0 has no \"Levels\" array"},
       {house("[301,302]", "[301,2.5]"), "house 0 level 2.5 is not a 32-bit integer"},

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "engine/core/log.h"
 
@@ -65,7 +67,18 @@ std::string Timestamp() {
 
 }  // namespace
 
-PreferencesStore::~PreferencesStore() { Close(); }
+PreferencesStore::~PreferencesStore() {
+  {
+    std::lock_guard lock(_mutex);
+    if (!_pending.empty() && !FlushPending()) _pending.clear();
+    if (!_pending.empty()) {
+      std::string names;
+      for (const auto& [key, value] : _pending) names += (names.empty() ? "" : ", ") + key;
+      Debug::LogError("Preferences: closing " + _path + " with " + names + " not saved: " + _pendingWhy);
+    }
+  }
+  Close();
+}
 
 void PreferencesStore::Close() {
   for (auto& [sql, stmt] : _statements) sqlite3_finalize(stmt);
@@ -126,7 +139,7 @@ PreferencesStore::OpenResult PreferencesStore::OpenDatabase(const std::string& p
     }
   }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &_db, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &_db, flags, _vfs);
   if (rc != SQLITE_OK) {
     _problem = path + " cannot be opened: " + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
     Close();
@@ -143,7 +156,16 @@ PreferencesStore::OpenResult PreferencesStore::OpenDatabase(const std::string& p
     if (result != OpenResult::Damaged && _problem.empty()) _problem = path + ": " + sqlite3_errmsg(_db);
     Close();
   }
+  if (result == OpenResult::Ok) RememberIdentity();
   return result;
+}
+
+void PreferencesStore::RememberIdentity() {
+  struct stat st {};
+  _haveIdentity = _path != ":memory:" && ::stat(_path.c_str(), &st) == 0;
+  _dev = st.st_dev;
+  _ino = st.st_ino;
+  _fileLost = false;
 }
 
 PreferencesStore::OpenResult PreferencesStore::Setup() {
@@ -223,6 +245,9 @@ std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path
   std::unique_ptr<PreferencesStore> store(new PreferencesStore());
   store->_path = path;
   store->_busyTimeoutMs = options.busyTimeoutMs;
+  store->_fileCheckIntervalMs = options.fileCheckIntervalMs;
+  // "unix-excl" keeps the log index in memory and holds the file for this process alone.
+  if (options.soleUser && path != ":memory:") store->_vfs = "unix-excl";
   if (path != ":memory:") {
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) ::mkdir(parent.c_str(), 0700);
@@ -237,8 +262,8 @@ std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path
   if (result == OpenResult::Busy || result == OpenResult::Unusable) {
     store->_state = result == OpenResult::Busy ? State::Busy : State::Unusable;
     if (result == OpenResult::Busy)
-      store->_problem = path + " is in use by another program (still locked after " +
-                        std::to_string(options.busyTimeoutMs) + " ms)";
+      store->_problem =
+          path + " is in use by another program (still locked after " + std::to_string(options.busyTimeoutMs) + " ms)";
     Debug::LogError("Preferences: " + store->_problem + "; nothing will be stored.");
     return store;
   }
@@ -286,52 +311,237 @@ sqlite3_stmt* PreferencesStore::Prepare(const char* sql) const {
   return stmt;
 }
 
-bool PreferencesStore::Write(const std::string& key, Kind kind, const void* value) {
-  std::lock_guard lock(_mutex);
+namespace {
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+bool PreferencesStore::Upsert(const std::string& key, const Value& value) {
   Use st{Cached(kUpsert)};
-  if (!st.stmt) {
-    Debug::LogError("Preferences: writing '" + key +
-                    "' failed: " + (_problem.empty() ? std::string("the store is not open") : _problem));
-    return false;
-  }
+  if (!st.stmt) return false;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(st.stmt, 2, static_cast<int>(kind));
+  sqlite3_bind_int(st.stmt, 2, static_cast<int>(value.kind));
   sqlite3_bind_null(st.stmt, 3);
   sqlite3_bind_null(st.stmt, 4);
   sqlite3_bind_null(st.stmt, 5);
-  switch (kind) {
-    case Kind::Int: sqlite3_bind_int64(st.stmt, 3, *static_cast<const int*>(value)); break;
-    case Kind::Float: sqlite3_bind_double(st.stmt, 4, *static_cast<const float*>(value)); break;
-    case Kind::String: {
-      auto* s = static_cast<const std::string*>(value);
-      sqlite3_bind_text(st.stmt, 5, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+  switch (value.kind) {
+    case Kind::Int: sqlite3_bind_int64(st.stmt, 3, value.i); break;
+    case Kind::Float: sqlite3_bind_double(st.stmt, 4, value.f); break;
+    case Kind::String:
+      sqlite3_bind_text(st.stmt, 5, value.s.data(), static_cast<int>(value.s.size()), SQLITE_TRANSIENT);
       break;
+  }
+  return sqlite3_step(st.stmt) == SQLITE_DONE;
+}
+
+std::optional<std::string> PreferencesStore::FlushPending() {
+  if (_pending.empty()) return std::nullopt;
+  if (!_db) return _problem.empty() ? std::string("the store is not open") : _problem;
+  if (_fileLost) return _pendingWhy;
+  // All kept values or none, so the file never holds half of a run's changes.
+  bool many = _pending.size() > 1;
+  if (many && sqlite3_exec(_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return std::string(sqlite3_errmsg(_db));
+  for (const auto& [key, value] : _pending) {
+    if (Upsert(key, value)) continue;
+    std::string why = sqlite3_errmsg(_db);
+    if (many) sqlite3_exec(_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return why;
+  }
+  if (many && sqlite3_exec(_db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    std::string why = sqlite3_errmsg(_db);
+    sqlite3_exec(_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return why;
+  }
+  _pending.clear();
+  return std::nullopt;
+}
+
+bool PreferencesStore::Write(const std::string& key, Value value) {
+  std::lock_guard lock(_mutex);
+  CheckFileIdentity(false);
+  _pending[key] = std::move(value);
+  std::optional<std::string> why = FlushPending();
+  if (!why) {
+    if (_failureReported)
+      Debug::Log("Preferences: saving to " + _path + " works again; everything kept in memory is saved.");
+    _failureReported = false;
+    _pendingWhy.clear();
+    return true;
+  }
+  _pendingWhy = *why;
+  // Once per run of failures: a full disk would otherwise print a line for every save.
+  if (!_failureReported)
+    Debug::LogError("Preferences: writing '" + key + "' failed: " + *why +
+                    "; it is kept in memory and retried at the next save.");
+  _failureReported = true;
+  return false;
+}
+
+bool PreferencesStore::CheckFileIdentity(bool force) {
+  if (!_db || !_haveIdentity) return true;
+  long long now = NowMs();
+  if (!force && !_fileLost && now - _lastCheckMs < _fileCheckIntervalMs) return true;
+  _lastCheckMs = now;
+  struct stat st {};
+  bool same = ::stat(_path.c_str(), &st) == 0 && st.st_dev == _dev && st.st_ino == _ino;
+  if (same) return true;
+  bool deleted = !fs::exists(_path);
+  return WriteToNewFile(deleted ? "was deleted while in use" : "was replaced by another file while in use");
+}
+
+bool PreferencesStore::WriteToNewFile(const std::string& why) {
+  auto lost = [&](const std::string& problem) {
+    if (!_fileLost)
+      Debug::LogError("Preferences: " + _path + " " + why + ", and a new file cannot be made (" + problem +
+                      "); what is stored is kept in memory and retried at the next save.");
+    _fileLost = true;
+    _pendingWhy = _path + " " + why + " and a new file cannot be made (" + problem + ")";
+    // Every value lives only in the open, unlinked file now: keep each of them for the retry.
+    Statement all{Prepare("SELECT key, kind, ivalue, fvalue, svalue FROM prefs;")};
+    while (all.stmt && sqlite3_step(all.stmt) == SQLITE_ROW) {
+      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all.stmt, 0)));
+      if (_pending.count(key)) continue;
+      Value v{static_cast<Kind>(sqlite3_column_int(all.stmt, 1))};
+      v.i = sqlite3_column_int64(all.stmt, 2);
+      v.f = sqlite3_column_double(all.stmt, 3);
+      const void* data = sqlite3_column_blob(all.stmt, 4);
+      if (data) v.s.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(all.stmt, 4)));
+      _pending[key] = std::move(v);
+    }
+    return false;
+  };
+  std::error_code ec;
+  fs::path parent = fs::path(_path).parent_path();
+  if (!parent.empty() && !fs::exists(parent, ec)) fs::create_directories(parent, ec);
+  // Another file in its place is somebody's: keep it, as a damaged file is kept.
+  if (fs::exists(_path, ec)) {
+    std::string aside = _path + ".replaced-" + Timestamp();
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = _path + ".replaced-" + Timestamp() + "-" + std::to_string(n);
+    fs::rename(_path, aside, ec);
+    if (ec) return lost("it cannot be moved aside: " + ec.message());
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::error_code ec2;
+      if (fs::exists(_path + suffix, ec2)) fs::rename(_path + suffix, aside + suffix, ec2);
+    }
+  } else {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::error_code ec2;
+      fs::remove(_path + suffix, ec2);
     }
   }
-  if (sqlite3_step(st.stmt) != SQLITE_DONE) {
-    Debug::LogError("Preferences: writing '" + key + "' failed: " + sqlite3_errmsg(_db));
-    return false;
+  if (auto problem = PrepareFile(_path)) return lost(*problem);
+  sqlite3* fresh = nullptr;
+  int rc =
+      sqlite3_open_v2(_path.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, _vfs);
+  if (rc != SQLITE_OK) {
+    std::string problem = fresh ? sqlite3_errmsg(fresh) : sqlite3_errstr(rc);
+    sqlite3_close_v2(fresh);
+    return lost(problem);
   }
+  sqlite3_busy_timeout(fresh, _busyTimeoutMs);
+  sqlite3_backup* backup = sqlite3_backup_init(fresh, "main", _db, "main");
+  rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(fresh);
+  if (backup) sqlite3_backup_finish(backup);
+  if (rc == SQLITE_DONE)
+    rc = sqlite3_exec(fresh, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    std::string problem = sqlite3_errmsg(fresh);
+    sqlite3_close_v2(fresh);
+    std::error_code ec2;
+    fs::remove(_path, ec2);
+    return lost(problem);
+  }
+  for (auto& [sql, stmt] : _statements) sqlite3_finalize(stmt);
+  _statements.clear();
+  sqlite3_close_v2(_db);
+  _db = fresh;
+  RememberIdentity();
+  Debug::LogError("Preferences: " + _path + " " + why + "; everything stored was written to a new file at " + _path +
+                  ".");
   return true;
 }
 
-bool PreferencesStore::SetInt(const std::string& key, int value) { return Write(key, Kind::Int, &value); }
-bool PreferencesStore::SetFloat(const std::string& key, float value) { return Write(key, Kind::Float, &value); }
+void PreferencesStore::Save() {
+  std::lock_guard lock(_mutex);
+  CheckFileIdentity(true);
+  if (auto why = FlushPending()) {
+    _pendingWhy = *why;
+  } else if (_failureReported) {
+    Debug::Log("Preferences: saving to " + _path + " works again; everything kept in memory is saved.");
+    _failureReported = false;
+    _pendingWhy.clear();
+  }
+}
+
+std::vector<std::string> PreferencesStore::UnsavedKeys() const {
+  std::lock_guard lock(_mutex);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : _pending) keys.push_back(key);
+  return keys;
+}
+
+std::optional<std::string> PreferencesStore::UnsavedProblem() const {
+  std::lock_guard lock(_mutex);
+  if (_pending.empty()) return std::nullopt;
+  std::string names;
+  for (const auto& [key, value] : _pending) names += (names.empty() ? "" : ", ") + key;
+  std::string why = _pendingWhy.empty() ? std::string("the store is not open") : _pendingWhy;
+  return std::to_string(_pending.size()) + (_pending.size() == 1 ? " value" : " values") + " (" + names +
+         ") did not reach " + _path + ": " + why;
+}
+
+const PreferencesStore::Value* PreferencesStore::PendingValue(const std::string& key, Kind kind) const {
+  auto it = _pending.find(key);
+  if (it == _pending.end()) return nullptr;
+  static const Value other{static_cast<Kind>(-1)};
+  return it->second.kind == kind ? &it->second : &other;
+}
+
+bool PreferencesStore::SetInt(const std::string& key, int value) {
+  Value v{Kind::Int};
+  v.i = value;
+  return Write(key, std::move(v));
+}
+bool PreferencesStore::SetFloat(const std::string& key, float value) {
+  Value v{Kind::Float};
+  v.f = value;
+  return Write(key, std::move(v));
+}
 bool PreferencesStore::SetString(const std::string& key, const std::string& value) {
-  return Write(key, Kind::String, &value);
+  Value v{Kind::String};
+  v.s = value;
+  return Write(key, std::move(v));
 }
 
 int PreferencesStore::GetInt(const std::string& key, int defaultValue) const {
   std::lock_guard lock(_mutex);
+  if (const Value* v = PendingValue(key, Kind::Int))
+    return v->kind == Kind::Int ? static_cast<int>(v->i) : defaultValue;
   Use st{Cached(kGetInt)};
   if (!st.stmt) return defaultValue;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   if (sqlite3_step(st.stmt) != SQLITE_ROW) return defaultValue;
-  return static_cast<int>(sqlite3_column_int64(st.stmt, 0));
+  sqlite3_int64 stored = sqlite3_column_int64(st.stmt, 0);
+  // Cut to 32 bits, 4294967297 would read as 1: such a value was never written by us.
+  if (stored < INT_MIN || stored > INT_MAX) {
+    if (!_reportedOutOfRange[key])
+      Debug::LogError("Preferences: '" + key + "' holds " + std::to_string(stored) +
+                      ", outside the range of an int; it reads as missing.");
+    _reportedOutOfRange[key] = true;
+    return defaultValue;
+  }
+  return static_cast<int>(stored);
 }
 
 float PreferencesStore::GetFloat(const std::string& key, float defaultValue) const {
   std::lock_guard lock(_mutex);
+  if (const Value* v = PendingValue(key, Kind::Float))
+    return v->kind == Kind::Float ? static_cast<float>(v->f) : defaultValue;
   Use st{Cached(kGetFloat)};
   if (!st.stmt) return defaultValue;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -341,6 +551,7 @@ float PreferencesStore::GetFloat(const std::string& key, float defaultValue) con
 
 std::string PreferencesStore::GetString(const std::string& key, const std::string& defaultValue) const {
   std::lock_guard lock(_mutex);
+  if (const Value* v = PendingValue(key, Kind::String)) return v->kind == Kind::String ? v->s : defaultValue;
   Use st{Cached(kGetString)};
   if (!st.stmt) return defaultValue;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -352,6 +563,7 @@ std::string PreferencesStore::GetString(const std::string& key, const std::strin
 
 bool PreferencesStore::HasKey(const std::string& key) const {
   std::lock_guard lock(_mutex);
+  if (_pending.count(key)) return true;
   Use st{Cached(kHas)};
   if (!st.stmt) return false;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -360,6 +572,7 @@ bool PreferencesStore::HasKey(const std::string& key) const {
 
 void PreferencesStore::DeleteKey(const std::string& key) {
   std::lock_guard lock(_mutex);
+  _pending.erase(key);
   Use st{Cached(kDelete)};
   if (!st.stmt) return;
   sqlite3_bind_text(st.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -368,18 +581,19 @@ void PreferencesStore::DeleteKey(const std::string& key) {
 
 void PreferencesStore::DeleteAll() {
   std::lock_guard lock(_mutex);
+  _pending.clear();
   Statement st{Prepare("DELETE FROM prefs;")};
   if (st.stmt) sqlite3_step(st.stmt);
 }
 
 std::vector<std::string> PreferencesStore::Keys() const {
-  std::vector<std::string> out;
+  std::set<std::string> keys;
   std::lock_guard lock(_mutex);
-  Statement st{Prepare("SELECT key FROM prefs ORDER BY key;")};
-  if (!st.stmt) return out;
-  while (sqlite3_step(st.stmt) == SQLITE_ROW)
-    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)));
-  return out;
+  Statement st{Prepare("SELECT key FROM prefs;")};
+  while (st.stmt && sqlite3_step(st.stmt) == SQLITE_ROW)
+    keys.emplace(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)));
+  for (const auto& [key, value] : _pending) keys.insert(key);
+  return {keys.begin(), keys.end()};
 }
 
 // ---- process-wide access -----------------------------------------------------------------------

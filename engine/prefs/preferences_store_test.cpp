@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
@@ -93,32 +96,41 @@ TEST_F(PrefsFileTest, ValuesSurviveCloseAndReopen) {
 }
 
 TEST_F(PrefsFileTest, WriteSurvivesSigkillRightAfterItReturned) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  // Read back as the next run reads it: shared, or as the data folder's sole user (whose log index
+  // lives in memory, recovering the log a killed shared run left behind).
+  for (bool sole : {false, true}) {
+    SCOPED_TRACE(sole ? "read back as sole user" : "read back shared");
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      auto store = PreferencesStore::Open(File());
+      store->SetInt("TotalAiPointKey", 42);
+      store->SetString("LevelResultKey", "AAEC");
+      char ok = 'w';
+      if (write(pipeFds[1], &ok, 1) != 1) _exit(3);
+      pause();  // killed here, with the store still open
+      _exit(0);
+    }
+    close(pipeFds[1]);
+    char got = 0;
+    ASSERT_EQ(read(pipeFds[0], &got, 1), 1);
     close(pipeFds[0]);
-    auto store = PreferencesStore::Open(File());
-    store->SetInt("TotalAiPointKey", 42);
-    store->SetString("LevelResultKey", "AAEC");
-    char ok = 'w';
-    if (write(pipeFds[1], &ok, 1) != 1) _exit(3);
-    pause();  // killed here, with the store still open
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  char got = 0;
-  ASSERT_EQ(read(pipeFds[0], &got, 1), 1);
-  close(pipeFds[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
 
-  auto store = PreferencesStore::Open(File());
-  EXPECT_EQ(store->GetInt("TotalAiPointKey"), 42);
-  EXPECT_EQ(store->GetString("LevelResultKey"), "AAEC");
+    ASSERT_TRUE(fs::exists(File() + "-wal")) << "the kill left the log behind";
+    PreferencesOptions options;
+    options.soleUser = sole;
+    auto store = PreferencesStore::Open(File(), options);
+    EXPECT_EQ(store->GetInt("TotalAiPointKey"), 42);
+    EXPECT_EQ(store->GetString("LevelResultKey"), "AAEC");
+  }
 }
 
 TEST_F(PrefsFileTest, DamagedFileIsMovedAsideNotDeleted) {
@@ -313,6 +325,219 @@ TEST_F(PrefsFileTest, DataDirectoryResolution) {
   setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
   EXPECT_EQ(ResolveDataDirectory(), (dir / "xdg" / "cupduel").string());
   unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(PrefsFileTest, AnIntegerOutsideTheIntRangeReadsAsMissing) {
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, "
+         "svalue TEXT);"
+         "INSERT INTO prefs VALUES('ConsentKey', 0, 4294967297, NULL, NULL), ('low', 0, -2147483649, NULL, NULL), "
+         "('huge', 0, 9223372036854775807, NULL, NULL), ('max', 0, 2147483647, NULL, NULL), "
+         "('min', 0, -2147483648, NULL, NULL);");
+    sqlite3_close(db);
+  }
+  auto store = PreferencesStore::Open(File());
+  LogCapture log;
+  struct Case {
+    const char* key;
+    int expected;  // read with the default -7
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c :
+         {Case{"ConsentKey", -7}, Case{"low", -7}, Case{"huge", -7}, Case{"max", INT_MAX}, Case{"min", INT_MIN}})
+      EXPECT_EQ(store->GetInt(c.key, -7), c.expected) << c.key;
+  }
+  EXPECT_EQ(log.Count(LogLevel::Error), 3u) << "one line for each refused value, however often it is read";
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "'ConsentKey' holds 4294967297"));
+}
+
+// Files may not grow while it lives: a write that needs more room fails as on a full disk.
+class NoRoomToGrow {
+ public:
+  explicit NoRoomToGrow(const std::vector<std::string>& files) {
+    rlim_t largest = 0;
+    for (const auto& f : files) {
+      std::error_code ec;
+      auto size = fs::file_size(f, ec);
+      if (!ec) largest = std::max<rlim_t>(largest, size);
+    }
+    getrlimit(RLIMIT_FSIZE, &_old);
+    _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = _old;
+    limit.rlim_cur = largest;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~NoRoomToGrow() {
+    setrlimit(RLIMIT_FSIZE, &_old);
+    std::signal(SIGXFSZ, _oldHandler);
+  }
+
+ private:
+  rlimit _old{};
+  void (*_oldHandler)(int) = nullptr;
+};
+
+TEST_F(PrefsFileTest, AFailedWriteIsKeptInMemoryRetriedAndNamed) {
+  auto store = PreferencesStore::Open(File());
+  ASSERT_TRUE(store->SetString("UserDataKey", "house 1"));
+  EXPECT_FALSE(store->UnsavedProblem());
+  std::string big(20000, 'h');
+  {
+    NoRoomToGrow full({File(), File() + "-wal"});
+    LogCapture log;
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(store->SetString("UserDataKey", big + std::to_string(i)));
+    EXPECT_FALSE(store->SetInt("TotalAiPointKey", 9));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u) << "said once, not at every save";
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "writing 'UserDataKey' failed"));
+    EXPECT_EQ(store->GetString("UserDataKey"), big + "19") << "the state is kept in memory";
+    EXPECT_EQ(store->GetInt("TotalAiPointKey"), 9);
+    EXPECT_TRUE(store->HasKey("TotalAiPointKey"));
+    EXPECT_EQ(store->UnsavedKeys(), (std::vector<std::string>{"TotalAiPointKey", "UserDataKey"}));
+    store->Save();
+    auto problem = store->UnsavedProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("2 values (TotalAiPointKey, UserDataKey) did not reach " + File()), std::string::npos)
+        << *problem;
+  }
+  // Room again: the next save takes everything kept.
+  LogCapture log;
+  EXPECT_TRUE(store->SetInt("VibrationStatusKey", 1));
+  EXPECT_TRUE(store->UnsavedKeys().empty());
+  EXPECT_FALSE(store->UnsavedProblem());
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "works again"));
+  store.reset();
+  auto reopened = PreferencesStore::Open(File());
+  EXPECT_EQ(reopened->GetString("UserDataKey"), big + "19");
+  EXPECT_EQ(reopened->GetInt("TotalAiPointKey"), 9);
+}
+
+TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
+  enum class Fault { DeleteFile, ReplaceFile, DeleteFolder };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool saveOnly;  // noticed by Save() alone, without a write
+  };
+  for (const Case& c :
+       {Case{"file deleted", Fault::DeleteFile, false}, Case{"file replaced", Fault::ReplaceFile, false},
+        Case{"folder deleted", Fault::DeleteFolder, false}, Case{"noticed at save", Fault::DeleteFile, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(dir / "data");
+    std::string file = (dir / "data" / "prefs.sqlite").string();
+    auto store = PreferencesStore::Open(file, PreferencesOptions{5000, 0, true});
+    ASSERT_TRUE(store->SetString("UserDataKey", "three houses"));
+    ASSERT_TRUE(store->SetInt("ConsentKey", 1));
+    switch (c.fault) {
+      case Fault::DeleteFile: fs::remove(file); break;
+      case Fault::ReplaceFile:
+        fs::remove(file);
+        std::ofstream(file) << "someone else's";
+        break;
+      case Fault::DeleteFolder: fs::remove_all(dir / "data"); break;
+    }
+    LogCapture log;
+    if (c.saveOnly)
+      store->Save();
+    else
+      EXPECT_TRUE(store->SetInt("TotalAiPointKey", 4));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "written to a new file at " + file))
+        << ::testing::PrintToString(log.Lines());
+    EXPECT_TRUE(store->UnsavedKeys().empty());
+    store.reset();
+    auto reopened = PreferencesStore::Open(file);
+    EXPECT_FALSE(reopened->movedAsideTo());
+    EXPECT_EQ(reopened->GetString("UserDataKey"), "three houses");
+    EXPECT_EQ(reopened->GetInt("ConsentKey"), 1);
+    EXPECT_EQ(reopened->GetInt("TotalAiPointKey", -1), c.saveOnly ? -1 : 4);
+    bool keptOther = false;
+    for (const auto& e : fs::directory_iterator(dir / "data")) {
+      if (e.path().filename().string().find(".replaced-") == std::string::npos) continue;
+      std::ifstream in(e.path());
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      keptOther = keptOther || text == "someone else's";
+    }
+    EXPECT_EQ(keptOther, c.fault == Fault::ReplaceFile) << "another file in its place is kept aside";
+    reopened.reset();
+    fs::remove_all(dir / "data");
+  }
+}
+
+TEST_F(PrefsFileTest, TheFileIsCheckedAtMostOncePerInterval) {
+  auto store = PreferencesStore::Open(File(), PreferencesOptions{5000, 3600 * 1000});
+  ASSERT_TRUE(store->SetInt("a", 1));
+  fs::remove(File());
+  LogCapture log;
+  EXPECT_TRUE(store->SetInt("b", 2));
+  EXPECT_FALSE(fs::exists(File())) << "no look at the file between checks";
+  store->Save();
+  EXPECT_TRUE(fs::exists(File())) << "a save always looks";
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "was deleted while in use"));
+  store.reset();
+  auto reopened = PreferencesStore::Open(File());
+  EXPECT_EQ(reopened->GetInt("a"), 1);
+  EXPECT_EQ(reopened->GetInt("b"), 2);
+}
+
+// Another program on the file, in a fresh process (a forked copy would inherit SQLite's view of
+// the locks this process holds).
+PreferencesStore::State StateInAnotherProcess(const std::string& file) {
+  std::string command = std::string(OPEN_HELPER_PROGRAM) + " '" + file + "'";
+  int status = std::system(command.c_str());
+  if (!WIFEXITED(status)) return PreferencesStore::State::Unusable;
+  return WEXITSTATUS(status) == 0   ? PreferencesStore::State::Ok
+         : WEXITSTATUS(status) == 2 ? PreferencesStore::State::Busy
+                                    : PreferencesStore::State::Unusable;
+}
+
+TEST_F(PrefsFileTest, TheSoleUserNeedsNoShmFileAndItsProcessShares) {
+  for (bool sole : {true, false}) {
+    SCOPED_TRACE(sole ? "sole user" : "shared file");
+    // A -shm that cannot be made at all (a folder in its place) must not matter to the sole user.
+    if (sole) fs::create_directories(File() + "-shm");
+    PreferencesOptions options;
+    options.soleUser = sole;
+    auto store = PreferencesStore::Open(File(), options);
+    ASSERT_EQ(store->state(), PreferencesStore::State::Ok) << store->problem();
+    ASSERT_TRUE(store->SetString("UserDataKey", "x"));
+    // The analytics event store opens its own connection on the same file.
+    sqlite3* events = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(File().c_str(), &events, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(events, 2000);
+    Exec(events,
+         "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS events(id TEXT); INSERT INTO events VALUES('e1');");
+    ASSERT_TRUE(store->SetString("UserDataKey", "y"));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(events, "SELECT svalue FROM prefs WHERE key='UserDataKey';", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "y") << "both see each other's writes";
+    sqlite3_finalize(st);
+    Exec(events, "INSERT INTO events VALUES('e2');");
+    // Another process: kept out of the sole user's file, welcome on a shared one.
+    EXPECT_EQ(StateInAnotherProcess(File()), sole ? PreferencesStore::State::Busy : PreferencesStore::State::Ok);
+    sqlite3_close(events);
+    store.reset();
+    if (sole) {
+      EXPECT_TRUE(fs::is_directory(File() + "-shm")) << "never opened";
+      fs::remove(File() + "-shm");
+    }
+    auto reopened = PreferencesStore::Open(File());
+    EXPECT_EQ(reopened->GetString("UserDataKey"), "y");
+    EXPECT_EQ(reopened->GetInt("other", -1), sole ? -1 : 1);
+    reopened.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM events;", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    for (const auto& name : Files()) fs::remove_all(dir / name);
+  }
 }
 
 TEST(PlayerPrefsFacade, DefaultsToAPrivateInMemoryStore) {

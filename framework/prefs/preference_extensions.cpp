@@ -186,6 +186,42 @@ std::optional<size_t> CutUtf16(const std::string& text, size_t start, size_t uni
   return i - start;
 }
 
+// Well-formed UTF-8 only (no overlong forms, surrogates or values past U+10FFFF): the reader
+// counts UTF-16 units and would cut anything else at the wrong place.
+bool IsValidUtf8(const std::string& text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > n) return false;
+    for (size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < (k == 1 ? lo : 0x80) || next > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* PreferenceExtensions::TypeName(ArrayType type) {
@@ -250,7 +286,9 @@ std::optional<std::vector<uint8_t>> PreferenceExtensions::DecodeBase64(const std
 bool PreferenceExtensions::HasKey(const std::string& key) { return PlayerPrefs::HasKey(key); }
 void PreferenceExtensions::DeleteAll() { PlayerPrefs::DeleteAll(); }
 
-bool PreferenceExtensions::SetBool(const std::string& key, bool value) { return PlayerPrefs::SetInt(key, value ? 1 : 0); }
+bool PreferenceExtensions::SetBool(const std::string& key, bool value) {
+  return PlayerPrefs::SetInt(key, value ? 1 : 0);
+}
 bool PreferenceExtensions::GetBool(const std::string& key) { return PlayerPrefs::GetInt(key) == 1; }
 bool PreferenceExtensions::GetBool(const std::string& key, bool defaultValue) {
   return PlayerPrefs::GetInt(key, defaultValue ? 1 : 0) == 1;
@@ -266,13 +304,16 @@ int64_t PreferenceExtensions::GetLong(const std::string& key) { return GetLong(k
 
 int64_t PreferenceExtensions::GetLong(const std::string& key, int64_t defaultValue) {
   auto bits = static_cast<uint64_t>(defaultValue);
-  auto low = static_cast<uint32_t>(PlayerPrefs::GetInt(key + "_lowBits", static_cast<int32_t>(static_cast<uint32_t>(bits))));
+  auto low =
+      static_cast<uint32_t>(PlayerPrefs::GetInt(key + "_lowBits", static_cast<int32_t>(static_cast<uint32_t>(bits))));
   auto high = static_cast<uint32_t>(
       PlayerPrefs::GetInt(key + "_highBits", static_cast<int32_t>(static_cast<uint32_t>(bits >> 32))));
   return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
 }
 
-bool PreferenceExtensions::SetVector2(const std::string& key, Engine::Vector2 v) { return SetFloatArray(key, {v.x, v.y}); }
+bool PreferenceExtensions::SetVector2(const std::string& key, Engine::Vector2 v) {
+  return SetFloatArray(key, {v.x, v.y});
+}
 bool PreferenceExtensions::SetVector3(const std::string& key, Engine::Vector3 v) {
   return SetFloatArray(key, {v.x, v.y, v.z});
 }
@@ -315,8 +356,12 @@ Engine::Color PreferenceExtensions::GetColor(const std::string& key, Engine::Col
   return HasKey(key) ? GetColor(key) : d;
 }
 
-bool PreferenceExtensions::SetIntArray(const std::string& key, const std::vector<int32_t>& v) { return SetValue(key, v); }
-bool PreferenceExtensions::SetFloatArray(const std::string& key, const std::vector<float>& v) { return SetValue(key, v); }
+bool PreferenceExtensions::SetIntArray(const std::string& key, const std::vector<int32_t>& v) {
+  return SetValue(key, v);
+}
+bool PreferenceExtensions::SetFloatArray(const std::string& key, const std::vector<float>& v) {
+  return SetValue(key, v);
+}
 bool PreferenceExtensions::SetVector2Array(const std::string& key, const std::vector<Engine::Vector2>& v) {
   return SetValue(key, v);
 }
@@ -346,6 +391,11 @@ std::vector<Engine::Color> PreferenceExtensions::GetColorArray(const std::string
 }
 
 bool PreferenceExtensions::SetBoolArray(const std::string& key, const std::vector<bool>& values) {
+  // The reader takes a larger count for damage: such an array could never be read back.
+  if (values.size() > static_cast<size_t>(MaxBoolArrayCount)) {
+    LogError("Bool arrays cannot hold more than " + std::to_string(MaxBoolArrayCount) + " values when setting " + key);
+    return false;
+  }
   std::vector<uint8_t> bytes(5 + (values.size() + 7) / 8);
   bytes[0] = static_cast<uint8_t>(ArrayType::Bool);
   size_t position = 1;
@@ -382,13 +432,18 @@ std::vector<bool> PreferenceExtensions::GetBoolArray(const std::string& key) {
   return result;
 }
 
-bool PreferenceExtensions::SetStringArray(const std::string& key, const std::vector<std::optional<std::string>>& values) {
+bool PreferenceExtensions::SetStringArray(const std::string& key,
+                                          const std::vector<std::optional<std::string>>& values) {
   std::vector<uint8_t> header(values.size() + 1);
   header[0] = static_cast<uint8_t>(ArrayType::String);
   std::string joined;
   for (size_t i = 0; i < values.size(); ++i) {
     if (!values[i]) {
       LogError("Can't save null entries in the string array when setting " + key);
+      return false;
+    }
+    if (!IsValidUtf8(*values[i])) {
+      LogError("Strings must be valid UTF-8 when setting " + key);
       return false;
     }
     size_t units = Utf16Length(*values[i]);
@@ -443,14 +498,16 @@ std::vector<int32_t> PreferenceExtensions::GetIntArray(const std::string& key, i
 std::vector<float> PreferenceExtensions::GetFloatArray(const std::string& key, float d, int size) {
   return GetWithDefault<float>(key, d, size, &PreferenceExtensions::GetFloatArray);
 }
-std::vector<Engine::Vector2> PreferenceExtensions::GetVector2Array(const std::string& key, Engine::Vector2 d, int size) {
+std::vector<Engine::Vector2> PreferenceExtensions::GetVector2Array(const std::string& key, Engine::Vector2 d,
+                                                                   int size) {
   return GetWithDefault<Engine::Vector2>(key, d, size, &PreferenceExtensions::GetVector2Array);
 }
-std::vector<Engine::Vector3> PreferenceExtensions::GetVector3Array(const std::string& key, Engine::Vector3 d, int size) {
+std::vector<Engine::Vector3> PreferenceExtensions::GetVector3Array(const std::string& key, Engine::Vector3 d,
+                                                                   int size) {
   return GetWithDefault<Engine::Vector3>(key, d, size, &PreferenceExtensions::GetVector3Array);
 }
 std::vector<Engine::Quaternion> PreferenceExtensions::GetQuaternionArray(const std::string& key, Engine::Quaternion d,
-                                                                        int size) {
+                                                                         int size) {
   return GetWithDefault<Engine::Quaternion>(key, d, size, &PreferenceExtensions::GetQuaternionArray);
 }
 std::vector<Engine::Color> PreferenceExtensions::GetColorArray(const std::string& key, Engine::Color d, int size) {

@@ -17,7 +17,16 @@ namespace Vennik::Utilities {
 
 class PreferenceExtensions {
  public:
-  enum class ArrayType : uint8_t { Float = 0, Int32 = 1, Bool = 2, String = 3, Vector2 = 4, Vector3 = 5, Quaternion = 6, Color = 7 };
+  enum class ArrayType : uint8_t {
+    Float = 0,
+    Int32 = 1,
+    Bool = 2,
+    String = 3,
+    Vector2 = 4,
+    Vector3 = 5,
+    Quaternion = 6,
+    Color = 7
+  };
 
   // The most booleans a stored boolean array may claim; a larger count is a corrupt entry.
   static constexpr int32_t MaxBoolArrayCount = 1 << 20;
@@ -51,8 +60,10 @@ class PreferenceExtensions {
   static bool SetVector3Array(const std::string& key, const std::vector<Engine::Vector3>& values);
   static bool SetQuaternionArray(const std::string& key, const std::vector<Engine::Quaternion>& values);
   static bool SetColorArray(const std::string& key, const std::vector<Engine::Color>& values);
+  // Refused (false, nothing written) for more than MaxBoolArrayCount values.
   static bool SetBoolArray(const std::string& key, const std::vector<bool>& values);
-  // Refused (false, nothing written) for an absent entry or a text over 255 UTF-16 units.
+  // Refused (false, nothing written) for an absent entry, a text that is not valid UTF-8 or a text
+  // over 255 UTF-16 units.
   static bool SetStringArray(const std::string& key, const std::vector<std::optional<std::string>>& values);
   static bool SetStringArray(const std::string& key, const std::vector<std::string>& values);
 
@@ -68,13 +79,16 @@ class PreferenceExtensions {
   // When the key is absent: defaultSize copies of the default element; else the plain read.
   static std::vector<int32_t> GetIntArray(const std::string& key, int32_t defaultValue, int defaultSize);
   static std::vector<float> GetFloatArray(const std::string& key, float defaultValue, int defaultSize);
-  static std::vector<Engine::Vector2> GetVector2Array(const std::string& key, Engine::Vector2 defaultValue, int defaultSize);
-  static std::vector<Engine::Vector3> GetVector3Array(const std::string& key, Engine::Vector3 defaultValue, int defaultSize);
+  static std::vector<Engine::Vector2> GetVector2Array(const std::string& key, Engine::Vector2 defaultValue,
+                                                      int defaultSize);
+  static std::vector<Engine::Vector3> GetVector3Array(const std::string& key, Engine::Vector3 defaultValue,
+                                                      int defaultSize);
   static std::vector<Engine::Quaternion> GetQuaternionArray(const std::string& key, Engine::Quaternion defaultValue,
                                                             int defaultSize);
   static std::vector<Engine::Color> GetColorArray(const std::string& key, Engine::Color defaultValue, int defaultSize);
   static std::vector<bool> GetBoolArray(const std::string& key, bool defaultValue, int defaultSize);
-  static std::vector<std::string> GetStringArray(const std::string& key, const std::string& defaultValue, int defaultSize);
+  static std::vector<std::string> GetStringArray(const std::string& key, const std::string& defaultValue,
+                                                 int defaultSize);
 
   // Logs which array type the entry holds.
   static void ShowArrayType(const std::string& key);

@@ -27,12 +27,32 @@ TEST_F(Prefs, PackedArraysHaveTheDocumentedStoredTexts) {
     const char* stored;
   };
   const Case cases[] = {
-      {"five -1", [] { return P::SetIntArray("k", {-1, -1, -1, -1, -1}); }, "Af//////////////////////////"},
-      {"1 0 -1 -1 -1", [] { return P::SetIntArray("k", {1, 0, -1, -1, -1}); }, "AQEAAAAAAAAA////////////////"},
+      {"five -1",
+       [] {
+         return P::SetIntArray("k", {-1, -1, -1, -1, -1});
+       },
+       "Af//////////////////////////"},
+      {"1 0 -1 -1 -1",
+       [] {
+         return P::SetIntArray("k", {1, 0, -1, -1, -1});
+       },
+       "AQEAAAAAAAAA////////////////"},
       {"empty ints", [] { return P::SetIntArray("k", {}); }, "AQ=="},
-      {"vector2", [] { return P::SetVector2("k", {1, 2}); }, "AAAAgD8AAABA"},
-      {"bools", [] { return P::SetBoolArray("k", {true, false, true}); }, "AgMAAAAF"},
-      {"texts", [] { return P::SetStringArray("k", std::vector<std::string>{"a", "bc"}); }, "AwEC|abc"},
+      {"vector2",
+       [] {
+         return P::SetVector2("k", {1, 2});
+       },
+       "AAAAgD8AAABA"},
+      {"bools",
+       [] {
+         return P::SetBoolArray("k", {true, false, true});
+       },
+       "AgMAAAAF"},
+      {"texts",
+       [] {
+         return P::SetStringArray("k", std::vector<std::string>{"a", "bc"});
+       },
+       "AwEC|abc"},
       {"no texts", [] { return P::SetStringArray("k", std::vector<std::string>{}); }, "Aw==|"},
   };
   for (const Case& c : cases) {
@@ -167,6 +187,32 @@ TEST_F(Prefs, TextArrayLimitsAndTrailingCharacters) {
   EXPECT_TRUE(log.Contains("Can't save null entries in the string array when setting s"));
   PlayerPrefs::SetString("s", "AwEC|abcdef");
   EXPECT_EQ(P::GetStringArray("s"), (std::vector<std::string>{"a", "bc"}));
+}
+
+TEST_F(Prefs, WritesTheReaderWouldRefuseAreRefused) {
+  ASSERT_TRUE(P::SetStringArray("s", std::vector<std::string>{"kept", "h\xC3\xA9", "\xF0\x9F\x8F\x86"}));
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{"stray continuation byte", "a\x80z"}, Case{"cut sequence", "caf\xC3"}, Case{"overlong form", "\xC0\xAF"},
+        Case{"surrogate", "\xED\xA0\x80"}, Case{"past U+10FFFF", "\xF4\x90\x80\x80"}, Case{"invalid lead", "\xFF"}}) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    EXPECT_FALSE(P::SetStringArray("s", std::vector<std::string>{"ok", c.text}));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Strings must be valid UTF-8 when setting s"));
+    EXPECT_EQ(P::GetStringArray("s"), (std::vector<std::string>{"kept", "h\xC3\xA9", "\xF0\x9F\x8F\x86"}))
+        << "nothing written";
+  }
+  std::vector<bool> most(static_cast<size_t>(P::MaxBoolArrayCount), true);
+  ASSERT_TRUE(P::SetBoolArray("b", most));
+  EXPECT_EQ(P::GetBoolArray("b").size(), most.size()) << "the largest array reads back";
+  most.push_back(false);
+  log.Clear();
+  EXPECT_FALSE(P::SetBoolArray("b", most));
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Bool arrays cannot hold more than"));
+  EXPECT_EQ(P::GetBoolArray("b").size(), most.size() - 1) << "nothing written";
 }
 
 TEST_F(Prefs, ShowArrayTypeNamesTheTag) {

@@ -9,9 +9,9 @@ std::shared_ptr<AiSettings> LoadAiSettings(const std::string& path) {
   AssetReader r(asset.Root());
   auto s = std::make_shared<AiSettings>();
   // AI strength is points / MaxPoint.
-  s->MaxPoint = r.IntAtLeast("MaxPoint", 1);
-  s->PointDecreaseAmountAtLose = r.IntAtLeast("PointDecreaseAmountAtLose", 0);
-  s->PointIncreaseAmountAtWin = r.IntAtLeast("PointIncreaseAmountAtWin", 0);
+  s->MaxPoint = r.IntIn("MaxPoint", Bounds::AiMaxPoint);
+  s->PointDecreaseAmountAtLose = r.IntIn("PointDecreaseAmountAtLose", Bounds::AiPointStep);
+  s->PointIncreaseAmountAtWin = r.IntIn("PointIncreaseAmountAtWin", Bounds::AiPointStep);
   s->MinAimMarginOfError = r.FloatAtLeast("MinAimMarginOfError", 0);
   // The margin at zero strength; it narrows toward the minimum as the points rise.
   s->MaxAimMarginOfError = r.FloatAtLeast("MaxAimMarginOfError", s->MinAimMarginOfError);

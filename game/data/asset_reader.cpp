@@ -99,6 +99,13 @@ int AssetReader::IntAtLeast(const std::string& name, int min) {
   return v;
 }
 
+int AssetReader::IntIn(const std::string& name, IntBounds bounds) {
+  auto n = Member(name);
+  int v = ReadInt(n);
+  if (auto rule = bounds.Violation(v)) n.Fail(*rule);
+  return v;
+}
+
 float AssetReader::FloatAtLeast(const std::string& name, float min) {
   auto n = Member(name);
   float v = ReadFloat(n);

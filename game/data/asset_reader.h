@@ -11,6 +11,7 @@
 #include "engine/core/math.h"
 #include "engine/resources/resources.h"
 #include "game/data/sprite.h"
+#include "game/data/value_bounds.h"
 
 namespace Core::Data {
 
@@ -40,6 +41,7 @@ class AssetReader {
   bool Bool(const std::string& name) { return ReadBool(Member(name)); }
   int Int(const std::string& name) { return ReadInt(Member(name)); }
   int IntAtLeast(const std::string& name, int min);
+  int IntIn(const std::string& name, IntBounds bounds);
   float Float(const std::string& name) { return ReadFloat(Member(name)); }
   float FloatAtLeast(const std::string& name, float min);
   float FloatAbove(const std::string& name, float min);

@@ -129,9 +129,23 @@ TEST_F(BrokenData, EachFaultNamesTheFileAndTheMember) {
        "'EnemyMaxHealth' must be more than the largest rack"},
       {"probability above 1", "Settings/GameSettings.json", [](json& j) { j["PlayerTurnStartPercentage"] = 1.5; },
        "'PlayerTurnStartPercentage' must be between 0 and 1"},
-      {"vector of two", "Settings/GameSettings.json", [](json& j) { j["LauncherPosition"] = {0, 1}; },
+      {"vector of two", "Settings/GameSettings.json",
+       [](json& j) {
+         j["LauncherPosition"] = {0, 1};
+       },
        "'LauncherPosition' has the wrong type"},
-      {"max point 0", "Settings/AiSettings.json", [](json& j) { j["MaxPoint"] = 0; }, "'MaxPoint' must be at least 1"},
+      {"max point 0", "Settings/AiSettings.json", [](json& j) { j["MaxPoint"] = 0; },
+       "'MaxPoint' must be between 1 and 1000000"},
+      {"endless ai points", "Settings/AiSettings.json", [](json& j) { j["PointIncreaseAmountAtWin"] = INT32_MAX; },
+       "'PointIncreaseAmountAtWin' must be between 0 and 1000000"},
+      {"house without a ball", "Catalogues/LevelContainer.json", [](json& j) { j["Houses"][1]["TotalThrowCount"] = 0; },
+       "'Houses[1].TotalThrowCount' must be between 1 and 1000"},
+      {"house of 10000 levels", "Catalogues/LevelContainer.json",
+       [](json& j) { j["Houses"][1]["Levels"] = json(std::vector<int>(10000, 601)); },
+       "'Houses[1].Levels' holds 10000 levels; the count must be between 1 and 1000"},
+      {"endless league house", "Catalogues/LevelContainer.json",
+       [](json& j) { j["Houses"][1]["TotalMatchCount"] = 2000000000; },
+       "'Houses[1].TotalMatchCount' must be between 1 and 100000"},
       {"margins crossed", "Settings/AiSettings.json", [](json& j) { j["MaxAimMarginOfError"] = 0.1; },
        "'MaxAimMarginOfError' must be at least"},
       {"empty force range", "Settings/ForceCalculationSettings.json", [](json& j) { j["MaxForceAmount"] = 6.5; },
@@ -154,8 +168,8 @@ TEST_F(BrokenData, EachFaultNamesTheFileAndTheMember) {
        "'Levels[3].Id' repeats the level id 601 of 'Levels[2].Id'"},
       {"training house only", "Catalogues/LevelContainer.json",
        [](json& j) { j["Houses"] = json::array({j["Houses"][0]}); }, "'Houses' must hold the training house"},
-      {"more wins than matches", "Catalogues/LevelContainer.json",
-       [](json& j) { j["Houses"][2]["TotalWinCount"] = 9; }, "'Houses[2].TotalWinCount' must not exceed"},
+      {"more wins than matches", "Catalogues/LevelContainer.json", [](json& j) { j["Houses"][2]["TotalWinCount"] = 9; },
+       "'Houses[2].TotalWinCount' must not exceed"},
       {"path leaving the assets", "Catalogues/LevelContainer.json",
        [](json& j) { j["Levels"][1]["TemplateDir"] = "../Racks/x"; }, "'Levels[1].TemplateDir'"},
       {"formation of no level", "Catalogues/FormationContainer.json",
@@ -177,7 +191,8 @@ TEST_F(BrokenData, EachFaultNamesTheFileAndTheMember) {
       {"mapped flag not listed", "Catalogues/FlagContainer.json",
        [](json& j) { j["LanguageFlags"]["German"] = "Sprites/Flags/XX"; }, "'LanguageFlags.German' names the flag"},
       {"language name misspelt", "Catalogues/FlagContainer.json",
-       [](json& j) { j["LanguageFlags"]["Germn"] = "Sprites/Flags/DE"; }, "'LanguageFlags.Germn' is not a system language"},
+       [](json& j) { j["LanguageFlags"]["Germn"] = "Sprites/Flags/DE"; },
+       "'LanguageFlags.Germn' is not a system language"},
       {"missing material", "Catalogues/MaterialContainer.json", [](json& j) { j.erase("Floor"); },
        "missing member 'Floor'"},
       {"material without shader", "Catalogues/MaterialContainer.json", [](json& j) { j["Ball"].erase("Shader"); },
@@ -229,30 +244,66 @@ TEST_F(BrokenData, MissingAndUnparsableFilesAreNamed) {
 
 TEST(DataTypes, ObjectsMadeInCodeHoldTheInitialValues) {
   ForceCalculationSettings f;
-  const std::vector<std::pair<float, float>> force = {
-      {f.MaxForceSnapValueByX, 1},      {f.MaxForceSnapValueByZ, 1},  {f.MinForceSnapValueByX, 1},
-      {f.MinForceSnapValueByZ, 1},      {f.SnapActivationAngleGap, 1.5f}, {f.SnapAngleNormalizer, 0.5f},
-      {f.ForceAmountMultiplierByY, 0.0025f}, {f.ForceSliderFillSpeed, 0.0025f}, {f.MinForceAngleByX, 60},
-      {f.MaxForceAngleByX, 85},         {f.MinForceAmount, 6.5f},     {f.MaxForceAmount, 9.5f},
-      {static_cast<float>(f.ForceStepCount), 20}, {f.MinAngleByY, -45}, {f.MaxAngleByY, 45},
-      {static_cast<float>(f.AngleStepCount), 30}};
+  const std::vector<std::pair<float, float>> force = {{f.MaxForceSnapValueByX, 1},
+                                                      {f.MaxForceSnapValueByZ, 1},
+                                                      {f.MinForceSnapValueByX, 1},
+                                                      {f.MinForceSnapValueByZ, 1},
+                                                      {f.SnapActivationAngleGap, 1.5f},
+                                                      {f.SnapAngleNormalizer, 0.5f},
+                                                      {f.ForceAmountMultiplierByY, 0.0025f},
+                                                      {f.ForceSliderFillSpeed, 0.0025f},
+                                                      {f.MinForceAngleByX, 60},
+                                                      {f.MaxForceAngleByX, 85},
+                                                      {f.MinForceAmount, 6.5f},
+                                                      {f.MaxForceAmount, 9.5f},
+                                                      {static_cast<float>(f.ForceStepCount), 20},
+                                                      {f.MinAngleByY, -45},
+                                                      {f.MaxAngleByY, 45},
+                                                      {static_cast<float>(f.AngleStepCount), 30}};
   for (size_t i = 0; i < force.size(); ++i) EXPECT_EQ(force[i].first, force[i].second) << "field " << i;
 
   GameSettings g;
   EXPECT_TRUE(g.IsSafeMode);
-  const std::vector<float> rest = {
-      float(g.IsColaThemeEnabled), float(g.NewThemeEnabled), float(g.WorldChangeInterval),
-      float(g.SteppedWinFlowEnabled), g.SupporterCharIdlePercentage, float(g.SupporterCharEnabled),
-      float(g.LeagueModeEnabled), float(g.ReviveEnabled), float(g.GiftEnabled), float(g.FormationEnabled),
-      float(g.CameraAnimationEnabled), float(g.MatchUpScreenEnabled), g.MatchUpFoundDuration, g.MatchUpEndDuration,
-      g.NextMatchButtonEnableDuration, float(g.InputType), float(g.GameMode), float(g.TournamentModeUnlockLevelIndex),
-      float(g.TotalThrowCountForTurnChange), float(g.TrainingLevelCount), g.PlayerTurnStartPercentage,
-      g.EnemyMaxHealth, g.BallRadius, g.LauncherPosition.x, g.LauncherPosition.y, g.LauncherPosition.z,
-      g.ForceFieldMultiplier, g.ComboEffectMultiplier, float(g.ShowHighlightedSlider),
-      float(g.EnableExtraBallForPerfectShot), float(g.CoinRewardAmountForVideoWatch), float(g.WinMoreCoinMultiplier),
-      float(g.HouseBaseCoinReward), float(g.HouseIndexCoinMultiplier), float(g.BonusIndexCoinMultiplier),
-      float(g.BonusLevelShowInterval), float(g.BonusLevelThrowCount), float(g.HouseBaseTrophyReward),
-      float(g.TrophyIncreaseAmountAtWin), g.TrophyDecreasePercentageAtLose};
+  const std::vector<float> rest = {float(g.IsColaThemeEnabled),
+                                   float(g.NewThemeEnabled),
+                                   float(g.WorldChangeInterval),
+                                   float(g.SteppedWinFlowEnabled),
+                                   g.SupporterCharIdlePercentage,
+                                   float(g.SupporterCharEnabled),
+                                   float(g.LeagueModeEnabled),
+                                   float(g.ReviveEnabled),
+                                   float(g.GiftEnabled),
+                                   float(g.FormationEnabled),
+                                   float(g.CameraAnimationEnabled),
+                                   float(g.MatchUpScreenEnabled),
+                                   g.MatchUpFoundDuration,
+                                   g.MatchUpEndDuration,
+                                   g.NextMatchButtonEnableDuration,
+                                   float(g.InputType),
+                                   float(g.GameMode),
+                                   float(g.TournamentModeUnlockLevelIndex),
+                                   float(g.TotalThrowCountForTurnChange),
+                                   float(g.TrainingLevelCount),
+                                   g.PlayerTurnStartPercentage,
+                                   g.EnemyMaxHealth,
+                                   g.BallRadius,
+                                   g.LauncherPosition.x,
+                                   g.LauncherPosition.y,
+                                   g.LauncherPosition.z,
+                                   g.ForceFieldMultiplier,
+                                   g.ComboEffectMultiplier,
+                                   float(g.ShowHighlightedSlider),
+                                   float(g.EnableExtraBallForPerfectShot),
+                                   float(g.CoinRewardAmountForVideoWatch),
+                                   float(g.WinMoreCoinMultiplier),
+                                   float(g.HouseBaseCoinReward),
+                                   float(g.HouseIndexCoinMultiplier),
+                                   float(g.BonusIndexCoinMultiplier),
+                                   float(g.BonusLevelShowInterval),
+                                   float(g.BonusLevelThrowCount),
+                                   float(g.HouseBaseTrophyReward),
+                                   float(g.TrophyIncreaseAmountAtWin),
+                                   g.TrophyDecreasePercentageAtLose};
   for (size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(rest[i], 0.0f) << "value " << i;
 
   EXPECT_EQ(static_cast<int>(GameMode::Tournament), 2);
@@ -336,7 +387,8 @@ TEST(DataTypes, MeshesComeFromTheRootOfTheirObjectAndLeaveNothingBehind) {
     go->AddComponent<Engine::MeshFilter>()->SetSharedMesh(striped);
     return go;
   });
-  rt.Templates().Register("Boards/Bare", [](Engine::Transform* parent) { return Engine::GameObject::Create("Bare", parent); });
+  rt.Templates().Register("Boards/Bare",
+                          [](Engine::Transform* parent) { return Engine::GameObject::Create("Bare", parent); });
   size_t roots = anchor->scene()->roots().size();
 
   CupData cup;
@@ -363,10 +415,16 @@ TEST(DataTypes, FlagsFollowTheSystemLanguage) {
   EXPECT_EQ(flags.IndexOf(flags.FlagForLanguage("Finnish")), 0) << "unmapped languages take the English flag";
   EXPECT_EQ(flags.IndexOf(Sprite{"F/XX"}), -1);
 
-  const std::vector<std::pair<std::string, std::string>> cultures = {
-      {"en-US", "English"}, {"de_DE.UTF-8", "German"}, {"pt-BR", "Portuguese"}, {"zh-CN", "ChineseSimplified"},
-      {"zh-TW", "ChineseTraditional"}, {"nb-NO", "Norwegian"}, {"TR", "Turkish"}, {"xx-YY", "Unknown"}, {"", "Unknown"},
-      {"C", "Unknown"}};
+  const std::vector<std::pair<std::string, std::string>> cultures = {{"en-US", "English"},
+                                                                     {"de_DE.UTF-8", "German"},
+                                                                     {"pt-BR", "Portuguese"},
+                                                                     {"zh-CN", "ChineseSimplified"},
+                                                                     {"zh-TW", "ChineseTraditional"},
+                                                                     {"nb-NO", "Norwegian"},
+                                                                     {"TR", "Turkish"},
+                                                                     {"xx-YY", "Unknown"},
+                                                                     {"", "Unknown"},
+                                                                     {"C", "Unknown"}};
   for (const auto& [culture, language] : cultures) {
     EXPECT_EQ(SystemLanguageFromCulture(culture), language) << culture;
     EXPECT_TRUE(IsSystemLanguageName(language));

@@ -12,7 +12,7 @@ std::shared_ptr<GameSettings> LoadGameSettings(const std::string& path, int maxR
   s->IsSafeMode = r.Bool("IsSafeMode");
   s->NewThemeEnabled = r.Bool("NewThemeEnabled");
   // Houses share an environment in groups of this size; the environment index divides by it.
-  s->WorldChangeInterval = r.IntAtLeast("WorldChangeInterval", 1);
+  s->WorldChangeInterval = r.IntIn("WorldChangeInterval", Bounds::WorldChangeInterval);
   s->SteppedWinFlowEnabled = r.Bool("SteppedWinFlowEnabled");
   s->SupporterCharIdlePercentage = r.FloatIn("SupporterCharIdlePercentage", 0, 1);
   s->SupporterCharEnabled = r.Bool("SupporterCharEnabled");

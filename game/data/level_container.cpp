@@ -60,16 +60,19 @@ std::shared_ptr<LevelContainer> LoadLevelContainer(const std::string& path) {
     AssetReader hr(n);
     auto house = std::make_shared<HouseData>();
     house->Id = hr.Int("Id");
-    for (const auto& idNode : hr.Items("Levels")) {
+    auto levelNodes = hr.Items("Levels");
+    if (auto rule = Bounds::HouseLevelCount.Violation(static_cast<long long>(levelNodes.size())))
+      n["Levels"].Fail("holds " + std::to_string(levelNodes.size()) + " levels; the count " + *rule);
+    for (const auto& idNode : levelNodes) {
       RequireLevel(*c, idNode);
       house->Levels.push_back(ReadInt(idNode));
     }
-    house->TotalMatchCount = hr.IntAtLeast("TotalMatchCount", 1);
+    house->TotalMatchCount = hr.IntIn("TotalMatchCount", Bounds::HouseTotalMatchCount);
     // League mode completes the house at this many wins, within the matches it allows.
-    house->TotalWinCount = hr.IntAtLeast("TotalWinCount", 1);
+    house->TotalWinCount = hr.IntIn("TotalWinCount", Bounds::HouseTotalWinCount);
     if (house->TotalWinCount > house->TotalMatchCount)
       n["TotalWinCount"].Fail("must not exceed TotalMatchCount (" + std::to_string(house->TotalMatchCount) + ")");
-    house->TotalThrowCount = hr.IntAtLeast("TotalThrowCount", 1);
+    house->TotalThrowCount = hr.IntIn("TotalThrowCount", Bounds::HouseTotalThrowCount);
     hr.Finish();
     houseIds.push_back(n["Id"]);
     c->Houses.push_back(std::move(house));

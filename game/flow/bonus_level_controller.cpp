@@ -1,5 +1,7 @@
 #include "game/flow/bonus_level_controller.h"
 
+#include "game/data/value_bounds.h"
+
 #include "engine/prefs/preferences_store.h"
 #include "game/flow/level_controller.h"
 
@@ -9,8 +11,7 @@ using namespace Signals::Level;
 using Services::ProgressField;
 
 BonusLevelController::BonusLevelController(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings,
-                                           Data::LevelContainer& levelContainer,
-                                           Services::IUserProgressStore& userData)
+                                           Data::LevelContainer& levelContainer, Services::IUserProgressStore& userData)
     : _signalBus(signalBus), _gameSettings(gameSettings), _levelContainer(levelContainer), _userData(userData) {
   _signalBus.Subscribe<LevelStartedSignal>(this, &BonusLevelController::OnLevelStarted);
   _signalBus.Subscribe<HouseEndedSignal>(this, &BonusLevelController::OnHouseEnded);
@@ -62,7 +63,7 @@ void BonusLevelController::OnCoinAmountChanged(const Signals::Common::CoinAmount
 void BonusLevelController::EndBonusLevel() {
   _totalBonusPlayCount = 0;
   Engine::PlayerPrefs::SetInt(ShouldPlayBonusKey, 0);
-  _userData.SetProgress(ProgressField::LastPlayedBonusLevelIndex, GetBonusLevelIndex() + 1);
+  _userData.SetProgress(ProgressField::LastPlayedBonusLevelIndex, Data::SaturatingAdd(GetBonusLevelIndex(), 1));
   _signalBus.Fire<BonusLevelPassedSignal>();
   if (_levelController) _levelController->SetGameMode(_levelController->MakeHouseGameMode());
 }

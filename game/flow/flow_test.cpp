@@ -128,8 +128,10 @@ class FlowTest : public ::testing::Test {
       bonus->EndBonusLevel();
       return;
     }
-    if (win) bus.Fire(EnemyDefeatedSignal(nullptr));
-    else bus.Fire<PlayerGaveUpSignal>();
+    if (win)
+      bus.Fire(EnemyDefeatedSignal(nullptr));
+    else
+      bus.Fire<PlayerGaveUpSignal>();
   }
 
   int House() const { return progress.GetProgress(ProgressField::LastPlayedHouseIndex); }
@@ -155,8 +157,8 @@ TEST_F(FlowTest, HouseIndicesMapOntoTheCatalogueWithTrainingPlayedOnce) {
   Build();
   struct Case {
     int houseIndex, levelIndex, house, levelId;
-  } cases[] = {{0, 0, 0, 300}, {0, 1, 0, 301}, {1, 0, 1, 300}, {2, 0, 2, 600}, {3, 2, 1, 302},
-               {4, 0, 2, 600}, {1, 7, 1, 301}, {5, 4, 1, 301}};
+  } cases[] = {{0, 0, 0, 300}, {0, 1, 0, 301}, {1, 0, 1, 300}, {2, 0, 2, 600},
+               {3, 2, 1, 302}, {4, 0, 2, 600}, {1, 7, 1, 301}, {5, 4, 1, 301}};
   for (const auto& c : cases) {
     SCOPED_TRACE("house index " + std::to_string(c.houseIndex) + " level index " + std::to_string(c.levelIndex));
     progress.SetProgress(ProgressField::LastPlayedHouseIndex, c.houseIndex);
@@ -185,10 +187,10 @@ TEST_F(FlowTest, DefaultModeAdvancesThroughTheHouse) {
     bool win;
     int house, levelIndex, wins;
   } steps[] = {
-      {true, 0, 1, 1},  {true, 1, 0, 0},   // training house of two levels
-      {false, 1, 0, 0}, {true, 1, 1, 1},  {false, 1, 1, 1}, {true, 1, 2, 2}, {true, 2, 0, 0},
-      {true, 3, 0, 0},  // a one-level house
-      {true, 3, 1, 1},  // house index 3 plays the first ordinary house again
+      {true, 0, 1, 1},  {true, 1, 0, 0},  // training house of two levels
+      {false, 1, 0, 0}, {true, 1, 1, 1}, {false, 1, 1, 1},
+      {true, 1, 2, 2},  {true, 2, 0, 0}, {true, 3, 0, 0},  // a one-level house
+      {true, 3, 1, 1},                                     // house index 3 plays the first ordinary house again
   };
   level->Initialize();
   std::vector<int> endedHouses;
@@ -226,14 +228,18 @@ TEST_F(FlowTest, LevelEndHandlersSeeTheIndicesOfTheLevelJustEnded) {
   progress.SetProgress(ProgressField::LastPlayedHouseLevelIndex, 2);
   level->Initialize();
   std::vector<std::string> events;
-  bus.Subscribe<LevelLoadedSignal>([&](const LevelLoadedSignal& s) { events.push_back("loaded " + std::to_string(s.LevelId)); });
-  bus.Subscribe<LevelStartedSignal>([&](const LevelStartedSignal& s) { events.push_back("started " + std::to_string(s.LevelId)); });
+  bus.Subscribe<LevelLoadedSignal>(
+      [&](const LevelLoadedSignal& s) { events.push_back("loaded " + std::to_string(s.LevelId)); });
+  bus.Subscribe<LevelStartedSignal>(
+      [&](const LevelStartedSignal& s) { events.push_back("started " + std::to_string(s.LevelId)); });
   bus.Subscribe<LevelEndedSignal>([&](const LevelEndedSignal& s) {
     events.push_back("ended " + std::to_string(s.LevelId) + " house " + std::to_string(level->CurrentHouseIndex()) +
                      " level " + std::to_string(level->CurrentHouseLevelIndex()));
   });
-  bus.Subscribe<HouseEndedSignal>([&](const HouseEndedSignal& s) { events.push_back("house ended " + std::to_string(s.Index)); });
-  bus.Subscribe<HouseLoadedSignal>([&](const HouseLoadedSignal& s) { events.push_back("house loaded " + std::to_string(s.Index)); });
+  bus.Subscribe<HouseEndedSignal>(
+      [&](const HouseEndedSignal& s) { events.push_back("house ended " + std::to_string(s.Index)); });
+  bus.Subscribe<HouseLoadedSignal>(
+      [&](const HouseLoadedSignal& s) { events.push_back("house loaded " + std::to_string(s.Index)); });
   level->LoadQuickMatchLevel();
   level->StartLevel();
   clock->Advance(40);
@@ -241,8 +247,9 @@ TEST_F(FlowTest, LevelEndHandlersSeeTheIndicesOfTheLevelJustEnded) {
   bus.Fire(EnemyDefeatedSignal(nullptr));
   EXPECT_NEAR(level->CompletionDuration, 40, 1e-3);
   Play(false);
-  EXPECT_EQ(events, (std::vector<std::string>{"loaded 302", "started 302", "ended 302 house 1 level 2", "house ended 1",
-                                              "house loaded 2", "loaded 600", "started 600", "ended 600 house 2 level 0"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"loaded 302", "started 302", "ended 302 house 1 level 2", "house ended 1",
+                                      "house loaded 2", "loaded 600", "started 600", "ended 600 house 2 level 0"}));
 }
 
 TEST_F(FlowTest, LevelsStartAndEndOnce) {
@@ -283,8 +290,10 @@ TEST_F(FlowTest, TournamentLevelsChangeNoIndexButCountAsPlayed) {
     tournament->Setup();
     tournament->LoadRound();
     tournament->StartRound();
-    if (win) bus.Fire(EnemyDefeatedSignal(nullptr));
-    else bus.Fire<PlayerGaveUpSignal>();
+    if (win)
+      bus.Fire(EnemyDefeatedSignal(nullptr));
+    else
+      bus.Fire<PlayerGaveUpSignal>();
   }
   EXPECT_EQ(modes, (std::vector<GameMode>{GameMode::Tournament, GameMode::Tournament}));
   EXPECT_EQ(House(), 1);
@@ -444,7 +453,8 @@ class TurnTest : public FlowTest {
     p->AddComponent<FakePlayerSide>();
     player = p->AddComponent<FakeThrower>();
     enemy = Engine::GameObject::Create("Enemy")->AddComponent<FakeThrower>();
-    bus.Subscribe<ThrowTurnChangedSignal>([this](const ThrowTurnChangedSignal& s) { turns_.push_back(s.IsPlayerTurn); });
+    bus.Subscribe<ThrowTurnChangedSignal>(
+        [this](const ThrowTurnChangedSignal& s) { turns_.push_back(s.IsPlayerTurn); });
   }
   void StartMatch(int houseIndex = 1) {
     progress.SetProgress(ProgressField::LastPlayedHouseIndex, houseIndex);
@@ -717,6 +727,19 @@ TEST_F(FlowTest, OnlyAWonFinalMovesUpTheRankLadder) {
   }
 }
 
+TEST_F(FlowTest, AStoredRankPastTheLadderIsReportedOnceNotAtEveryRead) {
+  ranks.TournamentRanks = {std::make_shared<RankData>(), std::make_shared<RankData>()};
+  Build();
+  progress.SetProgress(ProgressField::TournamentRankIndex, 7);
+  Engine::LogCapture log;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(tournament->CurrentRank(), ranks.TournamentRanks[1]);
+  EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "stored rank index 7 lies outside the ladder of 2"));
+  progress.SetProgress(ProgressField::TournamentRankIndex, -4);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(tournament->CurrentRank(), ranks.TournamentRanks[0]);
+  EXPECT_EQ(log.Count(Engine::LogLevel::Error), 2u) << "another bad value is told once too";
+}
+
 TEST_F(FlowTest, AnUnreadableNicknameListFallsBack) {
   for (const char* json : {"[]", "{\"a\":1}", "not json"}) {
     SCOPED_TRACE(json);
@@ -774,8 +797,10 @@ TEST_F(FlowTest, TheAuthoredProgressionReachesABonusLevelEarly) {
     while (!bonus->ShouldPlayBonusLevel() && matches < 100) {
       level->LoadQuickMatchLevel();
       level->StartLevel();
-      if (pattern[static_cast<size_t>(matches) % pattern.size()] == 'W') bus.Fire(EnemyDefeatedSignal(nullptr));
-      else bus.Fire<PlayerGaveUpSignal>();
+      if (pattern[static_cast<size_t>(matches) % pattern.size()] == 'W')
+        bus.Fire(EnemyDefeatedSignal(nullptr));
+      else
+        bus.Fire<PlayerGaveUpSignal>();
       ++matches;
     }
     EXPECT_LE(matches, 20);

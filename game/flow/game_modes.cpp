@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/routines/routine_manager.h"
+#include "game/data/value_bounds.h"
 #include "game/flow/level_controller.h"
 #include "game/signals/signals.h"
 
@@ -51,7 +52,9 @@ void LeagueGameMode::Clear() {
 bool LeagueGameMode::IsHouseCompleted() {
   return _levelController.TotalWinCountInCurrentHouse() >= _levelController.GetRequiredWinCountInCurrentHouse();
 }
-int LeagueGameMode::GetNextHouseLevelIndexAtFail() { return _levelController.CurrentHouseLevelIndex() + 1; }
+int LeagueGameMode::GetNextHouseLevelIndexAtFail() {
+  return Data::SaturatingAdd(_levelController.CurrentHouseLevelIndex(), 1);
+}
 void LeagueGameMode::OnEnemyDefeated() { _levelController.EndLevel(true); }
 void LeagueGameMode::OnPlayerGaveUp() { _levelController.EndLevel(false); }
 

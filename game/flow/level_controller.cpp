@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "game/data/value_bounds.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/signals/signals.h"
 
@@ -193,14 +194,14 @@ void LevelController::EndLevel(bool isSuccessful) {
   FinishedHouseLevelIndex = CurrentHouseLevelIndex();
   _playedLevelCountInCurrentHouse += 1;
   bool quickMatch = CurrentGameModeType == Data::GameMode::QuickMatch;
-  if (isSuccessful && quickMatch) SetTotalWinCountInCurrentHouse(TotalWinCountInCurrentHouse() + 1);
+  if (isSuccessful && quickMatch) SetTotalWinCountInCurrentHouse(Data::SaturatingAdd(TotalWinCountInCurrentHouse(), 1));
   _signalBus.Fire(LevelEndedSignal(isSuccessful, CurrentLevelId, CurrentGameModeType));
   if (!quickMatch || !_gameMode) return;
   if (isSuccessful && !_gameMode->IsHouseCompleted()) {
-    SetCurrentHouseLevelIndex(CurrentHouseLevelIndex() + 1);
+    SetCurrentHouseLevelIndex(Data::SaturatingAdd(CurrentHouseLevelIndex(), 1));
   } else if (isSuccessful) {
     EndHouse(true);
-    SetCurrentHouseIndex(CurrentHouseIndex() + 1);
+    SetCurrentHouseIndex(Data::SaturatingAdd(CurrentHouseIndex(), 1));
     SetCurrentHouseLevelIndex(0);
     SetTotalWinCountInCurrentHouse(0);
     _playedLevelCountInCurrentHouse = 0;
@@ -210,7 +211,8 @@ void LevelController::EndLevel(bool isSuccessful) {
 }
 
 void LevelController::EndHouse(bool isSuccessful) {
-  _signalBus.Fire(HouseEndedSignal(CurrentHouse ? CurrentHouse->Id : CurrentHouseId, CurrentHouseIndex(), isSuccessful));
+  _signalBus.Fire(
+      HouseEndedSignal(CurrentHouse ? CurrentHouse->Id : CurrentHouseId, CurrentHouseIndex(), isSuccessful));
   if (isSuccessful) _isNewHouseOpened = true;
 }
 
@@ -222,7 +224,9 @@ void LevelController::RestartHouse() {
   _signalBus.Fire<HouseRestartedSignal>();
 }
 
-void LevelController::IncrementTotalMatchCount() { SetTotalMatchCountInCurrentHouse(TotalMatchCountInCurrentHouse() + 1); }
+void LevelController::IncrementTotalMatchCount() {
+  SetTotalMatchCountInCurrentHouse(Data::SaturatingAdd(TotalMatchCountInCurrentHouse(), 1));
+}
 
 void LevelController::SetGameMode(std::unique_ptr<IGameMode> gameMode) {
   if (_gameMode) _gameMode->Clear();
@@ -252,7 +256,9 @@ bool LevelController::IsInLastLevelOfHouse() const {
   return CurrentHouseLevelIndex() >= count - 1;
 }
 
-int LevelController::GetRequiredWinCountInCurrentHouse() const { return CurrentHouse ? CurrentHouse->TotalWinCount : 0; }
+int LevelController::GetRequiredWinCountInCurrentHouse() const {
+  return CurrentHouse ? CurrentHouse->TotalWinCount : 0;
+}
 
 int LevelController::GetTotalLevelCountInCurrentHouse() const {
   auto house = HouseAtNormalizedIndex();
@@ -262,7 +268,8 @@ int LevelController::GetTotalLevelCountInCurrentHouse() const {
 int LevelController::GetTotalLevelCountInHouse(int houseIndex) const {
   int count = static_cast<int>(_levelContainer.Houses.size());
   if (count == 0) return 0;
-  return static_cast<int>(_levelContainer.Houses[static_cast<size_t>(PositiveModulo(houseIndex, count))]->Levels.size());
+  return static_cast<int>(
+      _levelContainer.Houses[static_cast<size_t>(PositiveModulo(houseIndex, count))]->Levels.size());
 }
 
 }  // namespace Core::Controller::Game

@@ -80,8 +80,10 @@ int TournamentController::RankIndex() const {
   int stored = _userData.GetProgress(ProgressField::TournamentRankIndex);
   if (count == 0) return -1;
   if (stored >= 0 && stored < count) return stored;
-  Engine::Debug::LogError("TournamentController: stored rank index " + std::to_string(stored) +
-                          " lies outside the ladder of " + std::to_string(count));
+  if (_reportedStoredRank != stored)
+    Engine::Debug::LogError("TournamentController: stored rank index " + std::to_string(stored) +
+                            " lies outside the ladder of " + std::to_string(count));
+  _reportedStoredRank = stored;
   int m = stored % count;
   return m < 0 ? m + count : m;
 }

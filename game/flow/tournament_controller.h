@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/di/deps.h"
@@ -64,6 +65,8 @@ class TournamentController {
   Data::LevelContainer& _levelContainer;
   NicknameGenerator& _nicknameGenerator;
   std::map<int, std::vector<Data::MatchUpData>> _roundMatchUps;
+  // The stored rank last reported as outside the ladder: it is read every frame of a match.
+  mutable std::optional<int> _reportedStoredRank;
 };
 
 }  // namespace Core::Controller::Game

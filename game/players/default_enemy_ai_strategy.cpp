@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences_store.h"
+#include "game/data/value_bounds.h"
 #include "framework/math/physics_helper.h"
 #include "game/cups/cup.h"
 #include "game/flow/level_controller.h"
@@ -54,11 +55,13 @@ float DefaultEnemyAiStrategy::GetThrowTime() {
 
 void DefaultEnemyAiStrategy::IncreaseAiPoint() {
   Engine::PlayerPrefs::SetInt(TotalAiPointKey,
-                              std::min(GetTotalAiPoint() + _aiSettings.PointIncreaseAmountAtWin, _aiSettings.MaxPoint));
+                              std::min(Core::Data::SaturatingAdd(GetTotalAiPoint(), _aiSettings.PointIncreaseAmountAtWin),
+                                       _aiSettings.MaxPoint));
 }
 
 void DefaultEnemyAiStrategy::DecreaseAiPoint() {
-  Engine::PlayerPrefs::SetInt(TotalAiPointKey, std::max(GetTotalAiPoint() - _aiSettings.PointDecreaseAmountAtLose, 0));
+  Engine::PlayerPrefs::SetInt(TotalAiPointKey,
+                              std::max(Core::Data::SaturatingAdd(GetTotalAiPoint(), -_aiSettings.PointDecreaseAmountAtLose), 0));
 }
 
 std::vector<Cup*> DefaultEnemyAiStrategy::Cups() const {

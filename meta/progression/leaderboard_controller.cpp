@@ -1,9 +1,11 @@
 #include "meta/progression/leaderboard_controller.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/core/random.h"
 #include "framework/extensions/generic_extension_methods.h"
+#include "game/data/value_bounds.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
@@ -12,6 +14,9 @@
 namespace Core::Controller::Game {
 
 using Data::CompetitorData;
+using Data::SaturatingAdd;
+using Data::SaturatingInt;
+using Data::SaturatingMultiply;
 using namespace Signals::Level;
 
 LeaderboardController::LeaderboardController(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings,
@@ -35,8 +40,9 @@ LeaderboardController::LeaderboardController(Engine::SignalBus& signalBus, Data:
   if (CurrentMode() == Mode::League)
     TrophyCountBeforeMatch = TrophyCountAfterMatch();
   else
-    TrophyCountBeforeMatch =
-        GetLowestTrophyCountInHouse(house) + _levelController.CurrentHouseLevelIndex() * GetHouseTrophyIncreaseAmount(house);
+    TrophyCountBeforeMatch = SaturatingInt(static_cast<long long>(GetLowestTrophyCountInHouse(house)) +
+                                           static_cast<long long>(_levelController.CurrentHouseLevelIndex()) *
+                                               GetHouseTrophyIncreaseAmount(house));
   StoreBounds();
   SetTrophyCountAfterMatch(TrophyCountBeforeMatch);
 }
@@ -51,12 +57,15 @@ LeaderboardController::Mode LeaderboardController::CurrentMode() const {
 }
 
 int LeaderboardController::GetHouseTrophyIncreaseAmount(int houseIndex) const {
-  return _gameSettings.HouseBaseTrophyReward + houseIndex * _gameSettings.TrophyIncreaseAmountAtWin;
+  return SaturatingInt(static_cast<long long>(_gameSettings.HouseBaseTrophyReward) +
+                       static_cast<long long>(houseIndex) * _gameSettings.TrophyIncreaseAmountAtWin);
 }
 
 int LeaderboardController::GetHouseTrophyDecreaseAmount(int houseIndex) const {
-  return static_cast<int>(_gameSettings.TrophyDecreasePercentageAtLose *
-                          static_cast<float>(GetHouseTrophyIncreaseAmount(houseIndex)));
+  double amount = static_cast<double>(_gameSettings.TrophyDecreasePercentageAtLose) *
+                  static_cast<double>(GetHouseTrophyIncreaseAmount(houseIndex));
+  return SaturatingInt(
+      static_cast<long long>(std::clamp(amount, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX))));
 }
 
 int LeaderboardController::GetLowestTrophyCountInHouse(int houseIndex) const {
@@ -64,14 +73,15 @@ int LeaderboardController::GetLowestTrophyCountInHouse(int houseIndex) const {
     case Mode::League: {
       int played = _levelController.GetPlayedMatchCountInCurrentHouse();
       int wins = _levelController.TotalWinCountInCurrentHouse();
-      return TrophyCountAfterMatch() + GetHouseTrophyDecreaseAmount(houseIndex) * (played - wins) -
-             wins * GetHouseTrophyIncreaseAmount(houseIndex);
+      long long sum =
+          static_cast<long long>(TrophyCountAfterMatch()) +
+          static_cast<long long>(GetHouseTrophyDecreaseAmount(houseIndex)) * (static_cast<long long>(played) - wins) -
+          static_cast<long long>(wins) * GetHouseTrophyIncreaseAmount(houseIndex);
+      return SaturatingInt(sum);
     }
-    case Mode::Default: {
-      int sum = 0;
-      for (int i = 0; i < houseIndex; ++i) sum += LevelCountOfHouse(_levelContainer, i) * GetHouseTrophyIncreaseAmount(i);
-      return sum;
-    }
+    case Mode::Default:
+      return SumOverHouses(_levelContainer, houseIndex, _gameSettings.HouseBaseTrophyReward,
+                           _gameSettings.TrophyIncreaseAmountAtWin);
     case Mode::Other: break;
   }
   return 0;
@@ -79,12 +89,10 @@ int LeaderboardController::GetLowestTrophyCountInHouse(int houseIndex) const {
 
 int LeaderboardController::GetHighestTrophyCountInHouse(int houseIndex) const {
   switch (CurrentMode()) {
-    case Mode::League: return _lowestTrophyCount + GetTotalTrophyCountInHouse(houseIndex);
-    case Mode::Default: {
-      int sum = 0;
-      for (int i = 0; i <= houseIndex; ++i) sum += LevelCountOfHouse(_levelContainer, i) * GetHouseTrophyIncreaseAmount(i);
-      return sum;
-    }
+    case Mode::League: return SaturatingAdd(_lowestTrophyCount, GetTotalTrophyCountInHouse(houseIndex));
+    case Mode::Default:
+      return SumOverHouses(_levelContainer, SaturatingAdd(houseIndex, 1), _gameSettings.HouseBaseTrophyReward,
+                           _gameSettings.TrophyIncreaseAmountAtWin);
     case Mode::Other: break;
   }
   return 0;
@@ -98,7 +106,7 @@ int LeaderboardController::GetTotalTrophyCountInHouse(int houseIndex) const {
     case Mode::Default: count = house ? static_cast<int>(house->Levels.size()) : 0; break;
     case Mode::Other: return 0;
   }
-  return count <= 0 ? 0 : count * GetHouseTrophyIncreaseAmount(houseIndex);
+  return count <= 0 ? 0 : SaturatingMultiply(count, GetHouseTrophyIncreaseAmount(houseIndex));
 }
 
 int LeaderboardController::TrophyCountAfterMatch() const { return _userData.Record().UserEarning.TrophyAmount; }
@@ -126,8 +134,9 @@ std::vector<std::shared_ptr<CompetitorData>>& LeaderboardController::GetHouseLea
   const auto& flags = _flagContainer.Flags;
   int flagIndex = record.UserEarning.FlagIndex;
   // A flag index outside the list shows no flag rather than reading past it.
-  Data::Sprite playerFlag =
-      flagIndex >= 0 && flagIndex < static_cast<int>(flags.size()) ? flags[static_cast<size_t>(flagIndex)] : Data::Sprite{};
+  Data::Sprite playerFlag = flagIndex >= 0 && flagIndex < static_cast<int>(flags.size())
+                                ? flags[static_cast<size_t>(flagIndex)]
+                                : Data::Sprite{};
   Player = std::make_shared<CompetitorData>(record.ProfileInfo.Nickname, playerFlag, TrophyCountBeforeMatch);
 
   int a = Engine::Random::Range(1, 5);
@@ -139,8 +148,8 @@ std::vector<std::shared_ptr<CompetitorData>>& LeaderboardController::GetHouseLea
     entry->TrophyCount = trophies();
     return entry;
   };
-  int low = _lowestTrophyCount + a;
-  int high = _highestTrophyCount - b;
+  int low = SaturatingAdd(_lowestTrophyCount, a);
+  int high = SaturatingAdd(_highestTrophyCount, -b);
   CurrentLeaderboard.push_back(Player);
   CurrentLeaderboard.push_back(opponent([&] { return low; }));
   CurrentLeaderboard.push_back(opponent([&] { return high; }));
@@ -174,14 +183,14 @@ void LeaderboardController::OnLevelEnded(const LevelEndedSignal& signal) {
   int house = _levelController.FinishedHouseIndex;
   Mode mode = CurrentMode();
   if (signal.IsSuccessful && mode != Mode::Other) {
-    SetTrophyCountAfterMatch(TrophyCountBeforeMatch + GetHouseTrophyIncreaseAmount(house));
+    SetTrophyCountAfterMatch(SaturatingAdd(TrophyCountBeforeMatch, GetHouseTrophyIncreaseAmount(house)));
     if (mode == Mode::League) {
       const auto& current = _levelController.CurrentHouse;
       if (current && _levelController.TotalWinCountInCurrentHouse() >= current->TotalWinCount)
         SetTrophyCountAfterMatch(_highestTrophyCount);
     }
   } else if (!signal.IsSuccessful && mode == Mode::League) {
-    SetTrophyCountAfterMatch(TrophyCountBeforeMatch - GetHouseTrophyDecreaseAmount(house));
+    SetTrophyCountAfterMatch(SaturatingAdd(TrophyCountBeforeMatch, -GetHouseTrophyDecreaseAmount(house)));
     if (TrophyCountAfterMatch() < 0) SetTrophyCountAfterMatch(0);
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 #include "engine/core/log.h"
@@ -27,6 +28,47 @@ TEST(HouseIndex, TrainingOnceThenCycle) {
                         Case{-2, 4, 0}, Case{5, 1, 0}, Case{5, 0, 0}}) {
     SCOPED_TRACE(std::to_string(c.house) + " of " + std::to_string(c.count));
     EXPECT_EQ(NormalizedHouseIndex(c.house, c.count), c.expected);
+  }
+}
+
+TEST(HouseIndex, SumOverHousesMatchesTheSumHouseByHouseAndSaturates) {
+  for (const std::vector<int>& counts : {std::vector<int>{1}, {1, 2, 6}, {3, 3, 3, 3}, {2, 5}, {4, 1, 7, 2, 9}}) {
+    auto levels = MetaTest::MakeLevels(counts);
+    for (auto [base, step] : {std::pair{10, 5}, {0, 0}, {7, 0}, {0, 3}, {100, -2}}) {
+      for (int end = -1; end <= 40; ++end) {
+        long long expected = 0;
+        for (int k = 0; k < end; ++k)
+          expected += static_cast<long long>(LevelCountOfHouse(*levels, k)) * (base + k * step);
+        ASSERT_EQ(SumOverHouses(*levels, end, base, step), expected)
+            << counts.size() << " houses, end " << end << ", base " << base << ", step " << step;
+      }
+    }
+    // A stored index that large would take minutes house by house and overflow any int.
+    EXPECT_EQ(SumOverHouses(*levels, INT_MAX, 10, 5), INT_MAX);
+    EXPECT_EQ(SumOverHouses(*levels, INT_MAX, 10, -5), INT_MIN);
+    EXPECT_EQ(SumOverHouses(*levels, INT_MAX, INT_MAX, INT_MAX), INT_MAX);
+  }
+  EXPECT_EQ(SumOverHouses(LevelContainer{}, 5, 10, 5), 0) << "no catalogue, no trophies";
+}
+
+TEST(HouseIndex, AStoredLevelIndexPastItsHouseIsWrappedOutsideLeagueMode) {
+  MetaTest::World world({2, 3, 5});
+  struct Case {
+    int house, level;
+    bool league;
+    int expected;
+    bool said;
+  };
+  for (const Case& c : {Case{1, 2, false, 2, false}, Case{1, 3, false, 0, true}, Case{2, 1000000, false, 0, true},
+                        Case{3, 4, false, 1, true}, Case{0, 1, false, 1, false}, Case{1, 7, true, 7, false}}) {
+    SCOPED_TRACE(std::to_string(c.house) + "/" + std::to_string(c.level) + (c.league ? " league" : ""));
+    world.Build(c.house, c.level);
+    Engine::LogCapture log;
+    EXPECT_EQ(NormalizeStoredLevelIndex(*world.user, *world.levels, c.league), c.said);
+    EXPECT_EQ(world.user->Progress().LastPlayedHouseLevelIndex, c.expected);
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), c.said ? 1u : 0u);
+    auto stored = nlohmann::json::parse(PlayerPrefs::GetString("UserDataKey"));
+    EXPECT_EQ(stored["UserProgress"]["LastPlayedHouseLevelIndex"].get<int>(), c.expected);
   }
 }
 
@@ -63,6 +105,25 @@ TEST_F(Coins, LevelRewardUsesTheHouseOfTheEndedLevel) {
   world.PlayQuickMatch(true);
   EXPECT_EQ(world.level->CurrentHouseIndex(), 3) << "the flow moved on";
   EXPECT_EQ(coins->GetCurrentLevelCoinReward(), 50 + 2 * 25);
+}
+
+TEST_F(Coins, BalancesAndRewardsHoldTheIntRange) {
+  world.settings.HouseBaseCoinReward = 50;
+  world.settings.HouseIndexCoinMultiplier = 25;
+  world.settings.BonusIndexCoinMultiplier = 1000;
+  Make(INT_MAX);
+  coins->SetCurrentCoinAmount(INT_MAX - 10);
+  coins->IncreaseCoin(30);
+  EXPECT_EQ(coins->CurrentCoinAmount(), INT_MAX) << "never wraps to a debt";
+  coins->SetCurrentCoinAmount(INT_MIN + 1);
+  coins->DecreaseCoin(5);
+  EXPECT_EQ(coins->CurrentCoinAmount(), INT_MIN);
+  coins->SetCurrentCoinAmount(0);
+  coins->DecreaseCoin(INT_MIN);
+  EXPECT_EQ(coins->CurrentCoinAmount(), INT_MAX);
+  EXPECT_EQ(coins->GetBonusLevelCupCoinReward(0.0f), INT_MAX);
+  world.bus.Fire(LevelEndedSignal(true, 300, GameMode::QuickMatch));
+  EXPECT_EQ(coins->GetCurrentLevelCoinReward(), INT_MAX);
 }
 
 TEST_F(Coins, EveryChangeSavesThenFiresOnce) {
@@ -128,6 +189,22 @@ TEST_F(Trophies, BoundsPastTheCatalogueUseThePlayedHouse) {
   EXPECT_EQ(board->GetLowestTrophyCountInHouse(4), lowest4);
   EXPECT_EQ(board->GetHighestTrophyCountInHouse(4), lowest4 + 6 * 30);
   EXPECT_EQ(board->GetTotalTrophyCountInHouse(3), 2 * 25);
+}
+
+TEST_F(Trophies, AHugeHouseIndexStartsAtOnceAndHoldsTheIntRange) {
+  for (bool league : {false, true}) {
+    SCOPED_TRACE(league ? "league" : "default");
+    world.settings.TrophyIncreaseAmountAtWin = 1000;
+    Make(INT_MAX, INT_MAX, league, INT_MAX);
+    EXPECT_EQ(board->GetHouseTrophyIncreaseAmount(INT_MAX), INT_MAX);
+    EXPECT_EQ(board->GetHighestTrophyCountInHouse(INT_MAX), INT_MAX);
+    auto& entries = board->GetHouseLeaderboard(INT_MAX);
+    ASSERT_FALSE(entries.empty());
+    for (const auto& e : entries) EXPECT_GE(e->TrophyCount, 0) << "nothing wrapped to a negative count";
+    board->TrophyCountBeforeMatch = INT_MAX;
+    world.bus.Fire(LevelEndedSignal(true, 300, GameMode::QuickMatch));
+    EXPECT_EQ(Stored(), INT_MAX);
+  }
 }
 
 TEST_F(Trophies, LeagueRunningCount) {
@@ -254,7 +331,8 @@ TEST_F(Trophies, FlagIndexOutsideTheListShowsNoFlag) {
 TEST(RankNames, RomanNumeralsPastTheList) {
   MetaTest::World world;
   world.Build();
-  for (const char* name : {"N0", "N1", "N2"}) world.ranks.HouseRanks.push_back(std::make_shared<RankData>(RankData{name}));
+  for (const char* name : {"N0", "N1", "N2"})
+    world.ranks.HouseRanks.push_back(std::make_shared<RankData>(RankData{name}));
   RankController ranks(world.bus, world.settings, world.flags, world.ranks, *world.level, world.nicknames);
   struct Case {
     int house;
@@ -296,7 +374,8 @@ TEST_F(Stats, FirstRunWinLossAndTournament) {
   End(false);
   EXPECT_EQ(Results(), (std::vector<int>{-1, -1, -1, 1, 0}));
   EXPECT_EQ(changed, 2);
-  EXPECT_EQ(Vennik::Utilities::PreferenceExtensions::GetIntArray("LevelResultKey"), (std::vector<int32_t>{-1, -1, -1, 1, 0}));
+  EXPECT_EQ(Vennik::Utilities::PreferenceExtensions::GetIntArray("LevelResultKey"),
+            (std::vector<int32_t>{-1, -1, -1, 1, 0}));
   End(true, GameMode::Tournament);
   EXPECT_EQ(changed, 2);
   EXPECT_EQ(Results(), (std::vector<int>{-1, -1, -1, 1, 0}));
@@ -305,6 +384,15 @@ TEST_F(Stats, FirstRunWinLossAndTournament) {
   // A later run reads the stored five back.
   stats = std::make_unique<StatsController>(world.bus, *world.level);
   EXPECT_EQ(Results(), (std::vector<int>{0, 1, 1, 0, 1}));
+}
+
+TEST_F(Stats, StoredResultsOtherThanLossWinOrNoneReadAsNoneWithOneLine) {
+  Vennik::Utilities::PreferenceExtensions::SetIntArray(StatsController::LevelResultKey, {7, 1, -5, 0, 2147483647});
+  Engine::LogCapture log;
+  Make();
+  EXPECT_EQ(Results(), (std::vector<int>{-1, 1, -1, 0, -1}));
+  EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+  EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "stored level results 7, -5, 2147483647"));
 }
 
 TEST_F(Stats, StoredArraysOfOtherShapesAreNormalisedToFive) {

@@ -9,8 +9,7 @@
 namespace Core::Controller::Game {
 
 RankController::RankController(Engine::SignalBus& signalBus, Data::GameSettings&, Data::FlagContainer&,
-                               Data::RankContainer& rankContainer, LevelController& levelController,
-                               NicknameGenerator&)
+                               Data::RankContainer& rankContainer, LevelController& levelController, NicknameGenerator&)
     : _signalBus(signalBus), _rankContainer(rankContainer), _levelController(levelController) {
   _signalBus.Subscribe<Signals::Level::LevelEndedSignal>(this, &RankController::OnLevelEnded);
 }

@@ -1,7 +1,9 @@
 #include "meta/progression/stats_controller.h"
 
+#include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "framework/prefs/preference_extensions.h"
 
 namespace Core::Controller::Game {
@@ -35,7 +37,18 @@ void StatsController::SaveLevelResults() {
 
 void StatsController::LoadLevelResults() {
   _results.clear();
-  for (int32_t result : PreferenceExtensions::GetIntArray(LevelResultKey)) _results.push_back(result);
+  std::string refused;
+  for (int32_t result : PreferenceExtensions::GetIntArray(LevelResultKey)) {
+    // A result is a loss, a win or no match yet; anything else reads as no match.
+    if (result < -1 || result > 1) {
+      refused += (refused.empty() ? "" : ", ") + std::to_string(result);
+      result = -1;
+    }
+    _results.push_back(result);
+  }
+  if (!refused.empty())
+    Engine::Debug::LogError(std::string("StatsController: stored level results ") + refused +
+                            " are neither -1, 0 nor 1; they read as no match");
   while (static_cast<int>(_results.size()) > CachedLevelResultCount) _results.pop_front();
   while (static_cast<int>(_results.size()) < CachedLevelResultCount) _results.push_front(-1);
 }

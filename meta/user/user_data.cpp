@@ -6,6 +6,7 @@
 
 #include "game/data/asset_reader.h"
 #include "game/data/game_assets.h"
+#include "game/data/value_bounds.h"
 
 namespace Core::Data::User {
 
@@ -32,12 +33,9 @@ const IntField<UserProgress> kProgressInts[] = {
     {"LastPlayedBonusLevelIndex", &UserProgress::LastPlayedBonusLevelIndex},
 };
 const IntField<UserEarning> kEarningInts[] = {
-    {"CoinAmount", &UserEarning::CoinAmount},
-    {"TrophyAmount", &UserEarning::TrophyAmount},
-    {"FlagIndex", &UserEarning::FlagIndex},
-    {"CurrentFormationLevelId", &UserEarning::CurrentFormationLevelId},
-    {"CurrentCupId", &UserEarning::CurrentCupId},
-    {"CurrentSkinId", &UserEarning::CurrentSkinId},
+    {"CoinAmount", &UserEarning::CoinAmount},     {"TrophyAmount", &UserEarning::TrophyAmount},
+    {"FlagIndex", &UserEarning::FlagIndex},       {"CurrentFormationLevelId", &UserEarning::CurrentFormationLevelId},
+    {"CurrentCupId", &UserEarning::CurrentCupId}, {"CurrentSkinId", &UserEarning::CurrentSkinId},
 };
 const ListField<UserEarning> kEarningLists[] = {
     {"OwnedFormationLevels", &UserEarning::OwnedFormationLevels},
@@ -93,33 +91,76 @@ std::vector<std::string> ReadOver(UserData& record, const nlohmann::json& stored
   };
   if (const auto* p = section("ProfileInfo")) {
     if (auto it = p->find("Nickname"); it != p->end()) {
-      if (it->is_string()) record.ProfileInfo.Nickname = it->get<std::string>();
-      else problems.push_back("ProfileInfo.Nickname");
+      if (it->is_string())
+        record.ProfileInfo.Nickname = it->get<std::string>();
+      else
+        problems.push_back("ProfileInfo.Nickname");
     }
   }
   if (const auto* p = section("UserProgress")) {
     for (const auto& f : kProgressInts) {
       auto it = p->find(f.name);
       if (it == p->end()) continue;
-      if (IsInt32(*it)) record.UserProgress.*f.member = it->get<int>();
-      else problems.push_back(std::string("UserProgress.") + f.name);
+      if (IsInt32(*it))
+        record.UserProgress.*f.member = it->get<int>();
+      else
+        problems.push_back(std::string("UserProgress.") + f.name);
     }
   }
   if (const auto* e = section("UserEarning")) {
     for (const auto& f : kEarningInts) {
       auto it = e->find(f.name);
       if (it == e->end()) continue;
-      if (IsInt32(*it)) record.UserEarning.*f.member = it->get<int>();
-      else problems.push_back(std::string("UserEarning.") + f.name);
+      if (IsInt32(*it))
+        record.UserEarning.*f.member = it->get<int>();
+      else
+        problems.push_back(std::string("UserEarning.") + f.name);
     }
     for (const auto& f : kEarningLists) {
       auto it = e->find(f.name);
       if (it == e->end()) continue;
-      if (IsInt32List(*it)) record.UserEarning.*f.member = it->get<std::vector<int>>();
-      else problems.push_back(std::string("UserEarning.") + f.name);
+      if (IsInt32List(*it))
+        record.UserEarning.*f.member = it->get<std::vector<int>>();
+      else
+        problems.push_back(std::string("UserEarning.") + f.name);
     }
   }
   return problems;
+}
+
+std::vector<std::string> BringIntoRange(UserData& record, const UserData& defaults, size_t flagCount) {
+  std::vector<std::string> changed;
+  auto check = [&](const std::string& name, int& value, IntBounds bounds) {
+    if (bounds.Contains(value)) return;
+    int fixed = bounds.Clamp(value);
+    changed.push_back(name + " " + std::to_string(value) + " (" + bounds.Rule() + "; now " + std::to_string(fixed) +
+                      ")");
+    value = fixed;
+  };
+  auto boundsOf = [](const char* name) {
+    std::string n = name;
+    if (n == "LastPlayedHouseIndex") return Bounds::StoredHouseIndex;
+    if (n == "LastPlayedHouseLevelIndex") return Bounds::StoredHouseLevelIndex;
+    return Bounds::StoredCount;
+  };
+  for (const auto& f : kProgressInts)
+    check(std::string("UserProgress.") + f.name, record.UserProgress.*f.member, boundsOf(f.name));
+  check("UserEarning.CoinAmount", record.UserEarning.CoinAmount, Bounds::StoredCount);
+  check("UserEarning.TrophyAmount", record.UserEarning.TrophyAmount, Bounds::StoredCount);
+  int& flag = record.UserEarning.FlagIndex;
+  if (flag < 0 || static_cast<size_t>(flag) >= flagCount) {
+    changed.push_back("UserEarning.FlagIndex " + std::to_string(flag) + " (must point into the " +
+                      std::to_string(flagCount) + " flags; now " + std::to_string(defaults.UserEarning.FlagIndex) +
+                      ")");
+    flag = defaults.UserEarning.FlagIndex;
+  }
+  return changed;
+}
+
+bool HoldsNoRecordMember(const nlohmann::json& stored) {
+  for (const char* name : {"ProfileInfo", "UserProgress", "UserEarning"})
+    if (stored.contains(name)) return false;
+  return true;
 }
 
 bool RepairUtf8(std::string& text) {
@@ -138,7 +179,8 @@ bool RepairUtf8(std::string& text) {
     }
     size_t length = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    if (c >= 0xC2 && c <= 0xDF)
+      length = 2;
     else if (c >= 0xE0 && c <= 0xEF) {
       length = 3;
       if (c == 0xE0) lo = 0xA0;  // no overlong forms
@@ -197,8 +239,9 @@ std::shared_ptr<UserData> LoadDefaultUserData(const std::string& path, const Gam
   if (catalogues) {
     auto node = [&](const std::string& member) { return asset.Root()["UserEarning"][member]; };
     if (e.FlagIndex >= static_cast<int>(catalogues->Flags->Flags.size()))
-      node("FlagIndex").Fail("must be an index into FlagContainer.Flags (" +
-                             std::to_string(catalogues->Flags->Flags.size()) + " flags)");
+      node("FlagIndex")
+          .Fail("must be an index into FlagContainer.Flags (" + std::to_string(catalogues->Flags->Flags.size()) +
+                " flags)");
     struct Owned {
       const char* chosen;
       const char* list;
@@ -216,13 +259,16 @@ std::shared_ptr<UserData> LoadDefaultUserData(const std::string& path, const Gam
       std::set<int> ids;
       for (const auto& item : listNode.Items()) {
         int id = ReadInt(item);
-        if (!o.exists(id)) item.Fail("refers to " + std::string(o.what) + " " + std::to_string(id) + ", which the catalogue does not have");
+        if (!o.exists(id))
+          item.Fail("refers to " + std::string(o.what) + " " + std::to_string(id) +
+                    ", which the catalogue does not have");
         if (!ids.insert(id).second) item.Fail("repeats the " + std::string(o.what) + " " + std::to_string(id));
       }
       auto chosenNode = node(o.chosen);
       int chosen = ReadInt(chosenNode);
       if (!o.exists(chosen))
-        chosenNode.Fail("refers to " + std::string(o.what) + " " + std::to_string(chosen) + ", which the catalogue does not have");
+        chosenNode.Fail("refers to " + std::string(o.what) + " " + std::to_string(chosen) +
+                        ", which the catalogue does not have");
       if (!ids.count(chosen)) chosenNode.Fail("must be one of " + std::string(o.list));
     }
   }

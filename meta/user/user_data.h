@@ -60,6 +60,15 @@ std::string ToIndentedJson(const UserData& record);
 // list names every such member ("UserEarning.CoinAmount"). `stored` must be an object.
 std::vector<std::string> ReadOver(UserData& record, const nlohmann::json& stored);
 
+// Brings every stored number into the range the game keeps for it (indices and counts are never
+// negative, the house index has an upper limit, the flag index points into `flagCount` flags);
+// each member changed is named with its old value, in record order. A replaced flag index takes
+// the value of `defaults`.
+std::vector<std::string> BringIntoRange(UserData& record, const UserData& defaults, size_t flagCount);
+
+// True when `stored` holds none of the record's members: an empty object is no record at all.
+bool HoldsNoRecordMember(const nlohmann::json& stored);
+
 // Replaces every byte sequence that is not UTF-8 with U+FFFD; true when something was replaced.
 bool RepairUtf8(std::string& text);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 
 #include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
@@ -41,6 +42,13 @@ UserDataController::UserDataController(const UserData& defaultUserData, const Fl
     : _default(defaultUserData), _record(defaultUserData) {
   if (!PlayerPrefs::HasKey(UserDataKey)) Reset();
   ReadStoredRecord();
+  // Stored numbers feed loops, sums and indices: bring each into range before anyone reads it.
+  std::vector<std::string> changed = BringIntoRange(_record, _default, flagContainer.Flags.size());
+  if (!changed.empty()) {
+    std::string names;
+    for (const auto& c : changed) names += (names.empty() ? "" : ", ") + c;
+    if (KeepAside("stored numbers out of range: " + names)) Save();
+  }
   if (PlayerPrefs::HasKey(SelectedFlagKey)) return;
   PickFirstRunFlag(flagContainer, systemLanguage);
 }
@@ -52,7 +60,8 @@ void UserDataController::ReadStoredRecord() {
     return;
   }
   // A broken byte in the nickname must not cost the whole record.
-  if (RepairUtf8(*text)) Engine::Debug::LogWarning("The stored player record had text that is not UTF-8; it was repaired.");
+  if (RepairUtf8(*text))
+    Engine::Debug::LogWarning("The stored player record had text that is not UTF-8; it was repaired.");
   nlohmann::json stored;
   try {
     stored = Engine::Json::Parse(*text);
@@ -62,6 +71,11 @@ void UserDataController::ReadStoredRecord() {
   }
   if (!stored.is_object()) {
     if (KeepAside("it is not a JSON object")) Reset();
+    return;
+  }
+  // "{}" would quietly start the player over.
+  if (HoldsNoRecordMember(stored)) {
+    if (KeepAside("it holds none of ProfileInfo, UserProgress and UserEarning")) Reset();
     return;
   }
   std::vector<std::string> problems = ReadOver(_record, stored);
@@ -105,6 +119,31 @@ bool UserDataController::KeepAside(const std::string& reason) {
   Engine::Debug::LogError("The stored player record could not be read whole (" + reason + "); it was kept under \"" +
                           key + "\".");
   return true;
+}
+
+std::vector<std::string> UserDataController::ReportUnknownReferences(const StoreContainer& store,
+                                                                     const FormationContainer& formations) {
+  const UserEarning& e = _record.UserEarning;
+  auto formation = [&](int id) { return formations.GetFormation(id) != nullptr; };
+  auto cup = [&](int id) { return store.FindCup(id) != nullptr; };
+  auto skin = [&](int id) { return store.FindSkin(id) != nullptr; };
+  std::vector<std::string> unknown;
+  auto one = [&](const char* name, int id, const std::function<bool(int)>& exists) {
+    if (!exists(id)) unknown.push_back(std::string("UserEarning.") + name + " " + std::to_string(id));
+  };
+  one("CurrentFormationLevelId", e.CurrentFormationLevelId, formation);
+  for (int id : e.OwnedFormationLevels) one("OwnedFormationLevels", id, formation);
+  one("CurrentCupId", e.CurrentCupId, cup);
+  for (int id : e.OwnedCups) one("OwnedCups", id, cup);
+  one("CurrentSkinId", e.CurrentSkinId, skin);
+  for (int id : e.OwnedSkins) one("OwnedSkins", id, skin);
+  if (!unknown.empty()) {
+    std::string names;
+    for (const auto& u : unknown) names += (names.empty() ? "" : ", ") + u;
+    Engine::Debug::LogError("The stored player record names what the catalogues do not have: " + names +
+                            "; they are kept but cannot be shown or used.");
+  }
+  return unknown;
 }
 
 void UserDataController::PickFirstRunFlag(const FlagContainer& flagContainer, const std::string& systemLanguage) {

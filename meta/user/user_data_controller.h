@@ -6,8 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/data/flag_container.h"
+#include "game/data/formation_container.h"
+#include "game/data/store_container.h"
 #include "meta/user/user_data.h"
 
 namespace Core::Data::User {
@@ -30,6 +33,11 @@ class UserDataController {
   void Save();
   // Stores the default record under "UserDataKey".
   void Reset();
+
+  // Says once, with an error line, which owned or chosen cups, skins and formations of the stored
+  // record the catalogues do not have. They are kept: a later catalogue may have them again.
+  // The names of the unknown ones ("UserEarning.OwnedCups 42"); empty when all are known.
+  std::vector<std::string> ReportUnknownReferences(const StoreContainer& store, const FormationContainer& formations);
 
   // Where an unreadable stored record was kept at construction, if one was.
   const std::optional<std::string>& KeptAsideKey() const { return _keptAsideKey; }

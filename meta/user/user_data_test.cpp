@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
 #include "game/data/game_assets.h"
+#include "game/data/value_bounds.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 
@@ -184,6 +186,8 @@ TEST_F(UserRecord, AnUnreadableRecordIsKeptAsideAndTheDefaultUsed) {
       {"not JSON", R"({"ProfileInfo": {"Nickname": "Lost")"},
       {"not an object", R"([1, 2, 3])"},
       {"empty text", ""},
+      {"an empty object", "{}"},
+      {"no member of the record", R"({"coins": 5})"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -218,9 +222,91 @@ TEST_F(UserRecord, MembersOfTheWrongKindKeepTheirDefaultsAndTheTextIsKept) {
   EXPECT_EQ(c.Earning().OwnedCups, defaults.UserEarning.OwnedCups);
   ASSERT_TRUE(c.KeptAsideKey());
   EXPECT_EQ(PlayerPrefs::GetString(*c.KeptAsideKey()), text);
-  for (const char* member : {"ProfileInfo.Nickname", "UserProgress.TournamentRankIndex", "UserEarning.CoinAmount",
-                             "UserEarning.OwnedCups"})
+  for (const char* member :
+       {"ProfileInfo.Nickname", "UserProgress.TournamentRankIndex", "UserEarning.CoinAmount", "UserEarning.OwnedCups"})
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, member)) << member;
+}
+
+TEST_F(UserRecord, StoredNumbersOutOfRangeAreBroughtIntoRangeWithOneLine) {
+  struct Case {
+    const char* section;
+    const char* member;
+    long long stored;
+    int expected;
+  };
+  const Case cases[] = {
+      {"UserProgress", "LastPlayedHouseIndex", 2147483647, Bounds::StoredHouseIndex.max},
+      {"UserProgress", "LastPlayedHouseIndex", -100, 0},
+      {"UserProgress", "LastPlayedHouseLevelIndex", 2000000000, Bounds::StoredHouseLevelIndex.max},
+      {"UserProgress", "LastPlayedHouseLevelIndex", -1, 0},
+      {"UserProgress", "TotalWinCountInCurrentHouse", -5, 0},
+      {"UserProgress", "TotalMatchCountInCurrentHouse", INT_MIN, 0},
+      {"UserProgress", "TournamentRankIndex", -3, 0},
+      {"UserProgress", "LastPlayedBonusLevelIndex", -1, 0},
+      {"UserEarning", "CoinAmount", -5760, 0},
+      {"UserEarning", "TrophyAmount", -2430, 0},
+      {"UserEarning", "FlagIndex", 99, 0},
+      {"UserEarning", "FlagIndex", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.stored));
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt(UserDataController::SelectedFlagKey, 0);
+    nlohmann::json text = nlohmann::json::parse(ToIndentedJson(defaults));
+    text[c.section][c.member] = c.stored;
+    PlayerPrefs::SetString(UserDataController::UserDataKey, text.dump());
+    Engine::LogCapture log;
+    UserDataController controller(defaults, flags, "English");
+    nlohmann::json live = ToJson(controller.Record());
+    EXPECT_EQ(live[c.section][c.member], c.expected);
+    EXPECT_EQ(Stored()[c.section][c.member], c.expected) << "the repaired record is stored";
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, std::string(c.member) + " " + std::to_string(c.stored)));
+    ASSERT_TRUE(controller.KeptAsideKey()) << "the text as it was is kept";
+    EXPECT_EQ(nlohmann::json::parse(PlayerPrefs::GetString(*controller.KeptAsideKey()))[c.section][c.member], c.stored);
+  }
+  // The limits themselves are values the game keeps.
+  PlayerPrefs::DeleteAll();
+  PlayerPrefs::SetInt(UserDataController::SelectedFlagKey, 0);
+  UserData edge = defaults;
+  edge.UserProgress.LastPlayedHouseIndex = Bounds::StoredHouseIndex.max;
+  edge.UserEarning.CoinAmount = INT_MAX;
+  edge.UserEarning.FlagIndex = 2;
+  PlayerPrefs::SetString(UserDataController::UserDataKey, ToIndentedJson(edge));
+  Engine::LogCapture log;
+  UserDataController controller(defaults, flags, "English");
+  EXPECT_EQ(controller.Record(), edge);
+  EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u);
+}
+
+TEST_F(UserRecord, UnknownOwnedAndChosenIdsAreNamedOnce) {
+  StoreContainer store;
+  auto cup = std::make_shared<CupData>();
+  cup->Id = 1;
+  store.Cups = {cup};
+  auto skin = std::make_shared<SkinData>();
+  skin->Id = 1;
+  store.Skins = {skin};
+  FormationContainer formations;
+  auto formation = std::make_shared<FormationData>();
+  formation->LevelId = 601;
+  formations.Formations = {formation};
+  UserDataController known(defaults, flags, "English");
+  Engine::LogCapture quiet;
+  EXPECT_TRUE(known.ReportUnknownReferences(store, formations).empty());
+  EXPECT_EQ(quiet.Count(Engine::LogLevel::Error), 0u);
+
+  known.Earning().OwnedCups = {1, 42};
+  known.Earning().CurrentSkinId = 7;
+  known.Earning().OwnedFormationLevels = {601, 9999};
+  known.Save();
+  Engine::LogCapture log;
+  UserDataController c(defaults, flags, "English");
+  EXPECT_EQ(c.ReportUnknownReferences(store, formations),
+            (std::vector<std::string>{"UserEarning.OwnedFormationLevels 9999", "UserEarning.OwnedCups 42",
+                                      "UserEarning.CurrentSkinId 7"}));
+  EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+  EXPECT_EQ(c.Earning().OwnedCups, (std::vector<int>{1, 42})) << "kept, not dropped";
 }
 
 TEST_F(UserRecord, ABadRecordIsKeptAsideOnceHoweverOftenItIsMet) {
@@ -243,8 +329,10 @@ TEST_F(UserRecord, ABadRecordIsKeptAsideOnceHoweverOftenItIsMet) {
     for (int start = 0; start < 3; ++start) {
       Engine::LogCapture log;
       UserDataController controller(defaults, flags, "English");
-      if (start == 0) EXPECT_TRUE(controller.KeptAsideKey());
-      else EXPECT_FALSE(controller.KeptAsideKey()) << "the repaired record replaced the live value";
+      if (start == 0)
+        EXPECT_TRUE(controller.KeptAsideKey());
+      else
+        EXPECT_FALSE(controller.KeptAsideKey()) << "the repaired record replaced the live value";
       // The repaired record is what is stored now, and reads clean.
       EXPECT_EQ(Stored()["UserEarning"]["TrophyAmount"], c.text == deep ? 0 : 40);
       EXPECT_EQ(Stored()["ProfileInfo"]["Nickname"], "Player");
@@ -296,8 +384,9 @@ TEST_F(UserRecord, ARecordStoredAsANumberIsKeptAside) {
 
 TEST_F(UserRecord, NicknameBytesThatAreNotUtf8AreRepairedNotFatal) {
   PlayerPrefs::SetInt(UserDataController::SelectedFlagKey, 0);
-  PlayerPrefs::SetString(UserDataController::UserDataKey,
-                         "{\"ProfileInfo\": {\"Nickname\": \"Ace\xFF\xC3\"}, \"UserProgress\": {\"LastPlayedHouseIndex\": 3}}");
+  PlayerPrefs::SetString(
+      UserDataController::UserDataKey,
+      "{\"ProfileInfo\": {\"Nickname\": \"Ace\xFF\xC3\"}, \"UserProgress\": {\"LastPlayedHouseIndex\": 3}}");
   Engine::LogCapture log;
   UserDataController c(defaults, flags, "English");
   EXPECT_EQ(c.Profile().Nickname, "Ace\xEF\xBF\xBD\xEF\xBF\xBD");
@@ -315,9 +404,12 @@ TEST(Utf8Repair, ReplacesEachBrokenSequenceOnce) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain", "plain"},
       {"Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x8F\x93", "Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x8F\x93"},  // ë, €, 🏓
-      {"a\xC0\x80" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD" "b"},   // overlong NUL: two stray bytes
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"x\xE2\x82", "x\xEF\xBF\xBD"},                       // truncated at the end
+      {"a\xC0\x80"
+       "b",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b"},                                                                     // overlong NUL: two stray bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate
+      {"x\xE2\x82", "x\xEF\xBF\xBD"},                                            // truncated at the end
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
       {"\xF5y", "\xEF\xBF\xBDy"},
   };
@@ -358,12 +450,16 @@ TEST_F(DefaultRecordAsset, BrokenDefaultsNameTheMember) {
       {[](auto& j) { j["UserEarning"].erase("CoinAmount"); }, "missing member 'UserEarning.CoinAmount'"},
       {[](auto& j) { j["UserProgress"]["Bogus"] = 1; }, "'UserProgress.Bogus' is not a member"},
       {[](auto& j) { j["UserEarning"]["CurrentCupId"] = 5; }, "'UserEarning.CurrentCupId' must be one of OwnedCups"},
-      {[](auto& j) { j["UserEarning"]["OwnedSkins"] = {1, 77}; }, "'UserEarning.OwnedSkins[1]' refers to skin 77"},
+      {[](auto& j) {
+         j["UserEarning"]["OwnedSkins"] = {1, 77};
+       },
+       "'UserEarning.OwnedSkins[1]' refers to skin 77"},
       {[](auto& j) { j["UserEarning"]["CurrentFormationLevelId"] = 609; },
        "'UserEarning.CurrentFormationLevelId' refers to formation 609"},
       {[](auto& j) { j["UserEarning"]["FlagIndex"] = 999; }, "'UserEarning.FlagIndex' must be an index"},
       {[](auto& j) { j["ProfileInfo"]["Nickname"] = ""; }, "'ProfileInfo.Nickname' must not be empty"},
-      {[](auto& j) { j["UserProgress"]["LastPlayedHouseIndex"] = -1; }, "'UserProgress.LastPlayedHouseIndex' must be at least 0"},
+      {[](auto& j) { j["UserProgress"]["LastPlayedHouseIndex"] = -1; },
+       "'UserProgress.LastPlayedHouseIndex' must be at least 0"},
   };
   GameAssets catalogues = GameAssets::Load();
   fs::path file = dir / "User/DefaultUserData.json";
