@@ -9,8 +9,7 @@ using namespace Signals::Level;
 using Services::ProgressField;
 
 BonusLevelController::BonusLevelController(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings,
-                                           Data::LevelContainer& levelContainer,
-                                           Services::IUserProgressStore& userData)
+                                           Data::LevelContainer& levelContainer, Services::IUserProgressStore& userData)
     : _signalBus(signalBus), _gameSettings(gameSettings), _levelContainer(levelContainer), _userData(userData) {
   _signalBus.Subscribe<LevelStartedSignal>(this, &BonusLevelController::OnLevelStarted);
   _signalBus.Subscribe<HouseEndedSignal>(this, &BonusLevelController::OnHouseEnded);
@@ -21,8 +20,8 @@ BonusLevelController::BonusLevelController(Engine::SignalBus& signalBus, Data::G
 
 BonusLevelController::~BonusLevelController() { _signalBus.UnsubscribeAll(this); }
 
-// Stored as an int, as the typed preferences store booleans.
-bool BonusLevelController::IsInBonusLevel() const { return Engine::PlayerPrefs::GetInt(ShouldPlayBonusKey, 0) != 0; }
+// Stored as an int, as the typed preferences store booleans: true is exactly 1.
+bool BonusLevelController::IsInBonusLevel() const { return Engine::PlayerPrefs::GetInt(ShouldPlayBonusKey, 0) == 1; }
 
 int BonusLevelController::GetNormalizedBonusLevelIndex() const {
   int count = static_cast<int>(_levelContainer.BonusLevels.size());
@@ -63,6 +62,8 @@ void BonusLevelController::EndBonusLevel() {
   _totalBonusPlayCount = 0;
   Engine::PlayerPrefs::SetInt(ShouldPlayBonusKey, 0);
   _userData.SetProgress(ProgressField::LastPlayedBonusLevelIndex, GetBonusLevelIndex() + 1);
+  // Stored now: a run that ends before the next save must not replay the same bonus level.
+  _userData.Save();
   _signalBus.Fire<BonusLevelPassedSignal>();
   if (_levelController) _levelController->SetGameMode(_levelController->MakeHouseGameMode());
 }

@@ -37,8 +37,12 @@ class MemoryProgress : public Core::Services::IUserProgressStore {
   void SetProgress(ProgressField field, int value) override { values[field] = value; }
   int CurrentFormationLevelId() const override { return formationId; }
   std::string Nickname() const override { return "Me"; }
-  void Save() override { ++saves; }
+  void Save() override {
+    ++saves;
+    stored = values;
+  }
   std::map<ProgressField, int> values;
+  std::map<ProgressField, int> stored;  // the record as last written
   int formationId = 0;
   int saves = 0;
 };
@@ -128,8 +132,10 @@ class FlowTest : public ::testing::Test {
       bonus->EndBonusLevel();
       return;
     }
-    if (win) bus.Fire(EnemyDefeatedSignal(nullptr));
-    else bus.Fire<PlayerGaveUpSignal>();
+    if (win)
+      bus.Fire(EnemyDefeatedSignal(nullptr));
+    else
+      bus.Fire<PlayerGaveUpSignal>();
   }
 
   int House() const { return progress.GetProgress(ProgressField::LastPlayedHouseIndex); }
@@ -155,8 +161,8 @@ TEST_F(FlowTest, HouseIndicesMapOntoTheCatalogueWithTrainingPlayedOnce) {
   Build();
   struct Case {
     int houseIndex, levelIndex, house, levelId;
-  } cases[] = {{0, 0, 0, 300}, {0, 1, 0, 301}, {1, 0, 1, 300}, {2, 0, 2, 600}, {3, 2, 1, 302},
-               {4, 0, 2, 600}, {1, 7, 1, 301}, {5, 4, 1, 301}};
+  } cases[] = {{0, 0, 0, 300}, {0, 1, 0, 301}, {1, 0, 1, 300}, {2, 0, 2, 600},
+               {3, 2, 1, 302}, {4, 0, 2, 600}, {1, 7, 1, 301}, {5, 4, 1, 301}};
   for (const auto& c : cases) {
     SCOPED_TRACE("house index " + std::to_string(c.houseIndex) + " level index " + std::to_string(c.levelIndex));
     progress.SetProgress(ProgressField::LastPlayedHouseIndex, c.houseIndex);
@@ -185,10 +191,10 @@ TEST_F(FlowTest, DefaultModeAdvancesThroughTheHouse) {
     bool win;
     int house, levelIndex, wins;
   } steps[] = {
-      {true, 0, 1, 1},  {true, 1, 0, 0},   // training house of two levels
-      {false, 1, 0, 0}, {true, 1, 1, 1},  {false, 1, 1, 1}, {true, 1, 2, 2}, {true, 2, 0, 0},
-      {true, 3, 0, 0},  // a one-level house
-      {true, 3, 1, 1},  // house index 3 plays the first ordinary house again
+      {true, 0, 1, 1},  {true, 1, 0, 0},  // training house of two levels
+      {false, 1, 0, 0}, {true, 1, 1, 1}, {false, 1, 1, 1},
+      {true, 1, 2, 2},  {true, 2, 0, 0}, {true, 3, 0, 0},  // a one-level house
+      {true, 3, 1, 1},                                     // house index 3 plays the first ordinary house again
   };
   level->Initialize();
   std::vector<int> endedHouses;
@@ -226,14 +232,18 @@ TEST_F(FlowTest, LevelEndHandlersSeeTheIndicesOfTheLevelJustEnded) {
   progress.SetProgress(ProgressField::LastPlayedHouseLevelIndex, 2);
   level->Initialize();
   std::vector<std::string> events;
-  bus.Subscribe<LevelLoadedSignal>([&](const LevelLoadedSignal& s) { events.push_back("loaded " + std::to_string(s.LevelId)); });
-  bus.Subscribe<LevelStartedSignal>([&](const LevelStartedSignal& s) { events.push_back("started " + std::to_string(s.LevelId)); });
+  bus.Subscribe<LevelLoadedSignal>(
+      [&](const LevelLoadedSignal& s) { events.push_back("loaded " + std::to_string(s.LevelId)); });
+  bus.Subscribe<LevelStartedSignal>(
+      [&](const LevelStartedSignal& s) { events.push_back("started " + std::to_string(s.LevelId)); });
   bus.Subscribe<LevelEndedSignal>([&](const LevelEndedSignal& s) {
     events.push_back("ended " + std::to_string(s.LevelId) + " house " + std::to_string(level->CurrentHouseIndex()) +
                      " level " + std::to_string(level->CurrentHouseLevelIndex()));
   });
-  bus.Subscribe<HouseEndedSignal>([&](const HouseEndedSignal& s) { events.push_back("house ended " + std::to_string(s.Index)); });
-  bus.Subscribe<HouseLoadedSignal>([&](const HouseLoadedSignal& s) { events.push_back("house loaded " + std::to_string(s.Index)); });
+  bus.Subscribe<HouseEndedSignal>(
+      [&](const HouseEndedSignal& s) { events.push_back("house ended " + std::to_string(s.Index)); });
+  bus.Subscribe<HouseLoadedSignal>(
+      [&](const HouseLoadedSignal& s) { events.push_back("house loaded " + std::to_string(s.Index)); });
   level->LoadQuickMatchLevel();
   level->StartLevel();
   clock->Advance(40);
@@ -241,8 +251,9 @@ TEST_F(FlowTest, LevelEndHandlersSeeTheIndicesOfTheLevelJustEnded) {
   bus.Fire(EnemyDefeatedSignal(nullptr));
   EXPECT_NEAR(level->CompletionDuration, 40, 1e-3);
   Play(false);
-  EXPECT_EQ(events, (std::vector<std::string>{"loaded 302", "started 302", "ended 302 house 1 level 2", "house ended 1",
-                                              "house loaded 2", "loaded 600", "started 600", "ended 600 house 2 level 0"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"loaded 302", "started 302", "ended 302 house 1 level 2", "house ended 1",
+                                      "house loaded 2", "loaded 600", "started 600", "ended 600 house 2 level 0"}));
 }
 
 TEST_F(FlowTest, LevelsStartAndEndOnce) {
@@ -283,8 +294,10 @@ TEST_F(FlowTest, TournamentLevelsChangeNoIndexButCountAsPlayed) {
     tournament->Setup();
     tournament->LoadRound();
     tournament->StartRound();
-    if (win) bus.Fire(EnemyDefeatedSignal(nullptr));
-    else bus.Fire<PlayerGaveUpSignal>();
+    if (win)
+      bus.Fire(EnemyDefeatedSignal(nullptr));
+    else
+      bus.Fire<PlayerGaveUpSignal>();
   }
   EXPECT_EQ(modes, (std::vector<GameMode>{GameMode::Tournament, GameMode::Tournament}));
   EXPECT_EQ(House(), 1);
@@ -391,6 +404,69 @@ TEST_F(FlowTest, ABonusLevelIsPlayedAfterAQualifyingHouseThenTheNewHouse) {
   EXPECT_EQ(bonus->TotalGainedCoinAmountInBonusLevel, 0);
 }
 
+TEST_F(FlowTest, ThePassedBonusLevelIsStoredAtOnce) {
+  settings.BonusLevelShowInterval = 1;
+  Build();
+  progress.SetProgress(ProgressField::LastPlayedHouseIndex, 2);
+  progress.SetProgress(ProgressField::LastPlayedBonusLevelIndex, 1);
+  level->Initialize();
+  Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 1);
+  level->LoadQuickMatchLevel();
+  level->StartLevel();
+  bus.Fire<BallsFinishedSignal>();
+  Frames(1.6, 0.1);
+  level->QuitLevel();
+  bonus->EndBonusLevel();
+  // Were the run to end here, the next one reads the stored record: the next bonus level.
+  EXPECT_EQ(progress.stored[ProgressField::LastPlayedBonusLevelIndex], 2);
+}
+
+TEST_F(FlowTest, OnlyAStoredOneMeansABonusLevelIsDue) {
+  Build();
+  struct Case {
+    int stored;
+    bool due;
+  } cases[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stored " + std::to_string(c.stored));
+    Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, c.stored);
+    EXPECT_EQ(bonus->ShouldPlayBonusLevel(), c.due);
+    EXPECT_EQ(bonus->IsInBonusLevel(), c.due);
+  }
+  Engine::PlayerPrefs::DeleteAll();
+  EXPECT_FALSE(bonus->IsInBonusLevel());
+}
+
+TEST_F(FlowTest, AReplacedBonusModeStillEndsItsBonusLevel) {
+  Build();
+  Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 1);
+  progress.SetProgress(ProgressField::LastPlayedHouseIndex, 2);
+  level->Initialize();
+  level->LoadQuickMatchLevel();
+  level->StartLevel();
+  ASSERT_TRUE(level->IsInBonusLevel());
+  int ends = 0;
+  bus.Subscribe<BonusLevelEndedSignal>([&] { ++ends; });
+  bus.Fire<BallsFinishedSignal>();
+  Frames(0.5, 0.1);
+  // The level is left and the mode replaced within the 1.5 s: the end still comes, once.
+  level->QuitLevel();
+  level->SetGameMode(level->MakeHouseGameMode());
+  Frames(1.2, 0.1);
+  EXPECT_EQ(ends, 1);
+  Frames(2.0, 0.1);
+  EXPECT_EQ(ends, 1);
+  // With the level flow gone nothing is fired into its bus.
+  level->SetGameMode(level->MakeBonusGameMode());
+  bus.Fire<BallsFinishedSignal>();
+  turns.reset();
+  matchUp.reset();
+  tournament.reset();
+  level.reset();
+  Frames(2.0, 0.1);
+  EXPECT_EQ(ends, 1);
+}
+
 TEST_F(FlowTest, ATournamentStartedWhileABonusLevelIsPendingIsAnOrdinaryMatch) {
   Build();
   Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 1);
@@ -444,7 +520,8 @@ class TurnTest : public FlowTest {
     p->AddComponent<FakePlayerSide>();
     player = p->AddComponent<FakeThrower>();
     enemy = Engine::GameObject::Create("Enemy")->AddComponent<FakeThrower>();
-    bus.Subscribe<ThrowTurnChangedSignal>([this](const ThrowTurnChangedSignal& s) { turns_.push_back(s.IsPlayerTurn); });
+    bus.Subscribe<ThrowTurnChangedSignal>(
+        [this](const ThrowTurnChangedSignal& s) { turns_.push_back(s.IsPlayerTurn); });
   }
   void StartMatch(int houseIndex = 1) {
     progress.SetProgress(ProgressField::LastPlayedHouseIndex, houseIndex);
@@ -501,6 +578,41 @@ TEST_F(TurnTest, TurnsAlternateAfterTheBallsAreUsed) {
   Frames(2.3);
   EXPECT_EQ(turns_, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(used, (std::vector<int>{0, 0, 0, 1, 1, 1}));
+}
+
+TEST_F(TurnTest, AnExtraBallThrownLateDoesNotPushBackTheFirstCheck) {
+  settings.PlayerTurnStartPercentage = 1;
+  Build();
+  StartMatch();
+  ThrowAll(player);  // balls finished: the turn is checked 2 s from here
+  Frames(1.0);
+  // A bounce shot granted one more ball, thrown at once: its own 2 s wait starts now.
+  player->IncreaseBallAmount(1);
+  player->Throw({});
+  Frames(1.05);
+  Frames(0.25);
+  // The first wait found no ball left and passed the turn; the second finds the opponent's turn
+  // with balls and keeps it.
+  ASSERT_EQ(turns_, (std::vector<bool>{true, false}));
+  enemy->Initialize(3);
+  Frames(1.5);
+  EXPECT_EQ(turns_, (std::vector<bool>{true, false}));
+}
+
+TEST_F(TurnTest, AnExtraBallLeftAtTheCheckKeepsTheTurn) {
+  settings.PlayerTurnStartPercentage = 1;
+  Build();
+  StartMatch();
+  ThrowAll(player);
+  Frames(1.0);
+  player->IncreaseBallAmount(1);  // not thrown yet when the 2 s are up
+  Frames(1.5);
+  EXPECT_EQ(turns_, (std::vector<bool>{true}));
+  player->Throw({});
+  Frames(1.9);
+  EXPECT_EQ(turns_, (std::vector<bool>{true}));
+  Frames(0.35);
+  EXPECT_EQ(turns_, (std::vector<bool>{true, false}));
 }
 
 TEST_F(TurnTest, TrainingKeepsThePlayerOnTurn) {
@@ -774,8 +886,10 @@ TEST_F(FlowTest, TheAuthoredProgressionReachesABonusLevelEarly) {
     while (!bonus->ShouldPlayBonusLevel() && matches < 100) {
       level->LoadQuickMatchLevel();
       level->StartLevel();
-      if (pattern[static_cast<size_t>(matches) % pattern.size()] == 'W') bus.Fire(EnemyDefeatedSignal(nullptr));
-      else bus.Fire<PlayerGaveUpSignal>();
+      if (pattern[static_cast<size_t>(matches) % pattern.size()] == 'W')
+        bus.Fire(EnemyDefeatedSignal(nullptr));
+      else
+        bus.Fire<PlayerGaveUpSignal>();
       ++matches;
     }
     EXPECT_LE(matches, 20);
