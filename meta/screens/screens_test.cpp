@@ -1926,6 +1926,44 @@ TEST_F(RouterFlowTest, AWonAndALostQuickMatchFromTheStartScreen) {
   EXPECT_EQ(ads.interstitialChecks, 2) << "each result screen asked as it closed";
 }
 
+TEST_F(RouterFlowTest, ARevivePaidByAVideoPlaysTheLevelOn) {
+  w.settings.ReviveEnabled = true;
+  BuildWithRouter(2);
+  int revived = 0, gaveUp = 0, ended = 0;
+  auto s1 = w.bus.Subscribe<PlayerRevivedSignal>([&] { ++revived; });
+  auto s2 = w.bus.Subscribe<PlayerGaveUpSignal>([&] { ++gaveUp; });
+  auto s3 = w.bus.Subscribe<LevelEndedSignal>([&] { ++ended; });
+  w.bus.Fire<Signals::GameStartedSignal>();
+  ASSERT_TRUE(WaitFor("StartScreen", "PlayButton"));
+  ASSERT_TRUE(Press("PlayButton"));
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  w.bus.Fire<PlayerDefeatedSignal>();
+  ASSERT_TRUE(WaitFor("ReviveScreen", "ReviveButton"));
+  ASSERT_TRUE(Press("ReviveButton"));
+  EXPECT_EQ(ads.placements.back(), "Revive Screen - Revive");
+  // The video takes longer than the countdown: the countdown waits for it.
+  Run(8.0);
+  EXPECT_EQ(Top(), "ReviveScreen");
+  EXPECT_EQ(gaveUp, 0);
+  ads.Answer(true);
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  EXPECT_EQ(revived, 1);
+  EXPECT_EQ(gaveUp, 0);
+  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(w.level->IsDuringLevel) << "the level plays on";
+  Run(6.0);
+  EXPECT_EQ(Top(), "InGameScreen") << "no late give-up";
+  // And still ends by its result.
+  w.bus.Fire(EnemyDefeatedSignal(nullptr));
+  ASSERT_TRUE(WaitFor("WinScreen"));
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(revived, 1);
+  EXPECT_EQ(gaveUp, 0);
+  w.bus.Unsubscribe(s1);
+  w.bus.Unsubscribe(s2);
+  w.bus.Unsubscribe(s3);
+}
+
 TEST_F(RouterFlowTest, ATournamentMatchFromTheStartScreenToTheNextRound) {
   BuildWithRouter(2);
   coins->SetCurrentCoinAmount(300);
