@@ -272,7 +272,9 @@ TEST_F(PlayerSideTest, ASwipeThrowsFromFiftyReferenceUnitsOn) {
     thrower->thrown.clear();
     drag.Swipe(c.length);
     EXPECT_EQ(thrower->thrown.size(), c.throws ? 1u : 0u);
-    if (c.throws) EXPECT_EQ(thrower->thrown[0], (Vector3{0, 3, 4}));
+    if (c.throws) {
+      EXPECT_EQ(thrower->thrown[0], (Vector3{0, 3, 4}));
+    }
   }
 }
 
