@@ -112,7 +112,10 @@ TEST(ScreenAutoplay, ABonusLevelQuickMatchesAndATournamentMatchOnTheScreens) {
   for (const MatchRecord& r : run.records) {
     SCOPED_TRACE(MatchLine(r));
     const auto& s = r.screens;
-    EXPECT_NE(std::find(s.begin(), s.end(), ResultScreen(r)), s.end());
+    // A won final ends the tournament on its own screen instead of a round's.
+    bool wonFinal = r.mode == "tournament" && r.won && std::find(s.begin(), s.end(), "TournamentWinScreen") != s.end();
+    EXPECT_TRUE(wonFinal || std::find(s.begin(), s.end(), ResultScreen(r)) != s.end())
+        << ::testing::PrintToString(run.lines);
     if (r.mode == "tournament") EXPECT_NE(std::find(s.begin(), s.end(), "MatchUpScreen"), s.end());
   }
   EXPECT_TRUE(run.errors.empty()) << ::testing::PrintToString(run.errors);

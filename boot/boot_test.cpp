@@ -302,7 +302,8 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
                                     "LeaderboardController", "CoinEffectController", "PerfectEffectController",
                                     "BounceMarkController", "LinePathVisualizer", "IDragInput", "IEnemyAiStrategy",
                                     "IForceCalculatorStrategy", "IAdsSdk",
-                                    "ILevelAnalytics", "FormationShower", "BoardMeshes", "Camera #", "Canvas #",
+                                    "ILevelAnalytics", "FormationShower", "ThrowForceAmountView",
+                                    "SwipeVisualizerView", "BoardMeshes", "Camera #", "Canvas #",
                                     "PopupManager #", "NoticeManager #"};
   int previous = -1;
   for (auto& name : order) {

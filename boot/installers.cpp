@@ -213,11 +213,6 @@ void GameInstaller::InstallTutorial() {
     c.Bind<Tutorial::TutorialHandAnimationView>().FromInstance(*hand).AsSingle().NonLazy();
   else
     Missing("tutorialHandAnimationView", "TutorialHandAnimationView");
-  // The HUD's slider and trail, for the tutorial and whoever else needs them.
-  if (auto* slider = _refs.throwForceAmountView.Get())
-    c.Bind<UI::View::ThrowForceAmountView>().FromInstance(*slider).AsSingle().NonLazy();
-  if (auto* trail = _refs.swipeVisualizerView.Get())
-    c.Bind<UI::View::SwipeVisualizerView>().FromInstance(*trail).AsSingle().NonLazy();
 }
 
 void GameInstaller::InstallServices() {
@@ -319,6 +314,11 @@ void GameInstaller::InstallSceneInstances() {
     c.Bind<Controller::Game::FormationShower>().FromInstance(*shower).AsSingle().NonLazy();
   else
     Missing("formationShower", "FormationShower");
+  // The HUD's slider and trail, for the tutorial and whoever else needs them.
+  if (auto* slider = _refs.throwForceAmountView.Get())
+    c.Bind<UI::View::ThrowForceAmountView>().FromInstance(*slider).AsSingle().NonLazy();
+  if (auto* trail = _refs.swipeVisualizerView.Get())
+    c.Bind<UI::View::SwipeVisualizerView>().FromInstance(*trail).AsSingle().NonLazy();
   if (_refs.boardMeshes)
     c.Bind<Data::BoardMeshes>().FromInstance(_refs.boardMeshes).AsSingle().NonLazy();
   else

@@ -96,6 +96,13 @@ Image* Backdrop(GameObject* parent, Color color) {
   return image;
 }
 
+Image* PointerCatcher(GameObject* object) {
+  auto* image = object->AddComponent<Image>();
+  image->SetColor(Color{1.0f, 1.0f, 1.0f, 0.0f});
+  image->SetRaycastTarget(true);
+  return image;
+}
+
 GameObject* PopupRoot(const std::string& name, Transform* parent, int sortingOrder) {
   GameObject* root = CreateUIObject(name, parent);
   root->AddComponent<Canvas>()->SetSortingOrder(sortingOrder);

@@ -40,8 +40,7 @@ void Place(GameObject* object, Preset preset, Vector2 position = {}, Vector2 siz
 void Stretch(GameObject* object, float inset = 0.0f);
 
 // A UI object under `parent` (a root of the scene being built when null), placed by the preset.
-GameObject* Child(const std::string& name, GameObject* parent, Preset preset, Vector2 position = {},
-                  Vector2 size = {});
+GameObject* Child(const std::string& name, GameObject* parent, Preset preset, Vector2 position = {}, Vector2 size = {});
 // Centred at `position` with `size`: the common case.
 GameObject* Child(const std::string& name, GameObject* parent, Vector2 position, Vector2 size);
 
@@ -65,6 +64,10 @@ ButtonParts MakeButton(const std::string& name, GameObject* parent, Vector2 posi
 
 // A stretched image named "Backdrop" that takes every touch aimed at what lies behind it.
 Image* Backdrop(GameObject* parent, Color color = Color{0.0f, 0.0f, 0.0f, 0.6f});
+
+// A fully transparent image on `object` itself that takes every touch over the object's area, so
+// nothing drawn behind the object can be pressed through it (a full-screen panel's catcher).
+Image* PointerCatcher(GameObject* object);
 
 // The root of a popup drawn above the screens: a canvas with the sorting order and a canvas group.
 GameObject* PopupRoot(const std::string& name, Transform* parent, int sortingOrder);

@@ -57,14 +57,10 @@ TEST_F(UiBuilderTest, PresetsPlaceAChildInItsParent) {
   };
   using P = Build::Preset;
   const Case cases[] = {
-      {"Center", P::Center, {{450, 890}, {650, 990}}},
-      {"Top", P::Top, {{450, 1240}, {650, 1340}}},
-      {"Bottom", P::Bottom, {{450, 540}, {650, 640}}},
-      {"Left", P::Left, {{50, 890}, {250, 990}}},
-      {"Right", P::Right, {{850, 890}, {1050, 990}}},
-      {"TopBand", P::TopBand, {{50, 1240}, {1050, 1340}}},
-      {"BottomBand", P::BottomBand, {{50, 540}, {1050, 640}}},
-      {"Stretch", P::Stretch, {{50, 540}, {1050, 1340}}},
+      {"Center", P::Center, {{450, 890}, {650, 990}}},         {"Top", P::Top, {{450, 1240}, {650, 1340}}},
+      {"Bottom", P::Bottom, {{450, 540}, {650, 640}}},         {"Left", P::Left, {{50, 890}, {250, 990}}},
+      {"Right", P::Right, {{850, 890}, {1050, 990}}},          {"TopBand", P::TopBand, {{50, 1240}, {1050, 1340}}},
+      {"BottomBand", P::BottomBand, {{50, 540}, {1050, 640}}}, {"Stretch", P::Stretch, {{50, 540}, {1050, 1340}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,6 +123,32 @@ TEST_F(UiBuilderTest, ABackdropOnAPopupRootTakesTouchesAimedBehindIt) {
   backdrop->gameObject()->SetActive(false);
   EXPECT_TRUE(EventSystem::Current().ClickAt({540, 960}));
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiBuilderTest, APointerCatcherTakesTouchesOverItsWholeAreaButLeavesItsControlsPressable) {
+  auto behind = Build::MakeButton("Behind", panel, {300, 0}, {200, 120}, Color::white());
+  int behindClicks = 0, ownClicks = 0;
+  behind.button->onClick.AddListener([&] { ++behindClicks; });
+  // A later sibling stretched over the panel, drawn above it, with a control of its own.
+  GameObject* cover = Build::Child("Cover", panel, Build::Preset::Stretch);
+  Image* catcher = Build::PointerCatcher(cover);
+  EXPECT_FLOAT_EQ(catcher->color().a, 0.0f) << "nothing is drawn";
+  auto own = Build::MakeButton("Own", cover, {-300, 0}, {200, 120}, Color::white());
+  own.button->onClick.AddListener([&] { ++ownClicks; });
+  Frame();
+  // The panel spans x 40..1040, y 560..1360; "Behind" sits at (840, 960), "Own" at (240, 960).
+  for (Vector2 p : {Vector2{840, 960}, Vector2{60, 580}, Vector2{1020, 1340}}) {
+    EXPECT_EQ(EventSystem::Current().Raycast(p), cover);
+    EXPECT_FALSE(EventSystem::Current().ClickAt(p));
+  }
+  EXPECT_EQ(behindClicks, 0);
+  EXPECT_TRUE(EventSystem::Current().ClickAt({240, 960}));
+  EXPECT_EQ(ownClicks, 1);
+  // Outside the cover's area the touch is not taken.
+  EXPECT_EQ(EventSystem::Current().Raycast({20, 960}), nullptr);
+  cover->SetActive(false);
+  EXPECT_TRUE(EventSystem::Current().ClickAt({840, 960}));
+  EXPECT_EQ(behindClicks, 1);
 }
 
 }  // namespace

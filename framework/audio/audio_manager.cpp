@@ -193,6 +193,8 @@ Engine::Routine AudioManager::PlaylistRoutine(AudioManager* manager, Playlist* p
     FadeVolume(source, 0.0f, transition);
     co_yield Engine::WaitForSeconds{transition};
     playlist->MoveToNext();
+    // A listener of the clip change may have stopped the playlist: its source is on its way back.
+    if (!manager->IsActive(playlist)) co_return;
   }
 }
 

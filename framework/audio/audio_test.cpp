@@ -238,6 +238,25 @@ TEST_F(AudioManagerTest, StoppingAPlaylistEndsItsRoutineAndRecyclesTheSourceAtOn
   }
 }
 
+TEST_F(AudioManagerTest, APlaylistStoppedFromItsOwnClipChangeStartsNoFurtherClip) {
+  for (bool withFade : {false, true}) {
+    SCOPED_TRACE(withFade ? "with fade" : "at once");
+    AudioManager manager(container->transform());
+    Playlist playlist({Clip("A", 1.0f), Clip("B", 1.0f)}, false, 1.0f, 0.25f);
+    playlist.OnClipChanged.Add([&] { manager.StopPlaylist(&playlist, withFade); });
+    manager.PlayPlaylist(&playlist);
+    AudioSource* source = playlist.AudioSource.Get();
+    ASSERT_NE(source, nullptr);
+    Run(1.1);  // A has ended and the change stopped the playlist
+    EXPECT_FALSE(manager.IsActive(&playlist));
+    Run(3.0);
+    EXPECT_EQ(PlayedClips(), std::vector<std::string>{"A"});
+    EXPECT_FALSE(source->gameObject()->activeSelf()) << "the source went back";
+    EXPECT_EQ(manager.BusySourceCount(), 0);
+    played.clear();
+  }
+}
+
 TEST_F(AudioManagerTest, APausedPlaylistEndsItsRoutineButKeepsItsSource) {
   AudioManager manager(container->transform());
   Playlist playlist({Clip("A", 1.0f), Clip("B", 1.0f)});

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "engine/core/game_object.h"
 #include "engine/routines/routine.h"
 #include "engine/tween/ease.h"
@@ -35,6 +37,12 @@ Engine::Routine PassCounter(Handle<LeaderboardScrollView> view, int serial, int 
   }
 }
 
+// The list lays itself out again: what ends a move, also one cut short by a row that went.
+void Restore(LeaderboardScrollView* view) {
+  if (view->_contentSizeFitter) view->_contentSizeFitter->SetVerticalFit(ContentSizeFitter::FitMode::MinSize);
+  if (view->_verticalLayoutGroup) view->_verticalLayoutGroup->SetEnabled(true);
+}
+
 Engine::Color TowardsWhite(Engine::Color c, float share) {
   return {c.r + (1 - c.r) * share, c.g + (1 - c.g) * share, c.b + (1 - c.b) * share, c.a + (1 - c.a) * share};
 }
@@ -70,6 +78,7 @@ void DefaultLeaderboardAnimation::RemoveItem(LeaderboardScrollView* leaderboard,
   ILeaderboardItem* item = leaderboard->ItemAt(itemIndex);
   RectTransform* viewport = leaderboard->Viewport();
   if (!item || !viewport) {
+    Restore(leaderboard);
     if (onComplete) onComplete();
     return;
   }
@@ -82,9 +91,16 @@ void DefaultLeaderboardAnimation::RemoveItem(LeaderboardScrollView* leaderboard,
   Engine::UI::Rect viewRect = viewport->rect();
   UITweens::AnchorPosY(rect, viewRect.yMin() + viewRect.height * 0.5f, RemoveDuration);
   if (background) UITweens::ColorTo(background, TowardsWhite(_defaultColorOfItem, 0.6f), RemoveDuration);
-  Engine::Tweens::Scale(rect->transform(), RemoveScale, RemoveDuration).OnComplete([onComplete] {
+  // A row destroyed during the lift takes its tweens with it, silently: a little after the lift
+  // would have ended, the move goes on (and ends) all the same.
+  auto done = std::make_shared<bool>(false);
+  auto next = [done, onComplete] {
+    if (*done) return;
+    *done = true;
     if (onComplete) onComplete();
-  });
+  };
+  Engine::Tweens::Scale(rect->transform(), RemoveScale, RemoveDuration).OnComplete(next);
+  RoutineManager::DoAfterGivenTime(RemoveDuration + LostRowGrace, next);
 }
 
 void DefaultLeaderboardAnimation::PlaceItem(LeaderboardScrollView* leaderboard, int itemIndex, int destItemIndex,
@@ -94,6 +110,7 @@ void DefaultLeaderboardAnimation::PlaceItem(LeaderboardScrollView* leaderboard, 
   ILeaderboardItem* destination = leaderboard->ItemAt(destItemIndex);
   RectTransform* content = leaderboard->Content();
   if (!item || !destination || !content) {
+    Restore(leaderboard);
     if (onComplete) onComplete();
     return;
   }
@@ -128,8 +145,7 @@ void DefaultLeaderboardAnimation::PlaceItem(LeaderboardScrollView* leaderboard, 
           moved->RectTransform()->transform()->SetSiblingIndex(direction > 0 ? sibling : sibling + 1);
         }
         view->MoveInList(itemIndex, destItemIndex);
-        if (view->_contentSizeFitter) view->_contentSizeFitter->SetVerticalFit(ContentSizeFitter::FitMode::MinSize);
-        if (view->_verticalLayoutGroup) view->_verticalLayoutGroup->SetEnabled(true);
+        Restore(view.Get());
         if (onComplete) onComplete();
       });
 }

@@ -84,6 +84,8 @@ class DefaultLeaderboardAnimation : public ILeaderboardAnimation,
                                     public std::enable_shared_from_this<DefaultLeaderboardAnimation> {
  public:
   static constexpr float RemoveDuration = 0.35f;
+  // How long after a lift should have ended a move cut short by its row going on.
+  static constexpr float LostRowGrace = 0.1f;
   static constexpr float PlacementDuration = 0.35f;
   static constexpr float SingleItemPassDuration = 0.25f;
   static constexpr float RemoveScale = 1.15f;

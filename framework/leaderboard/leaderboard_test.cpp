@@ -399,6 +399,35 @@ TEST_F(LeaderboardTest, ClearDuringAMoveEndsItAndTheNewListIsLeftAlone) {
   ExpectSettled({fresh[1], fresh[0], fresh[2], fresh[3], fresh[4], fresh[5], fresh[6], fresh[7], fresh[8], fresh[9]});
 }
 
+TEST_F(LeaderboardTest, ARowDestroyedDuringAMoveStillLeavesTheListLaidOut) {
+  struct Case {
+    const char* name;
+    int destroyed;  // the row destroyed: the moving one or the destination
+    double after;   // seconds into the move
+  } cases[] = {{"the moving row while lifted", 8, 0.1},
+               {"the moving row while passing", 8, 0.8},
+               {"the destination while passing", 1, 0.8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->Clear();
+    Fill(10);
+    int completed = 0;
+    view->MoveItem(8, 1, [&] { ++completed; });
+    Run(c.after);
+    ASSERT_EQ(completed, 0);
+    Engine::Destroy(Rows()[c.destroyed]->RectTransform()->gameObject());
+    Run(4.0);
+    EXPECT_EQ(completed, 1) << "the move ends";
+    EXPECT_FALSE(view->IsMoving());
+    EXPECT_TRUE(view->_verticalLayoutGroup->enabled());
+    EXPECT_EQ(view->_contentSizeFitter->verticalFit(), Engine::UI::ContentSizeFitter::FitMode::MinSize);
+    EXPECT_TRUE(scroll->vertical());
+    view->MoveItem(2, 0, [&] { ++completed; });  // moves work again
+    Run(2.0);
+    EXPECT_EQ(completed, 2);
+  }
+}
+
 TEST_F(LeaderboardTest, PlaceItemAddsAnUnlistedRowAndMovesAListedOne) {
   Fill(4);
   std::vector<ILeaderboardItem*> before = Rows();

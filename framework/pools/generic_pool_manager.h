@@ -49,13 +49,21 @@ class GenericPoolManager {
         Engine::Destroy(made);
         return;
       }
-      made->SetActive(false);
+      // The copy is the component's own object: with the component on a child of the template's
+      // root, the child is taken out and the rest of the copy goes.
+      item->gameObject()->SetActive(false);
+      if (item->gameObject() != made) {
+        item->transform()->SetParent(_container.Get(), false);
+        Engine::Destroy(made);
+      }
       _availableItems.push_back(Engine::Handle<T>(item));
     }
   }
   void IncreaseCapacity(int count) { Create(count); }
 
-  T* Spawn() { return Spawn(_container.Get(), Engine::Vector3{}, Engine::Quaternion::identity(), Engine::Vector3::one()); }
+  T* Spawn() {
+    return Spawn(_container.Get(), Engine::Vector3{}, Engine::Quaternion::identity(), Engine::Vector3::one());
+  }
   T* Spawn(Engine::Transform* parent) {
     return Spawn(parent, Engine::Vector3{}, Engine::Quaternion::identity(), Engine::Vector3::one());
   }
@@ -92,7 +100,8 @@ class GenericPoolManager {
     if (!item) return;
     item->gameObject()->SetActive(false);
     item->transform()->SetParent(_container.Get(), true);
-    auto it = std::find_if(_busyItems.begin(), _busyItems.end(), [item](const Engine::Handle<T>& h) { return h.Get() == item; });
+    auto it = std::find_if(_busyItems.begin(), _busyItems.end(),
+                           [item](const Engine::Handle<T>& h) { return h.Get() == item; });
     if (it == _busyItems.end()) return;  // not handed out (or back already): never queued twice
     _busyItems.erase(it);
     _availableItems.push_back(Engine::Handle<T>(item));
@@ -109,7 +118,9 @@ class GenericPoolManager {
   }
 
  private:
-  static bool Alive(const T* item) { return item && !item->IsDestroyPending() && !item->gameObject()->IsDestroyPending(); }
+  static bool Alive(const T* item) {
+    return item && !item->IsDestroyPending() && !item->gameObject()->IsDestroyPending();
+  }
   T* TakeIdle() {
     while (!_availableItems.empty()) {
       T* item = _availableItems.front().Get();

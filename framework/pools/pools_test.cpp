@@ -42,6 +42,16 @@ GameObject* MakeSpark(Transform* parent) {
   return go;
 }
 
+// A template whose pooled component sits on a child of its root, with a part of its own.
+GameObject* MakeNestedSpark(Transform* parent) {
+  ++g_made;
+  GameObject* root = GameObject::Create("Holder", parent);
+  GameObject* child = GameObject::Create("Spark", root->transform());
+  child->AddComponent<Spark>();
+  GameObject::Create("Glow", child->transform());
+  return root;
+}
+
 class PoolsTest : public ::testing::Test {
  protected:
   std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
@@ -51,6 +61,7 @@ class PoolsTest : public ::testing::Test {
     g_made = 0;
     runtime->Templates().Register("Templates/Spark", MakeSpark);
     runtime->Templates().Register("Templates/Other", MakeSpark);
+    runtime->Templates().Register("Templates/NestedSpark", MakeNestedSpark);
   }
   void Step(double seconds = 0.1) {
     clock->Advance(seconds);
@@ -88,13 +99,58 @@ TEST_F(PoolsTest, SceneSpawnFormsPlaceTheCopyByLocalValues) {
     bool turned;
   };
   const Case cases[] = {
-      {"template", [](Transform*, Quaternion) { return ScenePoolManager::Spawn("Templates/Spark"); }, false, {}, Vector3::one(), false},
-      {"parent", [](Transform* p, Quaternion) { return ScenePoolManager::Spawn("Templates/Spark", p); }, true, {}, Vector3::one(), false},
-      {"position", [](Transform*, Quaternion) { return ScenePoolManager::Spawn("Templates/Spark", Vector3{1, 2, 3}); }, false, {1, 2, 3}, Vector3::one(), false},
-      {"position scale", [](Transform*, Quaternion) { return ScenePoolManager::Spawn("Templates/Spark", Vector3{1, 2, 3}, Vector3{2, 2, 2}); }, false, {1, 2, 3}, {2, 2, 2}, false},
-      {"parent position", [](Transform* p, Quaternion) { return ScenePoolManager::Spawn("Templates/Spark", p, Vector3{1, 2, 3}); }, true, {1, 2, 3}, Vector3::one(), false},
-      {"position rotation", [](Transform*, Quaternion q) { return ScenePoolManager::Spawn("Templates/Spark", Vector3{1, 2, 3}, q); }, false, {1, 2, 3}, Vector3::one(), true},
-      {"full", [](Transform* p, Quaternion q) { return ScenePoolManager::Spawn("Templates/Spark", p, Vector3{1, 2, 3}, q, Vector3{3, 3, 3}); }, true, {1, 2, 3}, {3, 3, 3}, true},
+      {"template",
+       [](Transform*, Quaternion) { return ScenePoolManager::Spawn("Templates/Spark"); },
+       false,
+       {},
+       Vector3::one(),
+       false},
+      {"parent",
+       [](Transform* p, Quaternion) { return ScenePoolManager::Spawn("Templates/Spark", p); },
+       true,
+       {},
+       Vector3::one(),
+       false},
+      {"position",
+       [](Transform*, Quaternion) {
+         return ScenePoolManager::Spawn("Templates/Spark", Vector3{1, 2, 3});
+       },
+       false,
+       {1, 2, 3},
+       Vector3::one(),
+       false},
+      {"position scale",
+       [](Transform*, Quaternion) {
+         return ScenePoolManager::Spawn("Templates/Spark", Vector3{1, 2, 3}, Vector3{2, 2, 2});
+       },
+       false,
+       {1, 2, 3},
+       {2, 2, 2},
+       false},
+      {"parent position",
+       [](Transform* p, Quaternion) {
+         return ScenePoolManager::Spawn("Templates/Spark", p, Vector3{1, 2, 3});
+       },
+       true,
+       {1, 2, 3},
+       Vector3::one(),
+       false},
+      {"position rotation",
+       [](Transform*, Quaternion q) {
+         return ScenePoolManager::Spawn("Templates/Spark", Vector3{1, 2, 3}, q);
+       },
+       false,
+       {1, 2, 3},
+       Vector3::one(),
+       true},
+      {"full",
+       [](Transform* p, Quaternion q) {
+         return ScenePoolManager::Spawn("Templates/Spark", p, Vector3{1, 2, 3}, q, Vector3{3, 3, 3});
+       },
+       true,
+       {1, 2, 3},
+       {3, 3, 3},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +251,27 @@ TEST_F(PoolsTest, GenericCapacityCountsIdleCopiesAndGrowsByThree) {
   EXPECT_EQ(g_made, 8);
   // Plain instantiation: no injection.
   EXPECT_EQ(pool.Spawn()->tuning, nullptr);
+}
+
+TEST_F(PoolsTest, GenericCopiesOfANestedComponentAreTheComponentsObjectAndWaitInactive) {
+  GameObject* home = GameObject::Create("Home");
+  GameObject* elsewhere = GameObject::Create("Elsewhere");
+  GenericPoolManager<Spark> pool("Templates/NestedSpark", 2, home->transform());
+  Step();
+  // Only the copies wait under the pool's parent: no template root is left behind.
+  ASSERT_EQ(home->transform()->childCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(home->transform()->GetChild(i)->gameObject()->name(), "Spark");
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    Spark* item = pool.Spawn(elsewhere->transform());
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->gameObject()->activeSelf()) << "handed out inactive";
+    EXPECT_FALSE(item->gameObject()->activeInHierarchy());
+    EXPECT_EQ(item->transform()->parent(), elsewhere->transform());
+    EXPECT_NE(item->transform()->Find("Glow"), nullptr) << "the component's object comes with its children";
+  }
+  Step();
+  EXPECT_EQ(home->transform()->childCount(), 1) << "only the idle copy grown by the fourth spawn";
 }
 
 TEST_F(PoolsTest, GenericRecycleQueuesOnceAndDelayedRecycleWaits) {

@@ -111,7 +111,9 @@ void Cup::ChangeMesh(std::shared_ptr<Engine::Mesh> mesh) {
 
 void Cup::PlayShakeAnimation(Engine::Vector3 contactNormal) {
   Engine::Transform* t = transform();
-  Engine::Tweens::Complete(t, true);
+  // Only the last shake, whose tweens target the object itself: the collection's scale and
+  // colour tweens on the transform go on.
+  Engine::Tweens::Complete(gameObject(), true);
   Engine::Vector3 n = contactNormal.magnitude() > 0.00001f ? contactNormal.normalized() : Engine::Vector3::zero();
   Engine::Vector3 r = Engine::Quaternion::FromToRotation(Engine::Vector3::up(), n).eulerAngles();
   r = {Wrap360(r.x), Wrap360(r.y), Wrap360(r.z)};
@@ -121,7 +123,7 @@ void Cup::PlayShakeAnimation(Engine::Vector3 contactNormal) {
   Engine::Tweens::Group()
       .Append(Engine::Tweens::Rotate(t, r * 0.01f, 0.15f))
       .Append(Engine::Tweens::Rotate(t, initial, 0.275f).SetEase(Engine::Ease::OutBack))
-      .SetTarget(t)
+      .SetTarget(gameObject())
       .OnComplete([self, initial] {
         if (Cup* cup = self.Get()) cup->transform()->SetEulerAngles(initial);
       });
@@ -187,8 +189,8 @@ void DefaultCup::CollectOperation() {
       Engine::Tweens::Scale(c->transform(), 0.1f, 0.4f).OnComplete([self] {
         DefaultCup* d = self.Get();
         if (!d || d->IsDestroyPending()) return;
-        if (auto* splash = d->_splash.Get(); splash && d->SplashParticlePool && d->_splashReturned &&
-                                               !*d->_splashReturned) {
+        if (auto* splash = d->_splash.Get();
+            splash && d->SplashParticlePool && d->_splashReturned && !*d->_splashReturned) {
           *d->_splashReturned = true;
           d->SplashParticlePool->Despawn(splash);
         }
@@ -256,7 +258,9 @@ void BonusCup::CollectOperation() {
 
 // ---- blocker ---------------------------------------------------------------------------------
 
-void BlockerCup::OnEnable() { _rotateRoutine = RoutineManager::StartChildRoutine(RotateRoutine(Engine::Handle<BlockerCup>(this))); }
+void BlockerCup::OnEnable() {
+  _rotateRoutine = RoutineManager::StartChildRoutine(RotateRoutine(Engine::Handle<BlockerCup>(this)));
+}
 
 void BlockerCup::OnDisable() {
   RoutineManager::StopChildRoutine(_rotateRoutine);
@@ -274,7 +278,8 @@ Engine::Routine BlockerCup::RotateRoutine(Engine::Handle<BlockerCup> cup) {
       e.x = c->_isAtTop ? 180.0f : 0.0f;
       Engine::Tweens::LocalRotate(blocker, e, c->_config.duration);
     }
-    Engine::WaitForSeconds wait{c->_config.duration + (c->_isAtTop ? c->_config.waitTimeAtTop : c->_config.waitTimeAtBottom)};
+    Engine::WaitForSeconds wait{c->_config.duration +
+                                (c->_isAtTop ? c->_config.waitTimeAtTop : c->_config.waitTimeAtBottom)};
     co_yield wait;
     if (BlockerCup* after = cup.Get()) after->_isAtTop = !after->_isAtTop;
   }
@@ -306,7 +311,8 @@ Engine::Routine TimeToggleCup::ToggleRoutine(Engine::Handle<TimeToggleCup> cup) 
         Engine::Tweens::LocalMove(main, c->_initialPosition, c->_config.moveDuration);
         wait = c->_config.moveDuration + c->_config.waitTimeAtTop;
       } else {
-        Engine::Tweens::LocalMove(main, c->_initialPosition + c->_config.toggleRelativePosition, c->_config.moveDuration);
+        Engine::Tweens::LocalMove(main, c->_initialPosition + c->_config.toggleRelativePosition,
+                                  c->_config.moveDuration);
         wait = c->_config.waitTimeAtBottom;
       }
     }

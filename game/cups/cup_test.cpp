@@ -53,8 +53,10 @@ class CupTest : public ::testing::Test {
         .UnderGroup(Core::View::SplashParticleView::Pool::GroupName);
     c->Build();
     bus = c->signalBus();
-    bus->Subscribe<BallPerfectCollectSignal>([this](const BallPerfectCollectSignal& s) { Note("perfect", s.Cup.Get()); });
-    bus->Subscribe<BounceShotOccuredSignal>([this](const BounceShotOccuredSignal& s) { Note("bounce", s.EnteredCup.Get()); });
+    bus->Subscribe<BallPerfectCollectSignal>(
+        [this](const BallPerfectCollectSignal& s) { Note("perfect", s.Cup.Get()); });
+    bus->Subscribe<BounceShotOccuredSignal>(
+        [this](const BounceShotOccuredSignal& s) { Note("bounce", s.EnteredCup.Get()); });
     bus->Subscribe<BallEnteredToCupSignal>([this](const BallEnteredToCupSignal& s) { Note("entered", s.Cup.Get()); });
     shape.Material = std::make_shared<PhysicMaterial>();
   }
@@ -140,8 +142,43 @@ TEST_F(CupTest, RimTouchShakesTheCupAndSettlesExactlyBack) {
   Frames(30);
   EXPECT_NEAR(Quaternion::Angle(cup->transform()->rotation(), initial), 0.0f, 1e-3f);
   EXPECT_FALSE(Tweens::IsTweening(cup->transform()));
+  EXPECT_FALSE(Tweens::IsTweening(cup->gameObject()));
   bus->Fire(BallThrewSignal(nullptr, nullptr));
   EXPECT_FALSE(cup->IsCollidedWithBall) << "every throw clears the touch";
+}
+
+TEST_F(CupTest, ARimTouchLeavesTheCollectionTweensRunning) {
+  // A bonus cup scales down over 0.35 s after a hit; a touch of its body meanwhile shakes it
+  // without finishing that scale-down at once.
+  CupData data;
+  data.Kind = CupKind::Bonus;
+  data.MinScale = 0.5f;
+  data.MaxScale = 1.0f;
+  auto* bonus = MakeCup<BonusCup>(data, "B");
+  Frames(1);
+  FakeBall ball = MakeBall(false);
+  bonus->HandleBallEntry(*ball.collider);
+  Frames(3);
+  bonus->HandleBodyContact(Vector3{1, 1, 0});
+  Frames(1);
+  EXPECT_GT(bonus->transform()->localScale().x, 0.875f + 1e-3f) << "still scaling down";
+  Frames(20);
+  EXPECT_NEAR(bonus->transform()->localScale().x, 0.875f, 1e-3f);
+
+  // An ordinary cup's collection runs its whole course: a touch 0.3 s in does not end it early.
+  auto* cup = MakeCup<DefaultCup>({}, "A");
+  Frames(1);
+  Handle<Cup> handle(cup);
+  FakeBall other = MakeBall(false);
+  cup->HandleBallEntry(*other.collider);
+  Frames(15);  // 0.3 s: stretching
+  cup->HandleBodyContact(Vector3{0, 1, 1});
+  Frames(1);
+  EXPECT_FLOAT_EQ(cup->transform()->localScale().x, cup->InitialScale.x) << "not yet shrinking";
+  Frames(10);
+  EXPECT_TRUE(handle) << "still there 0.52 s after the hit";
+  Frames(20);
+  EXPECT_FALSE(handle);
 }
 
 TEST_F(CupTest, OrdinaryCupIgnoresLaterBallsAndIsRemovedAfterItsCollection) {
@@ -218,7 +255,8 @@ TEST_F(CupTest, BonusCupShrinksPerHitTakesBallsAgainAndGrowsBackOnAMiss) {
     ASSERT_NE(cup->CoinEffect(), nullptr);
     EXPECT_TRUE(cup->CoinEffect()->isPlaying());
   }
-  EXPECT_NEAR(cup->CoinEffect()->emission().GetBurst(0).count.constant(), 20.0f, 1e-3f) << "a small cup gives more coins";
+  EXPECT_NEAR(cup->CoinEffect()->emission().GetBurst(0).count.constant(), 20.0f, 1e-3f)
+      << "a small cup gives more coins";
   EXPECT_NEAR(cup->CoinEffect()->main().startSize.constantMax, 0.16f * 0.5f, 1e-4f) << "and smaller ones";
   LogCapture capture;
   bus->Fire(BallMissedSignal(nullptr));

@@ -22,8 +22,8 @@ BonusLevelController::BonusLevelController(Engine::SignalBus& signalBus, Data::G
 
 BonusLevelController::~BonusLevelController() { _signalBus.UnsubscribeAll(this); }
 
-// Stored as an int, as the typed preferences store booleans.
-bool BonusLevelController::IsInBonusLevel() const { return Engine::PlayerPrefs::GetInt(ShouldPlayBonusKey, 0) != 0; }
+// Stored as an int, as the typed preferences store booleans: true is exactly 1.
+bool BonusLevelController::IsInBonusLevel() const { return Engine::PlayerPrefs::GetInt(ShouldPlayBonusKey, 0) == 1; }
 
 int BonusLevelController::GetNormalizedBonusLevelIndex() const {
   int count = static_cast<int>(_levelContainer.BonusLevels.size());
@@ -64,6 +64,8 @@ void BonusLevelController::EndBonusLevel() {
   _totalBonusPlayCount = 0;
   Engine::PlayerPrefs::SetInt(ShouldPlayBonusKey, 0);
   _userData.SetProgress(ProgressField::LastPlayedBonusLevelIndex, Data::SaturatingAdd(GetBonusLevelIndex(), 1));
+  // Stored now: a run that ends before the next save must not replay the same bonus level.
+  _userData.Save();
   _signalBus.Fire<BonusLevelPassedSignal>();
   if (_levelController) _levelController->SetGameMode(_levelController->MakeHouseGameMode());
 }

@@ -37,8 +37,12 @@ class MemoryProgress : public Core::Services::IUserProgressStore {
   void SetProgress(ProgressField field, int value) override { values[field] = value; }
   int CurrentFormationLevelId() const override { return formationId; }
   std::string Nickname() const override { return "Me"; }
-  void Save() override { ++saves; }
+  void Save() override {
+    ++saves;
+    stored = values;
+  }
   std::map<ProgressField, int> values;
+  std::map<ProgressField, int> stored;  // the record as last written
   int formationId = 0;
   int saves = 0;
 };
@@ -400,6 +404,69 @@ TEST_F(FlowTest, ABonusLevelIsPlayedAfterAQualifyingHouseThenTheNewHouse) {
   EXPECT_EQ(bonus->TotalGainedCoinAmountInBonusLevel, 0);
 }
 
+TEST_F(FlowTest, ThePassedBonusLevelIsStoredAtOnce) {
+  settings.BonusLevelShowInterval = 1;
+  Build();
+  progress.SetProgress(ProgressField::LastPlayedHouseIndex, 2);
+  progress.SetProgress(ProgressField::LastPlayedBonusLevelIndex, 1);
+  level->Initialize();
+  Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 1);
+  level->LoadQuickMatchLevel();
+  level->StartLevel();
+  bus.Fire<BallsFinishedSignal>();
+  Frames(1.6, 0.1);
+  level->QuitLevel();
+  bonus->EndBonusLevel();
+  // Were the run to end here, the next one reads the stored record: the next bonus level.
+  EXPECT_EQ(progress.stored[ProgressField::LastPlayedBonusLevelIndex], 2);
+}
+
+TEST_F(FlowTest, OnlyAStoredOneMeansABonusLevelIsDue) {
+  Build();
+  struct Case {
+    int stored;
+    bool due;
+  } cases[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stored " + std::to_string(c.stored));
+    Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, c.stored);
+    EXPECT_EQ(bonus->ShouldPlayBonusLevel(), c.due);
+    EXPECT_EQ(bonus->IsInBonusLevel(), c.due);
+  }
+  Engine::PlayerPrefs::DeleteAll();
+  EXPECT_FALSE(bonus->IsInBonusLevel());
+}
+
+TEST_F(FlowTest, AReplacedBonusModeStillEndsItsBonusLevel) {
+  Build();
+  Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 1);
+  progress.SetProgress(ProgressField::LastPlayedHouseIndex, 2);
+  level->Initialize();
+  level->LoadQuickMatchLevel();
+  level->StartLevel();
+  ASSERT_TRUE(level->IsInBonusLevel());
+  int ends = 0;
+  bus.Subscribe<BonusLevelEndedSignal>([&] { ++ends; });
+  bus.Fire<BallsFinishedSignal>();
+  Frames(0.5, 0.1);
+  // The level is left and the mode replaced within the 1.5 s: the end still comes, once.
+  level->QuitLevel();
+  level->SetGameMode(level->MakeHouseGameMode());
+  Frames(1.2, 0.1);
+  EXPECT_EQ(ends, 1);
+  Frames(2.0, 0.1);
+  EXPECT_EQ(ends, 1);
+  // With the level flow gone nothing is fired into its bus.
+  level->SetGameMode(level->MakeBonusGameMode());
+  bus.Fire<BallsFinishedSignal>();
+  turns.reset();
+  matchUp.reset();
+  tournament.reset();
+  level.reset();
+  Frames(2.0, 0.1);
+  EXPECT_EQ(ends, 1);
+}
+
 TEST_F(FlowTest, ATournamentStartedWhileABonusLevelIsPendingIsAnOrdinaryMatch) {
   Build();
   Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 1);
@@ -511,6 +578,41 @@ TEST_F(TurnTest, TurnsAlternateAfterTheBallsAreUsed) {
   Frames(2.3);
   EXPECT_EQ(turns_, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(used, (std::vector<int>{0, 0, 0, 1, 1, 1}));
+}
+
+TEST_F(TurnTest, AnExtraBallThrownLateDoesNotPushBackTheFirstCheck) {
+  settings.PlayerTurnStartPercentage = 1;
+  Build();
+  StartMatch();
+  ThrowAll(player);  // balls finished: the turn is checked 2 s from here
+  Frames(1.0);
+  // A bounce shot granted one more ball, thrown at once: its own 2 s wait starts now.
+  player->IncreaseBallAmount(1);
+  player->Throw({});
+  Frames(1.05);
+  Frames(0.25);
+  // The first wait found no ball left and passed the turn; the second finds the opponent's turn
+  // with balls and keeps it.
+  ASSERT_EQ(turns_, (std::vector<bool>{true, false}));
+  enemy->Initialize(3);
+  Frames(1.5);
+  EXPECT_EQ(turns_, (std::vector<bool>{true, false}));
+}
+
+TEST_F(TurnTest, AnExtraBallLeftAtTheCheckKeepsTheTurn) {
+  settings.PlayerTurnStartPercentage = 1;
+  Build();
+  StartMatch();
+  ThrowAll(player);
+  Frames(1.0);
+  player->IncreaseBallAmount(1);  // not thrown yet when the 2 s are up
+  Frames(1.5);
+  EXPECT_EQ(turns_, (std::vector<bool>{true}));
+  player->Throw({});
+  Frames(1.9);
+  EXPECT_EQ(turns_, (std::vector<bool>{true}));
+  Frames(0.35);
+  EXPECT_EQ(turns_, (std::vector<bool>{true, false}));
 }
 
 TEST_F(TurnTest, TrainingKeepsThePlayerOnTurn) {

@@ -59,7 +59,7 @@ void LeagueGameMode::OnEnemyDefeated() { _levelController.EndLevel(true); }
 void LeagueGameMode::OnPlayerGaveUp() { _levelController.EndLevel(false); }
 
 BonusLevelGameMode::BonusLevelGameMode(Engine::SignalBus& signalBus, LevelController& levelController)
-    : _signalBus(signalBus), _levelController(levelController), _alive(std::make_shared<bool>(true)) {
+    : _signalBus(signalBus), _levelController(levelController) {
   _signalBus.Subscribe<BallThrewSignal>(this, &BonusLevelGameMode::OnBallThrew);
   _signalBus.Subscribe<BallsFinishedSignal>(this, &BonusLevelGameMode::OnBallsFinished);
 }
@@ -74,11 +74,12 @@ void BonusLevelGameMode::Clear() {
 void BonusLevelGameMode::OnBallsFinished() {
   if (_endScheduled) return;
   _endScheduled = true;
-  // The mode is replaced once the bonus level is over; a replaced mode fires nothing.
-  std::weak_ptr<bool> alive = _alive;
+  // Fired even when the mode has been replaced meanwhile, while the level flow (and with it the
+  // bus) is there: the bonus level's end must still reach its screen.
+  std::weak_ptr<void> flow = _levelController.Lifetime();
   Engine::SignalBus* bus = &_signalBus;
-  Vennik::RoutineManager::DoAfterGivenTime(EndDelay, [alive, bus] {
-    if (alive.expired()) return;
+  Vennik::RoutineManager::DoAfterGivenTime(EndDelay, [flow, bus] {
+    if (flow.expired()) return;
     bus->Fire<BonusLevelEndedSignal>();
   });
 }

@@ -87,7 +87,6 @@ class BonusLevelGameMode : public IGameMode {
   // An extra ball granted on the last throw finishes the balls a second time; the level still
   // ends only once.
   bool _endScheduled = false;
-  std::shared_ptr<bool> _alive;
 };
 
 }  // namespace Core::Controller::Game

@@ -78,6 +78,8 @@ class LevelController {
 
   IGameMode* GetGameMode() const { return _gameMode.get(); }
   const Data::GameSettings& Settings() const { return _gameSettings; }
+  // Expires when the controller goes: work scheduled past a mode's life checks it.
+  std::weak_ptr<void> Lifetime() const { return _lifetime; }
 
  private:
   void OnGameStarted();
@@ -94,6 +96,7 @@ class LevelController {
   float _startTime = 0;
   bool _isNewHouseOpened = false;
   int _playedLevelCountInCurrentHouse = 0;
+  std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
 };
 
 }  // namespace Core::Controller::Game

@@ -33,7 +33,6 @@ ThrowTurnController::ThrowTurnController(Engine::SignalBus& signalBus, Data::Gam
 ThrowTurnController::~ThrowTurnController() {
   _signalBus.UnsubscribeAll(this);
   Clear();
-  RoutineManager::StopChildRoutine(_pendingTurnChange);
 }
 
 namespace {
@@ -132,11 +131,16 @@ void ThrowTurnController::OnCurrentThrew(int) {
 void ThrowTurnController::OnBallsFinished() {
   if (_levelController.IsInTrainingLevel()) return;
   if (_levelController.IsInBonusLevel()) return;
-  RoutineManager::StopChildRoutine(_pendingTurnChange);
-  _pendingTurnChange = RoutineManager::DoAfterGivenTime(TurnChangeDelay, [this] {
+  std::erase_if(_pendingTurnChanges, [](const Engine::RoutineHandle& h) { return !h.IsRunning(); });
+  _pendingTurnChanges.push_back(RoutineManager::DoAfterGivenTime(TurnChangeDelay, [this] {
     IThrower* current = _currentThrower.Get();
     if (current && current->RemainingBallAmount() <= 0 && !_isPlayerDefeated) ChangeTurn();
-  });
+  }));
+}
+
+void ThrowTurnController::StopPendingTurnChanges() {
+  for (const auto& h : _pendingTurnChanges) RoutineManager::StopChildRoutine(h);
+  _pendingTurnChanges.clear();
 }
 
 void ThrowTurnController::ChangeTurn() {
@@ -173,12 +177,12 @@ void ThrowTurnController::FireTurnChanged() {
 // keeps the turn.
 void ThrowTurnController::OnPlayerDefeated() {
   _isPlayerDefeated = true;
-  RoutineManager::StopChildRoutine(_pendingTurnChange);
+  StopPendingTurnChanges();
 }
 
 void ThrowTurnController::OnPlayerRevived() {
   _isPlayerDefeated = false;
-  RoutineManager::StopChildRoutine(_pendingTurnChange);
+  StopPendingTurnChanges();
   SetTurn(_playerThrower.Get());
 }
 
@@ -195,7 +199,7 @@ void ThrowTurnController::OnLevelQuit() {
 
 void ThrowTurnController::Clear() {
   RoutineManager::StopChildRoutine(_changeTurnRoutine);
-  RoutineManager::StopChildRoutine(_pendingTurnChange);
+  StopPendingTurnChanges();
   *_levelToken += 1;
   Detach(_currentThrower.Get());
   _throwers.clear();

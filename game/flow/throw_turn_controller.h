@@ -57,8 +57,10 @@ class ThrowTurnController {
   int _currentThrowerIndex = 0;
   bool _isPlayerDefeated = false;
   Engine::RoutineHandle _changeTurnRoutine;
-  // The pending turn change after a thrower's last ball.
-  Engine::RoutineHandle _pendingTurnChange;
+  // The pending turn changes after a thrower's last ball: each balls-finished event waits its own
+  // 2 s, so an extra ball thrown late does not push back the check of the earlier one.
+  std::vector<Engine::RoutineHandle> _pendingTurnChanges;
+  void StopPendingTurnChanges();
   // The first turn's announcement, one fixed step after the start.
   std::shared_ptr<int> _levelToken;
   int _threwToken = 0;

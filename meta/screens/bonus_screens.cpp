@@ -78,17 +78,24 @@ void BonusScreen::OnWinMoreButtonClicked() {
   auto* button = _winMoreButton.Get();
   if (_leaving || IsClosing() || (button && !button->interactable())) return;
   if (button) button->SetInteractable(false);
-  auto callback = [self = Engine::Handle<BonusScreen>(this)](bool paid) {
+  // The tally is final once the bonus level is over; a video that pays after the screen began
+  // closing (or is gone) still pays it.
+  int gained = _bonusLevelController ? _bonusLevelController->TotalGainedCoinAmountInBonusLevel : 0;
+  Controller::Game::CurrencyController* coins = _currencyController;
+  auto callback = [self = Engine::Handle<BonusScreen>(this), gained, coins,
+                   services = ServicesLifetime(this)](bool paid) {
     BonusScreen* s = self.Get();
-    if (!s || s->IsClosing() || s->_leaving) return;
-    if (auto* b = s->_winMoreButton.Get()) b->SetInteractable(true);
-    if (!paid || !s->_bonusLevelController || !s->_currencyController) return;
+    bool live = s && !s->IsClosing() && !s->_leaving;
+    if (live)
+      if (auto* b = s->_winMoreButton.Get()) b->SetInteractable(true);
+    if (!paid || !coins || services.expired()) return;
+    coins->IncreaseCoin(gained * 2);
+    if (!live) return;
     SetShown(s->_winMoreButton.Get(), false);
-    int gained = s->_bonusLevelController->TotalGainedCoinAmountInBonusLevel;
-    s->_currencyController->IncreaseCoin(gained * 2);
     if (auto* text = s->_collectedCoinText.Get())
       TweenHandleExtensionMethods::TweenNumberIncrease(
-          text, gained, s->_bonusLevelController->TotalGainedCoinAmountInBonusLevel, 0.75f);
+          text, gained, s->_bonusLevelController ? s->_bonusLevelController->TotalGainedCoinAmountInBonusLevel : 0,
+          0.75f);
   };
   if (_adsController)
     _adsController->ShowRewardedAd(WinMorePlacement, callback);
@@ -97,16 +104,18 @@ void BonusScreen::OnWinMoreButtonClicked() {
 }
 
 void BonusScreen::OnNextLevelButtonClicked() {
-  if (_leaving || IsClosing()) return;
-  _leaving = true;
-  if (_bonusLevelController) _bonusLevelController->EndBonusLevel();
-  if (_levelController) _levelController->QuitLevel();
-  Close(false);
   Controller::Game::MatchUpController* matchUp = _matchUpController;
   Controller::Game::LevelController* level = _levelController;
-  CloseListener([matchUp, level] {
-    if (matchUp && level) StartNextQuickMatch(*matchUp, *level);
-  });
+  Controller::Game::BonusLevelController* bonus = _bonusLevelController;
+  Leave(
+      this, _leaving,
+      [matchUp, level] {
+        if (matchUp && level) StartNextQuickMatch(*matchUp, *level);
+      },
+      [bonus, level] {
+        if (bonus) bonus->EndBonusLevel();
+        if (level) level->QuitLevel();
+      });
 }
 
 Engine::GameObject* BuildBonusEntryScreen(Engine::Transform* parent) {
@@ -128,8 +137,7 @@ Engine::GameObject* BuildBonusScreen(Engine::Transform* parent) {
   auto* coins = ScreenText(root, "CollectedCoinText", {0, 300});
   auto* winMore =
       ScreenButton(screen, root, "WinMoreButton", "CLAIM x3", {0, -200}, &BonusScreen::OnWinMoreButtonClicked);
-  auto* next =
-      ScreenButton(screen, root, "NextLevelButton", "NEXT", {0, -500}, &BonusScreen::OnNextLevelButtonClicked);
+  auto* next = ScreenButton(screen, root, "NextLevelButton", "NEXT", {0, -500}, &BonusScreen::OnNextLevelButtonClicked);
   screen->SetReferences(coins, next, winMore);
   InjectScreen(root, parent);
   return root;

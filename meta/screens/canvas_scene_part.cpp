@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_builder.h"
 #include "framework/notices/notice_manager.h"
 #include "framework/notices/notice_settings.h"
 #include "framework/popups/popup_manager.h"
@@ -20,12 +21,15 @@ void BuildCanvasScenePart(GameSceneBuild& build) {
   build.refs.gameCanvas = canvasObject->AddComponent<Engine::UI::Canvas>();
   auto* common = Engine::GameObject::Create("CommonUi", canvasObject->transform());
   build.refs.commonUiContainer = Engine::Handle<Engine::Transform>(common->transform());
-  auto* popupObject = Engine::GameObject::Create("GamePopupManager", canvasObject->transform());
+  // The screens stretch over their container, so it spans the canvas: a screen then covers (and
+  // takes the pointer over) the whole screen.
+  auto* popupObject = Engine::UI::CreateUIObject("GamePopupManager", canvasObject->transform());
+  Engine::UI::Build::Stretch(popupObject);
   auto* popups = popupObject->AddComponent<Vennik::PopupSystem::Scripts::PopupManager>();
   build.refs.gamePopupManager = popups;
   // Every screen the game has, from the one catalogue the screens add themselves to.
   build.runtime.Service<Vennik::PopupSystem::Scripts::ScreenTemplates>().RegisterWith(build.runtime.Templates(),
-                                                                                       *popups);
+                                                                                      *popups);
   // Notices show above the screens.
   auto* noticeObject = Engine::UI::CreateUIObject("GameNoticeManager", canvasObject->transform());
   auto* noticeRect = Engine::UI::RectTransform::Of(noticeObject);

@@ -78,10 +78,9 @@ void GiftScreen::Start() {
 
 void GiftScreen::OnOpened() {
   Popup<GiftScreen>::OnOpened();
-  _loseItEnableRoutine = RoutineManager::DoAfterGivenTime(
-      2.0f, WhileLive<GiftScreen>(this, [](GiftScreen& s) {
-        if (!s._claimed) SetShown(s._loseItButton.Get(), true);
-      }));
+  _loseItEnableRoutine = RoutineManager::DoAfterGivenTime(2.0f, WhileLive<GiftScreen>(this, [](GiftScreen& s) {
+                                                            if (!s._claimed) SetShown(s._loseItButton.Get(), true);
+                                                          }));
 }
 
 void GiftScreen::OnCloseBegan() {
@@ -92,9 +91,18 @@ void GiftScreen::OnCloseBegan() {
 void GiftScreen::OnClaimButtonClicked() {
   if (!_isAdFinished || _claimed || IsClosing()) return;
   _isAdFinished = false;
-  auto callback = [self = Engine::Handle<GiftScreen>(this)](bool paid) {
+  Controller::Game::RewardController* rewards = _rewardController;
+  Controller::Game::CurrencyController* coins = _currencyController;
+  auto callback = [self = Engine::Handle<GiftScreen>(this), rewards, coins,
+                   services = ServicesLifetime(this)](bool paid) {
     GiftScreen* s = self.Get();
-    if (!s || s->IsClosing()) return;
+    if (!s || s->IsClosing()) {
+      // Too late for the box to open: the coins are paid all the same.
+      if (paid && (!s || !s->_claimed) && rewards && coins && !services.expired())
+        coins->IncreaseCoin(rewards->GetCoinPrize());
+      if (s) s->_claimed = paid || s->_claimed;
+      return;
+    }
     s->_isAdFinished = true;
     if (!paid || s->_claimed) return;
     s->_claimed = true;
@@ -188,10 +196,10 @@ void StoreGiftScreen::Start() {
 
 void StoreGiftScreen::OnOpened() {
   Popup<StoreGiftScreen>::OnOpened();
-  _loseItEnableRoutine = RoutineManager::DoAfterGivenTime(
-      2.0f, WhileLive<StoreGiftScreen>(this, [](StoreGiftScreen& s) {
-        if (!s._revealed) SetShown(s._loseItButton.Get(), true);
-      }));
+  _loseItEnableRoutine =
+      RoutineManager::DoAfterGivenTime(2.0f, WhileLive<StoreGiftScreen>(this, [](StoreGiftScreen& s) {
+                                         if (!s._revealed) SetShown(s._loseItButton.Get(), true);
+                                       }));
 }
 
 void StoreGiftScreen::OnCloseBegan() {
@@ -230,9 +238,23 @@ void StoreGiftScreen::SetupCupGift(int id) {
 void StoreGiftScreen::OnClaimButtonClicked() {
   if (!_isAdFinished || _revealed || IsClosing()) return;
   _isAdFinished = false;
-  auto callback = [self = Engine::Handle<StoreGiftScreen>(this)](bool paid) {
+  Controller::Game::StoreController* storeController = _storeController;
+  bool isCupGift = _isCupGift;
+  int giftId = _giftId;
+  auto callback = [self = Engine::Handle<StoreGiftScreen>(this), storeController, isCupGift, giftId,
+                   services = ServicesLifetime(this)](bool paid) {
     StoreGiftScreen* s = self.Get();
-    if (!s || s->IsClosing()) return;
+    if (!s || s->IsClosing()) {
+      // Too late to choose: the gift is owned, not equipped, as a No thanks would leave it.
+      if (paid && (!s || !s->_revealed) && storeController && giftId >= 0 && !services.expired()) {
+        if (isCupGift)
+          storeController->OwnCupWithoutChoosing(giftId);
+        else
+          storeController->OwnSkinWithoutChoosing(giftId);
+      }
+      if (s) s->_revealed = paid || s->_revealed;
+      return;
+    }
     s->_isAdFinished = true;
     if (!paid || s->_revealed) return;
     s->_revealed = true;
@@ -255,27 +277,31 @@ void StoreGiftScreen::OnClaimButtonClicked() {
 }
 
 void StoreGiftScreen::OnUseButtonClicked() {
-  if (!_revealed || _leaving || IsClosing()) return;
-  _leaving = true;
-  if (_storeController && _giftId >= 0) {
-    if (_isCupGift)
-      _storeController->OwnCup(_giftId);
+  if (!_revealed) return;
+  Controller::Game::StoreController* store = _storeController;
+  bool cup = _isCupGift;
+  int id = _giftId;
+  Leave(this, _leaving, {}, [store, cup, id] {
+    if (!store || id < 0) return;
+    if (cup)
+      store->OwnCup(id);
     else
-      _storeController->OwnSkin(_giftId);
-  }
-  Close(false);
+      store->OwnSkin(id);
+  });
 }
 
 void StoreGiftScreen::OnNoThanksButtonClicked() {
-  if (!_revealed || _leaving || IsClosing()) return;
-  _leaving = true;
-  if (_storeController && _giftId >= 0) {
-    if (_isCupGift)
-      _storeController->OwnCupWithoutChoosing(_giftId);
+  if (!_revealed) return;
+  Controller::Game::StoreController* store = _storeController;
+  bool cup = _isCupGift;
+  int id = _giftId;
+  Leave(this, _leaving, {}, [store, cup, id] {
+    if (!store || id < 0) return;
+    if (cup)
+      store->OwnCupWithoutChoosing(id);
     else
-      _storeController->OwnSkinWithoutChoosing(_giftId);
-  }
-  Close(false);
+      store->OwnSkinWithoutChoosing(id);
+  });
 }
 
 void StoreGiftScreen::OnLoseItButtonClicked() {
@@ -294,8 +320,7 @@ Engine::GameObject* BuildStoreGiftScreen(Engine::Transform* parent) {
   r.giftIcon = B::Child("GiftIcon", r.giftPanel, {0, 0}, {300, 300})->AddComponent<Engine::UI::Image>();
   r.cupIcon = B::Child("CupIcon", root, {-250, 500}, {100, 100})->AddComponent<Engine::UI::Image>();
   r.skinIcon = B::Child("SkinIcon", root, {250, 500}, {100, 100})->AddComponent<Engine::UI::Image>();
-  r.claimButton =
-      ScreenButton(screen, root, "ClaimButton", "CLAIM", {0, -300}, &StoreGiftScreen::OnClaimButtonClicked);
+  r.claimButton = ScreenButton(screen, root, "ClaimButton", "CLAIM", {0, -300}, &StoreGiftScreen::OnClaimButtonClicked);
   r.loseItButton =
       ScreenButton(screen, root, "LoseItButton", "LOSE IT", {0, -550}, &StoreGiftScreen::OnLoseItButtonClicked);
   r.useButton = ScreenButton(screen, root, "UseButton", "USE", {0, -300}, &StoreGiftScreen::OnUseButtonClicked);
@@ -335,16 +360,15 @@ void FormationPrizeScreen::OnOpenBegan() {
   bool free = !Engine::PlayerPrefs::HasKey(IsFormationGivenInFirstTimeKey) ||
               (_rewardSettings && _rewardSettings->IsFormationGiftFree);
   if (free) {
-    Vennik::Utilities::PreferenceExtensions::SetBool(IsFormationGivenInFirstTimeKey, true);
-    GetFormation();
+    // The first free prize is used up only by a formation actually given.
+    if (GetFormation()) Vennik::Utilities::PreferenceExtensions::SetBool(IsFormationGivenInFirstTimeKey, true);
     SetShown(_useButton.Get(), true);
     return;
   }
   SetShown(_claimButton.Get(), true);
   _noThanksEnableRoutine = RoutineManager::DoAfterGivenTime(
-      2.0f, WhileLive<FormationPrizeScreen>(this, [](FormationPrizeScreen& s) {
-        SetShown(s._noThanksButton.Get(), true);
-      }));
+      2.0f,
+      WhileLive<FormationPrizeScreen>(this, [](FormationPrizeScreen& s) { SetShown(s._noThanksButton.Get(), true); }));
 }
 
 void FormationPrizeScreen::OnCloseBegan() {
@@ -352,22 +376,39 @@ void FormationPrizeScreen::OnCloseBegan() {
   RoutineManager::StopChildRoutine(_noThanksEnableRoutine);
 }
 
-void FormationPrizeScreen::GetFormation() {
-  if (!_rewardController || !_formationController) return;
-  auto prize = _rewardController->GetFormationPrize();
+namespace {
+// The next gift formation, owned and chosen; null when there is none to give.
+std::shared_ptr<Data::FormationData> GiveFormation(Controller::Game::RewardController* rewards,
+                                                   Controller::Game::FormationController* formations) {
+  if (!rewards || !formations) return nullptr;
+  auto prize = rewards->GetFormationPrize();
   // Nothing left to give (or the catalogue lacks it): no formation changes hands.
-  if (!prize) return;
-  _formationController->Own(prize->LevelId);
+  if (prize) formations->Own(prize->LevelId);
+  return prize;
+}
+}  // namespace
+
+bool FormationPrizeScreen::GetFormation() {
+  auto prize = GiveFormation(_rewardController, _formationController);
+  if (!prize) return false;
   if (auto* icon = _formationIcon.Get()) icon->SetSprite(prize->Icon.Path);
+  return true;
 }
 
 void FormationPrizeScreen::OnClaimButtonClicked() {
   if (_isDuringRewardedAdShow || IsClosing()) return;
   _isDuringRewardedAdShow = true;
   if (auto* b = _claimButton.Get()) b->SetInteractable(false);
-  auto callback = [self = Engine::Handle<FormationPrizeScreen>(this)](bool paid) {
+  Controller::Game::RewardController* rewards = _rewardController;
+  Controller::Game::FormationController* formations = _formationController;
+  auto callback = [self = Engine::Handle<FormationPrizeScreen>(this), rewards, formations,
+                   services = ServicesLifetime(this)](bool paid) {
     FormationPrizeScreen* s = self.Get();
-    if (!s || s->IsClosing()) return;
+    if (!s || s->IsClosing()) {
+      // The screen began closing (or is gone) while the video played: the prize is still given.
+      if (paid && !services.expired()) GiveFormation(rewards, formations);
+      return;
+    }
     s->_isDuringRewardedAdShow = false;
     if (auto* b = s->_claimButton.Get()) b->SetInteractable(true);
     if (!paid) return;

@@ -71,8 +71,8 @@ class StoreGiftScreen : public Vennik::PopupSystem::Scripts::Popup<StoreGiftScre
   static constexpr const char* TemplatePath = "Screens/StoreGiftScreen";
   static constexpr const char* ClaimPlacement = "Store Gift Screen - Claim Coin";
 
-  using ConstructDeps = Engine::Deps<Engine::Optional<IScreenAds>, Controller::Game::StoreController,
-                                     Data::StoreContainer>;
+  using ConstructDeps =
+      Engine::Deps<Engine::Optional<IScreenAds>, Controller::Game::StoreController, Data::StoreContainer>;
   void Construct(IScreenAds* adsController, Controller::Game::StoreController& storeController,
                  Data::StoreContainer& storeContainer);
   struct References {
@@ -143,7 +143,8 @@ class FormationPrizeScreen : public Vennik::PopupSystem::Scripts::Popup<Formatio
   void OnCloseBegan() override;
 
  private:
-  void GetFormation();
+  // Owns and chooses the next gift formation; false when there was none to give.
+  bool GetFormation();
   Engine::Handle<Engine::UI::Image> _formationIcon;
   Engine::Handle<Engine::UI::Button> _claimButton, _useButton, _noThanksButton;
   Data::RewardSettings* _rewardSettings = nullptr;

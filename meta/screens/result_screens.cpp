@@ -1,5 +1,7 @@
 #include "meta/screens/result_screens.h"
 
+#include "engine/core/random.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/popups/animation_strategies.h"
 #include "framework/routines/routine_manager.h"
@@ -8,17 +10,15 @@
 #include "game/flow/match_up_controller.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/leaderboard_controller.h"
-#include "engine/core/random.h"
-#include "engine/ui/canvas_group.h"
 #include "meta/screens/gift_screens.h"
+#include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/menu_screens.h"
+#include "meta/screens/screen_ads.h"
+#include "meta/screens/screen_kit.h"
+#include "meta/screens/start_screen.h"
 #include "meta/screens/store_screens.h"
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
-#include "meta/screens/screen_ads.h"
-#include "meta/screens/house_progress_bar_view.h"
-#include "meta/screens/screen_kit.h"
-#include "meta/screens/start_screen.h"
 
 namespace Core::UI::Screen {
 
@@ -36,16 +36,6 @@ void TakePlace(Engine::UI::Button* button, Engine::UI::Button* target) {
   if (!button || !target) return;
   Engine::UI::RectTransform::Of(button->gameObject())
       ->SetAnchoredPosition(Engine::UI::RectTransform::Of(target->gameObject())->anchoredPosition());
-}
-
-// Closes `popup` (once) and runs `next` once it has left the stack.
-template <class T>
-bool Leave(T* popup, bool& leaving, std::function<void()> next) {
-  if (leaving || popup->IsClosing()) return false;
-  leaving = true;
-  popup->Close(false);
-  popup->CloseListener(std::move(next));
-  return true;
 }
 
 std::function<void()> NextQuickMatch(Controller::Game::MatchUpController* matchUp,
@@ -104,7 +94,8 @@ void WinScreen::OnOpenBegan() {
       1.31f, WhileLive<WinScreen>(this, [stepped](WinScreen& s) { Show(s._noThanksButton, stepped); }));
   Show(_homeButton, false);
   Show(_nextMatchButton, false);
-  if (auto* confetti = _confettiEffect.Get()) confetti->Stop(true, Engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+  if (auto* confetti = _confettiEffect.Get())
+    confetti->Stop(true, Engine::ParticleSystemStopBehavior::StopEmittingAndClear);
   if (!stepped) AnimateLeaderboard();
   int reward = _currencyController ? _currencyController->GetCurrentLevelCoinReward() : 0;
   if (_currencyController) _currencyController->IncreaseCoin(reward);
@@ -202,16 +193,21 @@ void WinScreen::OnWinMoreButtonClicked() {
   if (IsClosing() || (button && !button->interactable())) return;
   // One video at a time: the button waits for the outcome.
   if (button) button->SetInteractable(false);
-  auto callback = [self = Engine::Handle<WinScreen>(this)](bool paid) {
+  // The extra coins of this level, paid even when the video answers after the screen began
+  // closing or is gone (the next level would change the reward).
+  Controller::Game::CurrencyController* coins = _currencyController;
+  int extra =
+      coins && _gameSettings ? coins->GetCurrentLevelCoinReward() * (_gameSettings->WinMoreCoinMultiplier - 1) : 0;
+  auto callback = [self = Engine::Handle<WinScreen>(this), coins, extra, services = ServicesLifetime(this)](bool paid) {
     WinScreen* s = self.Get();
-    if (!s || s->IsClosing()) return;
-    if (auto* b = s->_winMoreButton.Get()) b->SetInteractable(true);
+    bool live = s && !s->IsClosing();
+    if (live)
+      if (auto* b = s->_winMoreButton.Get()) b->SetInteractable(true);
     if (!paid) return;
+    if (coins && !services.expired()) coins->IncreaseCoin(extra);
+    if (!live) return;
     Show(s->_noThanksButton, false);
     Show(s->_winMoreButton, false);
-    if (s->_currencyController && s->_gameSettings)
-      s->_currencyController->IncreaseCoin(s->_currencyController->GetCurrentLevelCoinReward() *
-                                           (s->_gameSettings->WinMoreCoinMultiplier - 1));
     if (s->_gameSettings && s->_gameSettings->SteppedWinFlowEnabled) s->AnimateLeaderboard();
   };
   if (_adsController)
@@ -243,7 +239,8 @@ Engine::GameObject* BuildWinScreen(Engine::Transform* parent) {
   View::BuildHouseProgressBarView(root, {0, -120});
   r.coinAmountText = ScreenText(root, "CoinAmountText", {0, 500});
   r.trophyAmountText = ScreenText(root, "TrophyAmountText", {0, 380});
-  r.confettiEffect = Engine::UI::Build::Child("ConfettiEffect", root, {0, 800}, {10, 10})->AddComponent<Engine::ParticleSystem>();
+  r.confettiEffect =
+      Engine::UI::Build::Child("ConfettiEffect", root, {0, 800}, {10, 10})->AddComponent<Engine::ParticleSystem>();
   r.winMoreButton = ScreenButton(screen, root, "WinMoreButton", "", {0, -300}, &WinScreen::OnWinMoreButtonClicked);
   r.winMoreText = r.winMoreButton->gameObject()->GetComponentInChildren<Engine::UI::Text>(true);
   r.noThanksButton =
@@ -455,11 +452,14 @@ void LeagueResetScreen::OnCloseBegan() {
 
 void LeagueResetScreen::OnPlusMatchButtonClicked() {
   auto* button = _plusMatchButton.Get();
-  if (_leaving || IsClosing() || (button && !button->interactable())) return;
+  if (_leaving || IsClosing() || _isDuringRewardedAd || (button && !button->interactable())) return;
   if (button) button->SetInteractable(false);
+  _isDuringRewardedAd = true;
   auto callback = [self = Engine::Handle<LeagueResetScreen>(this)](bool paid) {
     LeagueResetScreen* s = self.Get();
-    if (!s || s->IsClosing() || s->_leaving) return;
+    if (!s) return;
+    s->_isDuringRewardedAd = false;
+    if (s->IsClosing() || s->_leaving) return;
     if (auto* b = s->_plusMatchButton.Get()) b->SetInteractable(true);
     if (!paid) return;
     if (s->_levelController) s->_levelController->IncrementTotalMatchCount();
@@ -472,15 +472,20 @@ void LeagueResetScreen::OnPlusMatchButtonClicked() {
 }
 
 void LeagueResetScreen::OnResetButtonClicked() {
-  if (_leaving || IsClosing()) return;
-  if (_levelController) _levelController->RestartHouse();
-  Leave(this, _leaving, NextQuickMatch(_matchUpController, _levelController));
+  // While a video for one more match plays, the choice waits for its answer.
+  if (_isDuringRewardedAd) return;
+  Controller::Game::LevelController* level = _levelController;
+  Leave(this, _leaving, NextQuickMatch(_matchUpController, _levelController), [level] {
+    if (level) level->RestartHouse();
+  });
 }
 
 void LeagueResetScreen::OnGoHomeButtonClicked() {
-  if (_leaving || IsClosing()) return;
-  if (_levelController) _levelController->RestartHouse();
-  Leave(this, _leaving, OpenStart(_popupManager));
+  if (_isDuringRewardedAd) return;
+  Controller::Game::LevelController* level = _levelController;
+  Leave(this, _leaving, OpenStart(_popupManager), [level] {
+    if (level) level->RestartHouse();
+  });
 }
 
 Engine::GameObject* BuildLeagueResetScreen(Engine::Transform* parent) {

@@ -27,8 +27,7 @@ class RewardController;
 namespace Core::UI::Screen {
 
 class IScreenAds;
-using GamePopupManager =
-    Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>;
+using GamePopupManager = Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>;
 
 class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public Engine::Injectable<WinScreen> {
  public:
@@ -184,8 +183,8 @@ class LeagueResetScreen : public Vennik::PopupSystem::Scripts::Popup<LeagueReset
   static constexpr const char* TemplatePath = "Screens/LeagueResetScreen";
   static constexpr const char* PlusMatchPlacement = "League Reset Screen - Plus Match";
 
-  using ConstructDeps = Engine::Deps<GamePopupManager, Engine::Optional<IScreenAds>,
-                                     Controller::Game::LevelController, Controller::Game::MatchUpController>;
+  using ConstructDeps = Engine::Deps<GamePopupManager, Engine::Optional<IScreenAds>, Controller::Game::LevelController,
+                                     Controller::Game::MatchUpController>;
   void Construct(Vennik::PopupSystem::Scripts::PopupManager& popupManager, IScreenAds* adsController,
                  Controller::Game::LevelController& levelController,
                  Controller::Game::MatchUpController& matchUpController);
@@ -211,6 +210,7 @@ class LeagueResetScreen : public Vennik::PopupSystem::Scripts::Popup<LeagueReset
   Controller::Game::MatchUpController* _matchUpController = nullptr;
   Engine::RoutineHandle _buttonEnableRoutine;
   bool _leaving = false;
+  bool _isDuringRewardedAd = false;  // a video for one more match is showing
 };
 
 Engine::GameObject* BuildWinScreen(Engine::Transform* parent);

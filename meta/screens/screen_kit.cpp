@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/di/di_container.h"
 #include "engine/di/scene_context.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
@@ -34,6 +35,14 @@ Engine::UI::Text* ScreenText(Engine::GameObject* parent, const std::string& name
                              const std::string& text) {
   Engine::GameObject* object = Engine::UI::Build::Child(name, parent, position, {900, 120});
   return Engine::UI::Build::Label(object, {}, text);
+}
+
+std::weak_ptr<const void> ServicesLifetime(const Engine::Component* screen) {
+  Engine::Runtime* runtime = Engine::Runtime::TryCurrent();
+  if (!runtime || !screen) return {};
+  Engine::DiContainer* container = runtime->Service<ScreenContainer>().For(screen->transform());
+  if (!container) return {};
+  return container->weak_from_this();
 }
 
 bool IsLive(const Engine::Handle<Vennik::PopupSystem::Scripts::PopupBase>& popup) {

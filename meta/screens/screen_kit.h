@@ -3,6 +3,7 @@
 // root is made, the guards every delayed step and callback goes through, and the next quick match.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -44,16 +45,36 @@ class ScreenContainer {
 // Injects every injectable component of a freshly built screen tree.
 void InjectScreen(Engine::GameObject* root, Engine::Transform* parent);
 
-// The root of a screen template: a full-screen UI object with a canvas group and the screen.
+// The root of a screen template: a UI object stretched over its container with a canvas group and
+// the screen. It takes the pointer over its whole area, so a screen covered by it cannot be
+// pressed through it: only the top screen's controls answer.
 template <class T>
 T* MakeScreenRoot(Engine::Transform* parent, const std::string& name,
                   Vennik::PopupSystem::Scripts::Settings settings = {}) {
-  Engine::GameObject* root = Engine::UI::Build::Child(
-      name, parent ? parent->gameObject() : nullptr, Engine::UI::Build::Preset::Stretch);
+  Engine::GameObject* root =
+      Engine::UI::Build::Child(name, parent ? parent->gameObject() : nullptr, Engine::UI::Build::Preset::Stretch);
   root->AddComponent<Engine::UI::CanvasGroup>();
+  Engine::UI::Build::PointerCatcher(root);
   T* screen = root->AddComponent<T>();
   screen->SetBaseSettings(std::move(settings));
   return screen;
+}
+
+// Closes `popup` once and runs `next` after it has left the stack. `leaving` is set only when the
+// close was taken: a screen that is not on top is refused and can still be left later. `taken`
+// runs as soon as the close was taken, before `next`. False when nothing happened.
+template <class T>
+bool Leave(T* popup, bool& leaving, std::function<void()> next, const std::function<void()>& taken = {}) {
+  if (leaving || popup->IsClosing()) return false;
+  leaving = true;
+  popup->Close(false);
+  if (!popup->IsClosing()) {
+    leaving = false;
+    return false;
+  }
+  if (taken) taken();
+  popup->CloseListener(std::move(next));
+  return true;
 }
 
 // A named button under `parent` that calls `handler` on the screen while the screen exists.
@@ -76,6 +97,10 @@ Engine::UI::Text* ScreenText(Engine::GameObject* parent, const std::string& name
 // True while the popup exists and its close has not begun: what delayed steps, tween ends and
 // video callbacks check before acting.
 bool IsLive(const Engine::Handle<Vennik::PopupSystem::Scripts::PopupBase>& popup);
+
+// Expires with the services that filled the screen: a video answering after they are gone (the
+// game scene ended) pays nothing into them.
+std::weak_ptr<const void> ServicesLifetime(const Engine::Component* screen);
 
 // Wraps an action so that it runs only while the popup is live.
 template <class T>

@@ -8,42 +8,43 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_builder.h"
+#include "framework/notices/default_notice_item.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
+#include "framework/vibration/vibration.h"
 #include "game/cups/cup.h"
 #include "game/flow/tournament_controller.h"
+#include "game/sides/health.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/meta_test_world.h"
-#include "meta/screens/screen_ads.h"
-#include "meta/store/formation_controller.h"
-#include "meta/store/reward_controller.h"
-#include "meta/store/store_controller.h"
-#include "meta/screens/screen_catalogue.h"
+#include "meta/progression/rank_controller.h"
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
 #include "meta/screens/league_views.h"
-#include "meta/progression/rank_controller.h"
-#include "game/sides/health.h"
+#include "meta/screens/screen_ads.h"
+#include "meta/screens/screen_catalogue.h"
 #include "meta/screens/screen_kit.h"
-#include "meta/screens/ui_controller.h"
-#include "engine/ui/event_system.h"
-#include "framework/vibration/vibration.h"
 #include "meta/screens/screens.h"
+#include "meta/screens/ui_controller.h"
+#include "meta/store/formation_controller.h"
+#include "meta/store/reward_controller.h"
+#include "meta/store/store_controller.h"
 #include "meta/views/match_up_view.h"
 #include "meta/views/pooled_views.h"
-#include "framework/notices/default_notice_item.h"
 
 namespace Core::UI::Screen {
 namespace {
 
 using Controller::Game::CurrencyController;
 using Controller::Game::FormationController;
-using Controller::Game::RewardController;
-using Controller::Game::StoreController;
 using Controller::Game::LeaderboardController;
 using Controller::Game::MatchUpController;
+using Controller::Game::RewardController;
+using Controller::Game::StoreController;
 using Controller::Game::TournamentController;
 using Engine::GameObject;
 using Engine::UI::Button;
@@ -118,8 +119,8 @@ class ScreensTest : public ::testing::Test {
     w.defaults.UserEarning.CurrentCupId = 1;
     w.defaults.UserEarning.CurrentSkinId = 1;
     for (int id : {300, 301, 302})
-      formations.Formations.push_back(
-          std::make_shared<Data::FormationData>(Data::FormationData{id, Data::Sprite{"Formations/" + std::to_string(id)}, 10}));
+      formations.Formations.push_back(std::make_shared<Data::FormationData>(
+          Data::FormationData{id, Data::Sprite{"Formations/" + std::to_string(id)}, 10}));
     rewards.GiftFormationIds = {301, 302};
     w.bus.DeclareSignal<MatchUpFoundSignal>();
     w.bus.DeclareSignal<BallEnteredToCupSignal>();
@@ -144,6 +145,8 @@ class ScreensTest : public ::testing::Test {
     canvas = Engine::UI::CreateUIObject("GameCanvas");
     canvas->AddComponent<Engine::UI::Canvas>();
     popups = Engine::UI::CreateUIObject("GamePopupManager", canvas->transform())->AddComponent<PopupManager>();
+    // As the game scene builds it: the screens' container spans the canvas.
+    Engine::UI::Build::Stretch(popups->gameObject());
     Vennik::PopupSystem::Scripts::ScreenTemplates catalogue;
     AddGameScreens(catalogue);
     catalogue.RegisterWith(w.rt.Templates(), *popups);
@@ -184,12 +187,18 @@ class ScreensTest : public ::testing::Test {
     c.Bind<FormationController>().FromInstance(*formation);
     c.Bind<RewardController>().FromInstance(*reward);
     if (!w.rt.Templates().Has(View::StoreButtonView::TemplatePath)) View::RegisterPooledViewTemplates(w.rt.Templates());
-    c.BindMemoryPool<View::StoreButtonView, View::StoreButtonView::Pool>().WithInitialSize(2).FromTemplate(
-        View::StoreButtonView::TemplatePath).UnderGroup(View::StoreButtonView::Pool::GroupName);
-    c.BindMemoryPool<View::FormationButtonView, View::FormationButtonView::Pool>().WithInitialSize(2).FromTemplate(
-        View::FormationButtonView::TemplatePath).UnderGroup(View::FormationButtonView::Pool::GroupName);
-    c.BindMemoryPool<View::FlagButtonItemView, View::FlagButtonItemView::Pool>().WithInitialSize(2).FromTemplate(
-        View::FlagButtonItemView::TemplatePath).UnderGroup(View::FlagButtonItemView::Pool::GroupName);
+    c.BindMemoryPool<View::StoreButtonView, View::StoreButtonView::Pool>()
+        .WithInitialSize(2)
+        .FromTemplate(View::StoreButtonView::TemplatePath)
+        .UnderGroup(View::StoreButtonView::Pool::GroupName);
+    c.BindMemoryPool<View::FormationButtonView, View::FormationButtonView::Pool>()
+        .WithInitialSize(2)
+        .FromTemplate(View::FormationButtonView::TemplatePath)
+        .UnderGroup(View::FormationButtonView::Pool::GroupName);
+    c.BindMemoryPool<View::FlagButtonItemView, View::FlagButtonItemView::Pool>()
+        .WithInitialSize(2)
+        .FromTemplate(View::FlagButtonItemView::TemplatePath)
+        .UnderGroup(View::FlagButtonItemView::Pool::GroupName);
     c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices).WithId(Data::BindingIds::GameNoticeManager);
     c.Build();
     w.rt.Service<ScreenContainer>().Use(container.get());
@@ -370,7 +379,8 @@ TEST_F(ScreensTest, TheSearchTextFollowsTheModeOfTheLevelLoadedLast) {
     Data::GameMode lastMode;
     const char* onOpen;
   };
-  for (const Case& c : {Case{Data::GameMode::QuickMatch, "SEARCHING..."}, Case{Data::GameMode::Tournament, "STARTING..."}}) {
+  for (const Case& c :
+       {Case{Data::GameMode::QuickMatch, "SEARCHING..."}, Case{Data::GameMode::Tournament, "STARTING..."}}) {
     Build(1);
     w.level->CurrentGameModeType = c.lastMode;
     matchUp->StartMatchUp(Data::GameMode::QuickMatch);
@@ -631,8 +641,8 @@ TEST_F(ReviveTest, TheCountdownShowsThreeTwoOneZeroThenGivesUpOnce) {
     const char* shown;
   };
   double now = 0;
-  for (const Probe& p : {Probe{0.1, "3"}, Probe{0.7, "3"}, Probe{1.0, "3"}, Probe{1.5, "2"}, Probe{2.3, "1"},
-                         Probe{3.05, "0"}}) {
+  for (const Probe& p :
+       {Probe{0.1, "3"}, Probe{0.7, "3"}, Probe{1.0, "3"}, Probe{1.5, "2"}, Probe{2.3, "1"}, Probe{3.05, "0"}}) {
     Run(p.at - now, 0.01);
     now = p.at;
     EXPECT_EQ(TextOf(revive, "TimerText"), p.shown) << "at " << p.at;
@@ -718,8 +728,8 @@ TEST_F(ResultTest, TheWinScreenPaysTheLevelAndWinMoreMultipliesItOnce) {
     EXPECT_EQ(coins->CurrentCoinAmount() - before, 70) << "paid when the open begins";
     Run(1.2);
     EXPECT_EQ(TextOf(win, "CoinAmountText"), "70");
-    EXPECT_EQ(Find<Text>(win, "WinMoreButton") ? Find<Text>(win, "WinMoreButton")->text() : "",
-              "") << "the label is on the button's child";
+    EXPECT_EQ(Find<Text>(win, "WinMoreButton") ? Find<Text>(win, "WinMoreButton")->text() : "", "")
+        << "the label is on the button's child";
     EXPECT_EQ(Find(win, "WinMoreButton")->gameObject()->GetComponentInChildren<Text>(true)->text(), "CLAIM x3");
     ASSERT_TRUE(Press("WinMoreButton"));
     EXPECT_FALSE(Press("WinMoreButton")) << "one video at a time";
@@ -774,10 +784,9 @@ TEST_F(ResultTest, ResultButtonsLeadOnOnceTheScreenHasClosedAndAskForAnInterstit
     const char* next;  // "match": a search starts; or the screen opened next
     bool interstitialDue;
   };
-  for (const Case& c : {Case{"WinScreen", "NextMatchButton", "match", true},
-                        Case{"WinScreen", "HomeButton", "StartScreen", false},
-                        Case{"FailScreen", "RematchButton", "match", true},
-                        Case{"FailScreen", "HomeButton", "StartScreen", true}}) {
+  for (const Case& c :
+       {Case{"WinScreen", "NextMatchButton", "match", true}, Case{"WinScreen", "HomeButton", "StartScreen", false},
+        Case{"FailScreen", "RematchButton", "match", true}, Case{"FailScreen", "HomeButton", "StartScreen", true}}) {
     SCOPED_TRACE(std::string(c.screen) + " " + c.button);
     w.settings.NextMatchButtonEnableDuration = 0.5f;
     Build(2);
@@ -871,10 +880,9 @@ TEST_F(ScreensTest, LeagueResetScreenPlusMatchResetAndHome) {
     int extraMatches;
     const char* next;  // "match", "StartScreen" or "stay"
   };
-  for (const Case& c : {Case{"PlusMatchButton", true, false, 1, "match"},
-                        Case{"PlusMatchButton", false, false, 0, "stay"},
-                        Case{"ResetButton", false, true, 0, "match"},
-                        Case{"HomeButton", false, true, 0, "StartScreen"}}) {
+  for (const Case& c :
+       {Case{"PlusMatchButton", true, false, 1, "match"}, Case{"PlusMatchButton", false, false, 0, "stay"},
+        Case{"ResetButton", false, true, 0, "match"}, Case{"HomeButton", false, true, 0, "StartScreen"}}) {
     SCOPED_TRACE(std::string(c.press) + (c.paid ? " paid" : ""));
     w.settings.LeagueModeEnabled = true;
     Build(1);
@@ -1012,9 +1020,10 @@ TEST_F(ResultTest, AWinThatEarnsAGiftOpensThePrizeScreenTheRulesPick) {
     bool allCupsOwned;
     const char* opened;
   };
-  for (const Case& c : {Case{true, 50, 25, 25, 5, false, "GiftScreen"}, Case{true, 0, 100, 0, 0, false, "StoreGiftScreen"},
-                        Case{true, 0, 100, 0, 0, true, "GiftScreen"}, Case{true, 0, 0, 100, 0, false, "StoreGiftScreen"},
-                        Case{false, 100, 0, 0, 0, false, "WinScreen"}}) {
+  for (const Case& c :
+       {Case{true, 50, 25, 25, 5, false, "GiftScreen"}, Case{true, 0, 100, 0, 0, false, "StoreGiftScreen"},
+        Case{true, 0, 100, 0, 0, true, "GiftScreen"}, Case{true, 0, 0, 100, 0, false, "StoreGiftScreen"},
+        Case{false, 100, 0, 0, 0, false, "WinScreen"}}) {
     SCOPED_TRACE(std::string(c.opened) + " " + std::to_string(c.cup));
     w.settings.GiftEnabled = c.giftEnabled;
     w.settings.FormationEnabled = false;
@@ -1140,6 +1149,243 @@ TEST_F(ScreensTest, TheFirstFormationPrizeIsFreeAndLaterOnesCostAVideo) {
   EXPECT_TRUE(Press("UseButton"));
 }
 
+TEST_F(ScreensTest, TheFreeFirstFormationPrizeIsUsedUpOnlyByAFormationGiven) {
+  Build(3);
+  Engine::PlayerPrefs::DeleteKey(FormationPrizeScreen::IsFormationGivenInFirstTimeKey);
+  // No gift formation to give: the screen shows Use and gives nothing.
+  auto gifts = rewards.GiftFormationIds;
+  rewards.GiftFormationIds.clear();
+  Open<FormationPrizeScreen>();
+  Run(0.5);
+  ASSERT_TRUE(Press("UseButton"));
+  Run(0.5);
+  EXPECT_FALSE(Engine::PlayerPrefs::HasKey(FormationPrizeScreen::IsFormationGivenInFirstTimeKey));
+  // The next prize with something to give is still the free first one.
+  rewards.GiftFormationIds = gifts;
+  auto* prize = Open<FormationPrizeScreen>();
+  Run(0.5);
+  EXPECT_TRUE(formation->IsOwned(301));
+  EXPECT_TRUE(Shown(Find(prize, "UseButton")));
+  EXPECT_FALSE(Shown(Find(prize, "ClaimButton")));
+  EXPECT_TRUE(Engine::PlayerPrefs::HasKey(FormationPrizeScreen::IsFormationGivenInFirstTimeKey));
+}
+
+// A rewarded video may answer long after its screen began closing: what it paid for is given all
+// the same, whether the screen is still closing or already gone.
+TEST_F(ScreensTest, AVideoPayingAfterItsScreenBeganClosingStillPays) {
+  w.settings.CoinRewardAmountForVideoWatch = 20;
+  rewards.GiftCoinAmounts = {50};
+  struct Case {
+    const char* name;
+    std::function<void()> open;  // opens the screen and waits until its video button shows
+    const char* videoButton;
+    std::function<bool()> paidFor;  // whether what the video pays for was given
+  };
+  int before = 0;
+  auto gained = [&] { return coins->CurrentCoinAmount() - before; };
+  const Case cases[] = {
+      {"win",
+       [&] {
+         w.PlayQuickMatch(true);
+         Open<WinScreen>();
+         Run(1.2);
+       },
+       "WinMoreButton", [&] { return gained() == 70 + 140; }},
+      {"bonus",
+       [&] {
+         w.bonus->IsDuringBonusLevel = true;
+         w.bonus->TotalGainedCoinAmountInBonusLevel = 40;
+         Open<BonusScreen>();
+         Run(1.3);
+       },
+       "WinMoreButton", [&] { return gained() == 80; }},
+      {"store",
+       [&] {
+         Open<StoreScreen>();
+         Run(0.3);
+       },
+       "RewardedVideoButton", [&] { return gained() == 60; }},
+      {"formations",
+       [&] {
+         Open<FormationScreen>();
+         Run(0.3);
+       },
+       "RewardedVideoButton", [&] { return gained() == 60; }},
+      {"formation prize",
+       [&] {
+         Engine::PlayerPrefs::SetInt(FormationPrizeScreen::IsFormationGivenInFirstTimeKey, 1);
+         Open<FormationPrizeScreen>();
+         Run(0.5);
+       },
+       "ClaimButton", [&] { return formation->IsOwned(301); }},
+      {"coin gift",
+       [&] {
+         Open<GiftScreen>();
+         Run(0.5);
+       },
+       "ClaimButton", [&] { return gained() == 100; }},
+      {"store gift",
+       [&] {
+         Open<StoreGiftScreen>()->SetupCupGift(3);
+         Run(0.5);
+       },
+       "ClaimButton", [&] { return storeController->IsOwnCup(3) && storeController->IsChosenCup(1); }},
+  };
+  for (const Case& c : cases) {
+    for (bool gone : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (gone ? ", screen gone" : ", screen closing"));
+      Build(2);
+      ads.pending.clear();
+      c.open();
+      before = coins->CurrentCoinAmount();
+      if (std::string(c.name) == "win") before -= 70;  // the base reward paid at the open
+      PopupBase* screen = popups->CurrentPopup();
+      ASSERT_NE(screen, nullptr);
+      ASSERT_TRUE(Press(c.videoButton));
+      screen->Close(false);
+      ASSERT_TRUE(screen->IsClosing());
+      if (gone) Run(1.0);
+      EXPECT_FALSE(c.paidFor());
+      ads.Answer(true);
+      Run(1.0);
+      EXPECT_TRUE(c.paidFor());
+    }
+  }
+}
+
+// A replay or one more match paid by the video still showing must find its screen open: the
+// other choices wait for the video's answer.
+TEST_F(ScreensTest, ChoicesThatWouldLoseAPendingVideoWaitForItsAnswer) {
+  for (const char* other : {"ResetButton", "HomeButton"}) {
+    SCOPED_TRACE(other);
+    w.settings.LeagueModeEnabled = true;
+    Build(1);
+    w.level->SetTotalMatchCountInCurrentHouse(5);
+    w.PlayQuickMatch(false);
+    int matches = w.level->TotalMatchCountInCurrentHouse();
+    int restarts = 0;
+    auto s = w.bus.Subscribe<HouseRestartedSignal>([&] { ++restarts; });
+    auto* reset = Open<LeagueResetScreen>();
+    Run(2.5);
+    ASSERT_TRUE(Press("PlusMatchButton"));
+    Press(other);
+    EXPECT_FALSE(reset->IsClosing());
+    ads.Answer(true);
+    Run(0.5);
+    w.bus.Unsubscribe(s);
+    EXPECT_EQ(w.level->TotalMatchCountInCurrentHouse() - matches, 1);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(matchUp->IsDuringSearch);
+  }
+}
+
+// ---- covered screens -----------------------------------------------------------------------------
+
+class CoverTest : public ScreensTest {
+ protected:
+  // The screen point at the centre of every shown button of `screen`.
+  static std::vector<std::pair<std::string, Engine::Vector2>> ButtonPoints(PopupBase* screen) {
+    std::vector<std::pair<std::string, Engine::Vector2>> out;
+    for (Button* b : screen->gameObject()->GetComponentsInChildren<Button>(false)) {
+      auto corners = Engine::UI::RectTransform::Of(b->gameObject())->GetWorldCorners();
+      out.emplace_back(b->gameObject()->name(),
+                       Engine::Vector2{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+    }
+    return out;
+  }
+  static bool Under(GameObject* o, PopupBase* screen) {
+    for (; o; o = o->parent())
+      if (o == screen->gameObject()) return true;
+    return false;
+  }
+  // Taps at a screen point as a finger would.
+  static bool Tap(Engine::Vector2 p) { return Engine::UI::EventSystem::Current().ClickAt(p); }
+};
+
+TEST_F(CoverTest, ACoveredScreenTakesNoTapAndWorksOnceUncovered) {
+  struct Case {
+    const char* name;
+    std::function<void()> openUnder;  // opens the covered screen and waits for its buttons
+    std::function<void()> openCover;
+    const char* leave;           // the covered screen's button pressed at the end
+    std::function<bool()> left;  // what that press leads to
+  };
+  auto search = [&] { return matchUp->IsDuringSearch && Top() == "MatchUpScreen"; };
+  auto home = [&] { return Top() == "StartScreen"; };
+  auto openStart = [&] {
+    Open<StartScreen>();
+    Run(0.5);
+  };
+  auto openResult = [&](bool won, bool league) {
+    w.settings.LeagueModeEnabled = league;
+    w.settings.NextMatchButtonEnableDuration = 0.5f;
+    Build(2);
+    w.PlayQuickMatch(won);
+    if (won)
+      Open<WinScreen>();
+    else if (league)
+      Open<LeagueFailScreen>();
+    else
+      Open<FailScreen>();
+    Run(3.5);
+  };
+  const Case cases[] = {
+      {"start under settings", openStart, [&] { Open<SettingsScreen>(); }, "PlayButton", search},
+      {"start under formations", openStart, [&] { Open<FormationScreen>(); }, "PlayButton", search},
+      {"start under flags", openStart, [&] { Open<FlagScreen>(); }, "TournamentButton",
+       [&] { return Top() == "TournamentScreen"; }},
+      {"win under gift", [&] { openResult(true, false); }, [&] { Open<GiftScreen>(); }, "HomeButton", home},
+      {"win under gift, next", [&] { openResult(true, false); }, [&] { Open<GiftScreen>(); }, "NextMatchButton",
+       search},
+      {"fail under formations", [&] { openResult(false, false); }, [&] { Open<FormationScreen>(); }, "HomeButton",
+       home},
+      {"fail under formations, rematch", [&] { openResult(false, false); }, [&] { Open<FormationScreen>(); },
+       "RematchButton", search},
+      {"league fail under formations", [&] { openResult(false, true); }, [&] { Open<FormationScreen>(); }, "HomeButton",
+       home},
+      {"league fail under formations, next", [&] { openResult(false, true); }, [&] { Open<FormationScreen>(); },
+       "NextMatchButton", search},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name).rfind("start", 0) == 0) Build(1);
+    c.openUnder();
+    PopupBase* under = popups->CurrentPopup();
+    ASSERT_NE(under, nullptr);
+    auto points = ButtonPoints(under);
+    ASSERT_FALSE(points.empty());
+    c.openCover();
+    Run(0.6);
+    PopupBase* cover = popups->CurrentPopup();
+    ASSERT_NE(cover, under);
+    for (const auto& [name, p] : points) {
+      SCOPED_TRACE(name);
+      GameObject* hit = Engine::UI::EventSystem::Current().Raycast(p);
+      ASSERT_NE(hit, nullptr);
+      EXPECT_TRUE(Under(hit, cover)) << "the tap lands on " << hit->name();
+      // A tap that meets one of the cover's own controls would be a press of the cover.
+      if (Engine::UI::EventSystem::FindHandler<Engine::UI::IPointerClickHandler>(hit)) continue;
+      Tap(p);
+      EXPECT_FALSE(under->IsClosing());
+      EXPECT_EQ(popups->CurrentPopup(), cover);
+    }
+    // What the covered screen's own handler does when a press reaches it anyway: refused, and it
+    // can still be pressed later.
+    ASSERT_NE(Find(under, c.leave), nullptr);
+    Find(under, c.leave)->onClick.Invoke();
+    EXPECT_FALSE(under->IsClosing());
+    cover->Close(false);
+    Run(0.6);
+    ASSERT_EQ(popups->CurrentPopup(), under);
+    Engine::Vector2 at{};
+    for (const auto& [name, p] : points)
+      if (name == c.leave) at = p;
+    EXPECT_TRUE(Tap(at));
+    Run(0.6);
+    EXPECT_TRUE(c.left()) << "top: " << Top();
+  }
+}
+
 // ---- shops ---------------------------------------------------------------------------------------
 
 class ShopTest : public ScreensTest {
@@ -1167,7 +1413,8 @@ TEST_F(ShopTest, TheStoreListsOwnedItemsFirstAndSellsTheViewedOne) {
   Run(0.3);
   EXPECT_EQ(store->CurrentTabType(), StoreTabType::Skin);
   EXPECT_EQ(tabEvents, 1);
-  Engine::Transform* list = Find(store, "SkinTabButton")->transform()->parent()->parent()->Find("ItemsScrollRect/Container");
+  Engine::Transform* list =
+      Find(store, "SkinTabButton")->transform()->parent()->parent()->Find("ItemsScrollRect/Container");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(Icons(list), (std::vector<std::string>{"Skins/3", "Skins/1", "Skins/2"}));
   EXPECT_FALSE(Shown(Find(store, "BuyButton"))) << "the equipped skin is viewed and owned";
@@ -1252,6 +1499,25 @@ TEST_F(ShopTest, AShopVideoPaysTheHouseCoinsAndTheButtonWorksAgainAfterARefusal)
   }
 }
 
+TEST_F(ShopTest, TheStoreButtonsGoBackToTheirPoolWhenTheStoreCloses) {
+  Build(2);
+  auto& pool = container->Resolve<View::StoreButtonView::Pool>();
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE(opening);
+    auto* store = Open<StoreScreen>();
+    Run(0.3);
+    ASSERT_EQ(store->ActiveStoreButtons().size(), 3u);
+    auto first = store->ActiveStoreButtons()[0];
+    ASSERT_TRUE(Press("CloseButton"));
+    Run(0.5);
+    ASSERT_EQ(popups->Get<StoreScreen>(), nullptr);
+    ASSERT_TRUE(first) << "pooled, not destroyed with the screen";
+    EXPECT_EQ(first->transform()->parent()->gameObject()->name(), View::StoreButtonView::Pool::GroupName);
+    EXPECT_EQ(pool.NumActive(), 0);
+    EXPECT_EQ(pool.NumInactive(), 3) << "every button the store took is back";
+  }
+}
+
 TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
   formations.Formations[2]->Price = 300;
   w.defaults.UserEarning.OwnedFormationLevels = {300, 301};
@@ -1298,10 +1564,9 @@ TEST(MenuButtonItems, PricesUseAndSelectedFollowOwnership) {
     const char* text;
   };
   b->Setup(5, false, false, {0.5f, 0.5f, 0.5f, 0.5f}, cup);
-  for (const Step& s : {Step{[&] { b->Select(); }, "120"}, Step{[&] { b->Unselect(); }, "120"},
-                        Step{[&] { b->Buy(); }, "120"}, Step{[&] { b->Select(); }, "SELECTED"},
-                        Step{[&] { b->Unselect(); }, "USE"}})
-  {
+  for (const Step& s :
+       {Step{[&] { b->Select(); }, "120"}, Step{[&] { b->Unselect(); }, "120"}, Step{[&] { b->Buy(); }, "120"},
+        Step{[&] { b->Select(); }, "SELECTED"}, Step{[&] { b->Unselect(); }, "USE"}}) {
     s.act();
     EXPECT_EQ(b->ButtonParts().priceText->text(), s.text);
   }
@@ -1392,7 +1657,10 @@ TEST_F(TournamentTest, ARoundIsPlayedWonAndTheBracketShowsTheNextOne) {
   screen = popups->Get<TournamentScreen>();
   EXPECT_TRUE(Shown(Find(screen, "StartButton")));
   Run(1.0);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Revealed(screen->Card(1, i)) || screen->Card(1, i)->CardParts().firstCompetitorCross->gameObject()->activeSelf() || screen->Card(1, i)->CardParts().secondCompetitorCross->gameObject()->activeSelf());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(Revealed(screen->Card(1, i)) ||
+                screen->Card(1, i)->CardParts().firstCompetitorCross->gameObject()->activeSelf() ||
+                screen->Card(1, i)->CardParts().secondCompetitorCross->gameObject()->activeSelf());
   // The player won the first pairing: the opponent's name is crossed out.
   EXPECT_TRUE(screen->Card(1, 0)->CardParts().secondCompetitorCross->gameObject()->activeSelf());
   EXPECT_FALSE(screen->Card(1, 0)->CardParts().firstCompetitorCross->gameObject()->activeSelf());
@@ -1603,7 +1871,8 @@ class RouterFlowTest : public ScreensTest {
     // The router opens the match-up screen itself.
     w.bus.Unsubscribe(searchSubscription);
     searchSubscription = {};
-    router = std::make_unique<Controller::UI::UiController>(w.bus, w.settings, *popups, *tournament, *w.level, *w.bonus);
+    router =
+        std::make_unique<Controller::UI::UiController>(w.bus, w.settings, *popups, *tournament, *w.level, *w.bonus);
     openedToken = popups->OnOpened.Add([this](std::type_index) {
       if (PopupBase* p = popups->CurrentPopup()) opened.push_back(p->name());
     });
@@ -1651,10 +1920,48 @@ TEST_F(RouterFlowTest, AWonAndALostQuickMatchFromTheStartScreen) {
   EXPECT_FALSE(w.level->IsDuringLevel);
   ASSERT_TRUE(Press("HomeButton"));
   ASSERT_TRUE(WaitFor("StartScreen"));
-  EXPECT_EQ(opened, (std::vector<std::string>{"StartScreen", "MatchUpScreen", "InGameScreen", "WinScreen",
-                                              "MatchUpScreen", "InGameScreen", "ReviveScreen", "FailScreen",
-                                              "StartScreen"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"StartScreen", "MatchUpScreen", "InGameScreen", "WinScreen", "MatchUpScreen",
+                                      "InGameScreen", "ReviveScreen", "FailScreen", "StartScreen"}));
   EXPECT_EQ(ads.interstitialChecks, 2) << "each result screen asked as it closed";
+}
+
+TEST_F(RouterFlowTest, ARevivePaidByAVideoPlaysTheLevelOn) {
+  w.settings.ReviveEnabled = true;
+  BuildWithRouter(2);
+  int revived = 0, gaveUp = 0, ended = 0;
+  auto s1 = w.bus.Subscribe<PlayerRevivedSignal>([&] { ++revived; });
+  auto s2 = w.bus.Subscribe<PlayerGaveUpSignal>([&] { ++gaveUp; });
+  auto s3 = w.bus.Subscribe<LevelEndedSignal>([&] { ++ended; });
+  w.bus.Fire<Signals::GameStartedSignal>();
+  ASSERT_TRUE(WaitFor("StartScreen", "PlayButton"));
+  ASSERT_TRUE(Press("PlayButton"));
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  w.bus.Fire<PlayerDefeatedSignal>();
+  ASSERT_TRUE(WaitFor("ReviveScreen", "ReviveButton"));
+  ASSERT_TRUE(Press("ReviveButton"));
+  EXPECT_EQ(ads.placements.back(), "Revive Screen - Revive");
+  // The video takes longer than the countdown: the countdown waits for it.
+  Run(8.0);
+  EXPECT_EQ(Top(), "ReviveScreen");
+  EXPECT_EQ(gaveUp, 0);
+  ads.Answer(true);
+  ASSERT_TRUE(WaitFor("InGameScreen"));
+  EXPECT_EQ(revived, 1);
+  EXPECT_EQ(gaveUp, 0);
+  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(w.level->IsDuringLevel) << "the level plays on";
+  Run(6.0);
+  EXPECT_EQ(Top(), "InGameScreen") << "no late give-up";
+  // And still ends by its result.
+  w.bus.Fire(EnemyDefeatedSignal(nullptr));
+  ASSERT_TRUE(WaitFor("WinScreen"));
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(revived, 1);
+  EXPECT_EQ(gaveUp, 0);
+  w.bus.Unsubscribe(s1);
+  w.bus.Unsubscribe(s2);
+  w.bus.Unsubscribe(s3);
 }
 
 TEST_F(RouterFlowTest, ATournamentMatchFromTheStartScreenToTheNextRound) {

@@ -7,9 +7,9 @@
 #include "game/flow/match_up_controller.h"
 #include "game/signals/signals.h"
 #include "meta/screens/menu_screens.h"
+#include "meta/screens/screen_kit.h"
 #include "meta/screens/store_screens.h"
 #include "meta/screens/tournament_screens.h"
-#include "meta/screens/screen_kit.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/views/pooled_views.h"
 
@@ -39,7 +39,9 @@ void StartScreen::SetReferences(Engine::UI::Image* flagImage, Engine::UI::Text* 
   _startButton = Engine::Handle<Engine::UI::Button>(startButton);
 }
 
-void StartScreen::Awake() { SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::TweenPopupAnimation>()); }
+void StartScreen::Awake() {
+  SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::TweenPopupAnimation>());
+}
 
 void StartScreen::OnEnable() {
   if (OnEnabled) OnEnabled.Invoke();
@@ -97,20 +99,16 @@ void StartScreen::FlagButtonItemView_OnClicked(const Data::Sprite& sprite) {
 
 void StartScreen::OnPlayButtonClicked() {
   // One start per copy, even if a click slips past the popup's interactable gate.
-  if (_startRequested || IsClosing() || !_matchUpController || !_levelController) return;
-  _startRequested = true;
-  Close(false);
+  if (!_matchUpController || !_levelController) return;
   Controller::Game::MatchUpController* matchUp = _matchUpController;
   Controller::Game::LevelController* level = _levelController;
-  CloseListener([matchUp, level] { StartNextQuickMatch(*matchUp, *level); });
+  Leave(this, _startRequested, [matchUp, level] { StartNextQuickMatch(*matchUp, *level); });
 }
 
 void StartScreen::OnTournamentButtonClicked() {
-  if (_startRequested || IsClosing() || !_popupManager) return;
-  _startRequested = true;
-  Close(false);
+  if (!_popupManager) return;
   PopupManager* popups = _popupManager;
-  CloseListener([popups] { popups->Open<TournamentScreen>(); });
+  Leave(this, _startRequested, [popups] { popups->Open<TournamentScreen>(); });
 }
 
 void StartScreen::OnStoreButtonClicked() {
@@ -133,8 +131,7 @@ void StartScreen::OnNicknameInputFieldChanged(const std::string& value) {
   if (!_userDataController) return;
   _userDataController->Profile().Nickname = value;
   _userDataController->Save();
-  if (_signalBus)
-    _signalBus->TryFire(Signals::Common::NicknameChangedSignal{_userDataController->Profile().Nickname});
+  if (_signalBus) _signalBus->TryFire(Signals::Common::NicknameChangedSignal{_userDataController->Profile().Nickname});
 }
 
 Engine::GameObject* BuildStartScreen(Engine::Transform* parent) {
@@ -148,7 +145,8 @@ Engine::GameObject* BuildStartScreen(Engine::Transform* parent) {
   flag.button->onClick.AddListener([self] {
     if (StartScreen* s = self.Get()) s->OnFlagButtonClicked();
   });
-  Engine::UI::Button* play = ScreenButton(screen, root, "PlayButton", "PLAY", {0, -300}, &StartScreen::OnPlayButtonClicked);
+  Engine::UI::Button* play =
+      ScreenButton(screen, root, "PlayButton", "PLAY", {0, -300}, &StartScreen::OnPlayButtonClicked);
   Engine::UI::Button* formation =
       ScreenButton(screen, root, "FormationButton", "FORMATION", {0, -500}, &StartScreen::OnFormationButtonClicked);
   ScreenButton(screen, root, "TournamentButton", "TOURNAMENT", {0, -100}, &StartScreen::OnTournamentButtonClicked);

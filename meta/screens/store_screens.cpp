@@ -91,12 +91,12 @@ void StoreScreen::DoOpenBegan() {
   }));
 }
 
-void StoreScreen::DoOpened() {
-  ScrollToTop(_r.itemsScrollRect, true);
-}
+void StoreScreen::DoOpened() { ScrollToTop(_r.itemsScrollRect, true); }
 
 void StoreScreen::DoClosed() {
   Unsubscribe();
+  // Back to the pool before the copy goes: buttons destroyed with it would drain the pool.
+  ReturnButtons();
 }
 
 void StoreScreen::ChangeTab(StoreTabType tab) {
@@ -191,12 +191,13 @@ void StoreScreen::OnBuyButtonClicked() {
 void StoreScreen::OnRewardedVideoButtonClicked() {
   if (_isDuringRewardedAd || IsClosing()) return;
   _isDuringRewardedAd = true;
-  auto callback = [self = Engine::Handle<StoreScreen>(this)](bool paid) {
-    StoreScreen* s = self.Get();
-    if (!s || s->IsClosing()) return;
-    s->_isDuringRewardedAd = false;
-    if (paid && s->_currencyController && s->_gameSettings && s->_levelController)
-      s->_currencyController->IncreaseCoin(VideoCoins(*s->_gameSettings, *s->_levelController));
+  // Paid even when the video answers after the screen began closing or is gone.
+  Controller::Game::CurrencyController* coins = _currencyController;
+  int amount = _gameSettings && _levelController ? VideoCoins(*_gameSettings, *_levelController) : 0;
+  auto callback = [self = Engine::Handle<StoreScreen>(this), coins, amount,
+                   services = ServicesLifetime(this)](bool paid) {
+    if (StoreScreen* s = self.Get()) s->_isDuringRewardedAd = false;
+    if (paid && coins && !services.expired()) coins->IncreaseCoin(amount);
   };
   if (_adsController)
     _adsController->ShowRewardedAd(GainCoinPlacement, callback);
@@ -313,9 +314,7 @@ void FormationScreen::DoOpenBegan() {
   }));
 }
 
-void FormationScreen::DoOpened() {
-  ScrollToTop(_r.formationScrollRect, true);
-}
+void FormationScreen::DoOpened() { ScrollToTop(_r.formationScrollRect, true); }
 
 void FormationScreen::DoClosed() {
   if (_signalBus) _signalBus->Unsubscribe(_viewedSubscription);
@@ -351,12 +350,13 @@ void FormationScreen::OnBuyButtonClicked() {
 void FormationScreen::OnRewardedAdButtonClicked() {
   if (_isDuringRewardedAd || IsClosing()) return;
   _isDuringRewardedAd = true;
-  auto callback = [self = Engine::Handle<FormationScreen>(this)](bool paid) {
-    FormationScreen* s = self.Get();
-    if (!s || s->IsClosing()) return;
-    s->_isDuringRewardedAd = false;
-    if (paid && s->_currencyController && s->_gameSettings && s->_levelController)
-      s->_currencyController->IncreaseCoin(VideoCoins(*s->_gameSettings, *s->_levelController));
+  // Paid even when the video answers after the screen began closing or is gone.
+  Controller::Game::CurrencyController* coins = _currencyController;
+  int amount = _gameSettings && _levelController ? VideoCoins(*_gameSettings, *_levelController) : 0;
+  auto callback = [self = Engine::Handle<FormationScreen>(this), coins, amount,
+                   services = ServicesLifetime(this)](bool paid) {
+    if (FormationScreen* s = self.Get()) s->_isDuringRewardedAd = false;
+    if (paid && coins && !services.expired()) coins->IncreaseCoin(amount);
   };
   if (_adsController)
     _adsController->ShowRewardedAd(GainCoinPlacement, callback);
@@ -390,4 +390,3 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent) {
 }
 
 }  // namespace Core::UI::Screen
-

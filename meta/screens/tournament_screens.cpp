@@ -40,15 +40,6 @@ void PlayCurrentRound(Controller::Game::MatchUpController& matchUp,
   matchUp.StartMatchUp(Data::GameMode::Tournament);
 }
 
-template <class T>
-bool Leave(T* popup, bool& leaving, std::function<void()> next) {
-  if (leaving || popup->IsClosing()) return false;
-  leaving = true;
-  popup->Close(false);
-  popup->CloseListener(std::move(next));
-  return true;
-}
-
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
@@ -213,12 +204,15 @@ Engine::GameObject* BuildTournamentScreen(Engine::Transform* parent) {
   const int counts[] = {4, 2, 1};
   for (int round = 1; round <= 3; ++round)
     for (int i = 0; i < counts[round - 1]; ++i)
-      r.roundMatchUps[round].push_back(View::BuildMatchUpView(
-          root, "MatchUp" + std::to_string(round) + "_" + std::to_string(i),
-          {-350.0f + 350.0f * (round - 1), 400.0f - 200.0f * i * (1 << (round - 1)) - 100.0f * ((1 << (round - 1)) - 1)}));
-  r.enterButton = ScreenButton(screen, root, "EnterButton", "ENTER", {0, -550}, &TournamentScreen::OnEnterButtonClicked);
+      r.roundMatchUps[round].push_back(
+          View::BuildMatchUpView(root, "MatchUp" + std::to_string(round) + "_" + std::to_string(i),
+                                 {-350.0f + 350.0f * (round - 1),
+                                  400.0f - 200.0f * i * (1 << (round - 1)) - 100.0f * ((1 << (round - 1)) - 1)}));
+  r.enterButton =
+      ScreenButton(screen, root, "EnterButton", "ENTER", {0, -550}, &TournamentScreen::OnEnterButtonClicked);
   r.enterFeeText = ScreenText(r.enterButton->gameObject(), "EnterFeeText", {0, -100});
-  r.startButton = ScreenButton(screen, root, "StartButton", "START", {0, -550}, &TournamentScreen::OnStartButtonClicked);
+  r.startButton =
+      ScreenButton(screen, root, "StartButton", "START", {0, -550}, &TournamentScreen::OnStartButtonClicked);
   ScreenButton(screen, root, "HomeButton", "HOME", {0, -780}, &TournamentScreen::OnHomeButtonPressed);
   screen->SetReferences(r);
   InjectScreen(root, parent);
@@ -313,8 +307,9 @@ void RoundLoseScreen::OnReviveButtonClicked() {
   if (auto* b = _reviveButton.Get()) b->SetInteractable(false);
   auto callback = [self = Engine::Handle<RoundLoseScreen>(this)](bool paid) {
     RoundLoseScreen* s = self.Get();
-    if (!s || s->IsClosing() || s->_leaving) return;
+    if (!s) return;
     s->_isDuringRewardedAd = false;
+    if (s->IsClosing() || s->_leaving) return;
     if (auto* b = s->_reviveButton.Get()) b->SetInteractable(true);
     if (!paid) return;
     Controller::Game::LevelController* level = s->_levelController;
@@ -332,6 +327,8 @@ void RoundLoseScreen::OnReviveButtonClicked() {
 }
 
 void RoundLoseScreen::OnGiveUpButtonClicked() {
+  // A replay paid by the video still showing must find the round open.
+  if (_isDuringRewardedAd) return;
   PopupManager* popups = _popupManager;
   Controller::Game::TournamentController* tournament = _tournamentController;
   Leave(this, _leaving, [popups, tournament] {
@@ -345,7 +342,8 @@ Engine::GameObject* BuildRoundLoseScreen(Engine::Transform* parent) {
   Engine::GameObject* root = screen->gameObject();
   Engine::UI::Build::Backdrop(root);
   auto* round = ScreenText(root, "RoundText", {0, 400}, "YOU LOST");
-  auto* revive = ScreenButton(screen, root, "ReviveButton", "REPLAY", {0, -200}, &RoundLoseScreen::OnReviveButtonClicked);
+  auto* revive =
+      ScreenButton(screen, root, "ReviveButton", "REPLAY", {0, -200}, &RoundLoseScreen::OnReviveButtonClicked);
   auto* giveUp =
       ScreenButton(screen, root, "GiveUpButton", "GIVE UP", {0, -450}, &RoundLoseScreen::OnGiveUpButtonClicked);
   screen->SetReferences(round, giveUp, revive);
@@ -381,16 +379,20 @@ void TournamentWinScreen::OnCloseBegan() {
 }
 
 void TournamentWinScreen::OnClaimButtonClicked() {
-  if (_leaving || IsClosing()) return;
-  // The prize is paid once, by the first Claim.
-  if (_currencyController && _tournamentController && _tournamentController->FinishedRank)
-    _currencyController->IncreaseCoin(_tournamentController->FinishedRank->TournamentPrize);
   PopupManager* popups = _popupManager;
   Controller::Game::TournamentController* tournament = _tournamentController;
-  Leave(this, _leaving, [popups, tournament] {
-    if (tournament) tournament->Clear();
-    if (popups) popups->Open<StartScreen>();
-  });
+  Controller::Game::CurrencyController* coins = _currencyController;
+  // The prize is paid once, by the Claim that closes the screen.
+  Leave(
+      this, _leaving,
+      [popups, tournament] {
+        if (tournament) tournament->Clear();
+        if (popups) popups->Open<StartScreen>();
+      },
+      [coins, tournament] {
+        if (coins && tournament && tournament->FinishedRank)
+          coins->IncreaseCoin(tournament->FinishedRank->TournamentPrize);
+      });
 }
 
 Engine::GameObject* BuildTournamentWinScreen(Engine::Transform* parent) {
