@@ -21,7 +21,7 @@ struct ShopScreens {
   static bool IsStore(std::type_index popup) { return Engine::SimpleTypeName(popup) == Store; }
   static bool IsFormation(std::type_index popup) { return Engine::SimpleTypeName(popup) == Formation; }
   // Raised by the store screen when the player switches between the skin and cup tabs.
-  static inline Vennik::Extensions::MulticastAction<UI::Screen::StoreTabType> OnTabChanged;
+  static inline Vennik::Extensions::MulticastAction<::Core::UI::Screen::StoreTabType> OnTabChanged;
 };
 
 }  // namespace Core::Controller::Game
