@@ -48,7 +48,8 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
       auto ev = Generic("offline_" + std::to_string(i));
       raised.push_back(ev->Id());
       transport.Send(ev);
-      EXPECT_EQ(CountLines(log, "[DEBUG]Orv/SendRoutine: Found " + std::to_string(i + 1) + " failed events. Saving..."), 1u);
+      EXPECT_EQ(CountLines(log, "[DEBUG]Orv/SendRoutine: Found " + std::to_string(i + 1) + " failed events. Saving..."),
+                1u);
     }
     EXPECT_EQ(transport.StoredCount(), raised.size());
     Frames(3);
@@ -61,7 +62,8 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
     EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sending " + std::to_string(c.offline) + " events"));
     EXPECT_FALSE(log.Contains("[DEBUG]Orv/SendRoutine: Sent online"));
     Frame();
-    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent " + std::to_string(c.offline) + " events!"));
+    // Written once the service has answered a chunk.
+    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent " + std::to_string(c.chunks.front()) + " events!"));
     Frame();
     EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent online"));
     Frames(3);
@@ -79,7 +81,9 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
     // A lone batch reaches the service before the single event started a frame later.
     auto calls = backend.Calls();
     ASSERT_FALSE(calls.empty());
-    if (c.chunks.size() == 1) EXPECT_EQ(calls.back().rpc, Rpc::Track);
+    if (c.chunks.size() == 1) {
+      EXPECT_EQ(calls.back().rpc, Rpc::Track);
+    }
     EXPECT_EQ(transport.StoredCount(), 0u);
     EXPECT_TRUE(transport.FailedEvents().empty());
   }
@@ -119,7 +123,8 @@ TEST_F(TransportTest, StoredEventsOfAnEarlierRunAreLoadedAndDeliveredAndTheirIds
   Engine::LogCapture log;
   auto& transport = MakeTransport();
   transport.InitFromProtocol();
-  EXPECT_TRUE(log.Contains("[INFO]Orv/LoadFailedEventsFromPreviousSession: Loaded 2 in failed requests from offline buffer"));
+  EXPECT_TRUE(
+      log.Contains("[INFO]Orv/LoadFailedEventsFromPreviousSession: Loaded 2 in failed requests from offline buffer"));
   // Loading deletes nothing.
   EXPECT_EQ(transport.StoredCount(), 2u);
   // An event of the earlier run handed in again is a duplicate.
@@ -191,19 +196,28 @@ TEST_F(TransportTest, TheBreakerOpensAfterThreeFailuresRefusesThenLetsOneTrialTh
   EXPECT_NEAR(offsets[1], 3, 0.6);
   EXPECT_NEAR(offsets[2], 6, 0.6);
   EXPECT_NEAR(offsets[3], 12, 0.6);
+  // The same failure is written once, and its count when calls succeed again; nothing was
+  // refused by the open circuit, as nothing called through it.
   size_t rpcWarnings = 0, refusals = 0;
   for (const auto& line : log.Lines()) {
     if (line.find("RPC: Exception: UNAVAILABLE - down - ") != std::string::npos) ++rpcWarnings;
-    if (line.find("RPC: Exception: The circuit is open") != std::string::npos) ++refusals;
+    if (line.find("The circuit is open") != std::string::npos) ++refusals;
   }
-  EXPECT_EQ(rpcWarnings, 3u);
-  EXPECT_EQ(refusals, 1u);
-  for (const char* retry : {" - Retrying 1", " - Retrying 2", " - Retrying 3", "Exception: The circuit is open"}) {
-    bool found = false;
-    for (const auto& line : log.Lines(Engine::LogLevel::Warning))
-      if (line.rfind("[WARN]Orv/SendAsync: [", 0) == 0 && line.find(retry) != std::string::npos) found = true;
-    EXPECT_TRUE(found) << retry;
+  EXPECT_EQ(rpcWarnings, 2u);
+  EXPECT_EQ(refusals, 0u);
+  bool first = false, repeated = false;
+  for (const auto& line : log.Lines(Engine::LogLevel::Warning)) {
+    if (line.rfind("[WARN]Orv/SendAsync: [", 0) == 0 && line.find("UNAVAILABLE - down - ") != std::string::npos &&
+        line.find(" - Retrying 1") != std::string::npos)
+      first = true;
+    if (line.rfind("[WARN]Orv/SendAsync: RPC: Exception: UNAVAILABLE - down - ", 0) == 0 &&
+        line.find(" - repeated 2 times") != std::string::npos)
+      repeated = true;
   }
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(repeated);
+  EXPECT_EQ(CountLines(log, "[WARN]Orv/SendAsync: The tracking service at " + transport.Endpoint() + " answers again"),
+            1u);
   EXPECT_EQ(CountLines(log, "[WARN]Orv/Awake: RPC: Half-open: Next call decides if we continue"), 1u);
   EXPECT_EQ(CountLines(log, "[WARN]Orv/Awake: RPC: Closing the circuit"), 1u);
   EXPECT_EQ(transport.StoredCount(), 0u);
@@ -313,13 +327,24 @@ TEST_F(TransportTest, TheStoreIsBoundedAndUnreadableRowsAreSkippedAlone) {
     store->Put("broken", "{not json");
     store->Put("stranger", R"({"$type":"SomethingElse","event_id":"stranger"})");
   }
+  connection.maxStoredEvents = 100;
+  OrvGRPC::SetConnection(connection);
+  Platform::Reachability::ForceOnline();
   Restart();
   auto& transport = MakeTransport();
   transport.InitFromProtocol();
-  EXPECT_EQ(transport.FailedEvents().size(), 3u);
+  // The rows are read as they are sent: the unreadable ones are skipped then, alone.
+  EXPECT_TRUE(log.Contains("Loaded 5 in failed requests from offline buffer"));
+  EXPECT_EQ(transport.BacklogCount(), 5u);
+  ConfigDone();
+  transport.Send(Generic("now"));
+  Frames(3);
   EXPECT_TRUE(log.Contains("Skipped stored event broken: "));
   EXPECT_TRUE(log.Contains("Skipped stored event stranger: "));
-  EXPECT_TRUE(log.Contains("Loaded 3 in failed requests from offline buffer"));
+  Ids delivered;
+  for (const auto& batch : IdsOf(Rpc::TrackAll)) delivered.insert(delivered.end(), batch.begin(), batch.end());
+  EXPECT_EQ(delivered.size(), 3u);
+  EXPECT_EQ(transport.StoredCount(), 2u);
 }
 
 TEST_F(TransportTest, AnEventFromAnotherThreadIsHandedToTheMainThreadAndSent) {
@@ -380,14 +405,13 @@ TEST_F(TransportTest, AtQuitTheCallInFlightIsCancelledAndItsEventStaysStored) {
   ASSERT_EQ(rows.size(), 1u);
 }
 
-
 TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementByElement) {
   using Internal::Utils::Constants;
   ExtraParameters extras = {{"zeta", int32_t{1}}, {"alpha", std::string("two")}};
   auto first = std::make_shared<Events::GenericEventWithParams>("old_first", &extras);
   auto second = Generic("old_second");
-  const std::string list = "[" + ToStoredJson(*first) + R"(,7,{"$type":"NoSuchEvent","event_id":"x"},)" +
-                           ToStoredJson(*second) + "]";
+  const std::string list =
+      "[" + ToStoredJson(*first) + R"(,7,{"$type":"NoSuchEvent","event_id":"x"},)" + ToStoredJson(*second) + "]";
   struct Case {
     const char* name;
     std::string stored;
@@ -406,8 +430,13 @@ TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementB
     auto& transport = MakeTransport();
     transport.InitFromProtocol();
     Ids failed;
-    for (const auto& ev : transport.FailedEvents()) failed.push_back(ev->Id());
+    std::vector<EventPtr> stored;
+    for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) {
+      failed.push_back(row.id);
+      stored.push_back(FromStoredJson(row.body));
+    }
     EXPECT_EQ(failed, c.loaded);
+    EXPECT_EQ(transport.BacklogCount(), c.loaded.size());
     EXPECT_EQ(transport.StoredCount(), c.loaded.size());
     EXPECT_EQ(Engine::PlayerPrefs::HasKey(Constants::EventDatagRPC), c.keyStays);
     if (c.keyStays) {
@@ -419,14 +448,13 @@ TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementB
         if (line.find("Skipped an unreadable element of the old offline buffer") != std::string::npos) ++skipped;
       EXPECT_EQ(skipped, 2u);
       // The parameters keep their order.
-      const auto& data = transport.FailedEvents().front()->EventData();
+      const auto& data = stored.front()->EventData();
       std::vector<std::string> keys;
       for (const auto& [key, value] : data) keys.push_back(key);
       EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha"}));
     }
   }
 }
-
 
 TEST_F(TransportTest, AtQuitWhileTheChannelIsStillConnectingItsStateIsNamedAndTheEventStaysStored) {
   // A peer that takes the connection and never answers the TLS handshake.
@@ -449,7 +477,6 @@ TEST_F(TransportTest, AtQuitWhileTheChannelIsStillConnectingItsStateIsNamedAndTh
   runtime->Service<Engine::TaskExecutor>().Flush(5.0);
   EXPECT_EQ(EventStore::Open(prefsPath)->LoadAll().size(), 1u);
 }
-
 
 TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoesInTheNextRun) {
   auto connection = OrvGRPC::Connection();
@@ -490,7 +517,6 @@ TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoes
   EXPECT_EQ(IdsOf(Rpc::TrackAll), std::vector<Ids>{{raised[1]}});
   EXPECT_EQ(transport.StoredCount(), 0u);
 }
-
 
 TEST_F(TransportTest, TheBoundsAreSettingsOfTheTransportsDataAsset) {
   // The repository's asset holds the built-in values.
@@ -541,7 +567,6 @@ TEST_F(TransportTest, TheBoundsAreSettingsOfTheTransportsDataAsset) {
   for (int i = 0; i < 3; ++i) transport.Send(Generic("e" + std::to_string(i)));
   EXPECT_EQ(transport.StoredCount(), 2u);
 }
-
 
 TEST(EventStoreTest, AnEventPastTheBoundGoesInWithTheOldestDroppedInOneStep) {
   auto store = EventStore::Open(":memory:");

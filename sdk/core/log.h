@@ -60,6 +60,9 @@ class Log {
   // message is written as an Error line.
   void Exception(const std::exception& exception, std::string_view tag);
   void Exception(const LogMessage& message, std::string_view tag);
+  // A warning written at every level: for the few facts a player's log must show (a service that
+  // cannot be reached, and that it answers again).
+  void Notice(const LogMessage& message, std::string_view tag);
   // Written at every level.
   void Editor(const LogMessage& message, std::string_view tag);
 
