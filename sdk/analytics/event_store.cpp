@@ -139,7 +139,8 @@ bool EventStore::Put(const std::string& id, const std::string& body) {
     Renumber();
     step = Insert(id, body);
   }
-  if (step != SQLITE_DONE) throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+  // The statement is reset already: the code names the failure, not the connection's message.
+  if (step != SQLITE_DONE) throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errstr(step));
   bool inserted = sqlite3_changes(_db) > 0;
   if (inserted) ++_count;
   return inserted;

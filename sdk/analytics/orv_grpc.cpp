@@ -138,6 +138,7 @@ struct OrvGRPC::Shared {
   int64_t repeats = 0;
   const char* lastOperation = "SendAsync";
   bool unreachable = false;
+  std::atomic<bool> halfOpenWritten{false};
 };
 
 struct OrvGRPC::Chunk {
@@ -284,6 +285,7 @@ void ReportSuccess(OrvGRPC::Shared& shared) {
     lastOperation = shared.lastOperation;
     back = shared.unreachable;
     shared.unreachable = false;
+    shared.halfOpenWritten = false;
     shared.lastFailure.clear();
     shared.repeats = 0;
     endpoint = shared.endpoint;
@@ -479,7 +481,12 @@ void OrvGRPC::Awake() {
   options.failuresBeforeBreaking = CircuitBreakerThreshold;
   options.breakDuration = std::chrono::seconds(CircutBreakerTime);
   options.onReset = [](Resilience::Context&) { Log::Instance().Warn("RPC: Closing the circuit", "Awake"); };
-  options.onHalfOpen = [] { Log::Instance().Warn("RPC: Half-open: Next call decides if we continue", "Awake"); };
+  // Once per outage: a long one half-opens every few seconds.
+  options.onHalfOpen = [shared = std::weak_ptr<Shared>(_shared)] {
+    auto alive = shared.lock();
+    if (alive && alive->halfOpenWritten.exchange(true)) return;
+    Log::Instance().Warn("RPC: Half-open: Next call decides if we continue", "Awake");
+  };
   options.clock = clock;
   {
     std::lock_guard lock(_shared->mutex);
