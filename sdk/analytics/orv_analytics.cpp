@@ -192,8 +192,10 @@ void OrvAnalytics::LoadUserData() {
         if (_userData->UserId && !_userData->UserId->empty()) return;
         throw std::invalid_argument("the user record has no user id");
       } catch (const std::exception& e) {
-        // Keep the unreadable text for inspection; a fresh record replaces it.
+        // Keep the unreadable text for inspection; a fresh record replaces it, and to the service
+        // that is a new install: first_open and session 1, not a user out of nowhere.
         storage.SetString(kUnreadableUserDataKey, text);
+        _isFirstSession = true;
         Log::Instance().Exception(std::string("Stored user record kept aside under ") + kUnreadableUserDataKey + ": " +
                                       e.what(),
                                   "LoadUserData");

@@ -24,6 +24,7 @@
 #include "sdk/analytics/event_codec.h"
 #include "sdk/config/game_config_grpc_client.h"
 #include "sdk/config/orv_game_config.h"
+#include "sdk/config/tls_channel.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/invariant_text.h"
@@ -78,25 +79,6 @@ std::string ValidUtf8(const std::string& text) {
 
 std::string ValidUtf8(const OptionalText& text) { return text ? ValidUtf8(*text) : std::string(); }
 
-bool IsLoopback(const std::string& host) {
-  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
-  if (host.rfind("127.", 0) != 0) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-}
-
-std::string SystemRootCertificates() {
-  std::vector<std::string> candidates;
-  if (const char* file = std::getenv("SSL_CERT_FILE")) candidates.emplace_back(file);
-  candidates.emplace_back("/etc/ssl/certs/ca-certificates.crt");
-  for (const auto& path : candidates) {
-    std::ifstream in(path);
-    if (!in) continue;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!text.empty()) return text;
-  }
-  return {};
-}
-
 const char* ChannelStateName(grpc_connectivity_state state) {
   switch (state) {
     case GRPC_CHANNEL_IDLE: return "Idle";
@@ -116,8 +98,63 @@ std::string JoinIds(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+// Threads of the transport's own for the calls whose answers the game does not wait for: work
+// here is not the task executor's, so a simulated frame never waits for it.
+class CallThreads {
+ public:
+  explicit CallThreads(size_t count) {
+    for (size_t i = 0; i < count; ++i) _threads.emplace_back([this] { Run(); });
+  }
+  ~CallThreads() { Stop(); }
+  bool Post(std::function<void()> work) {
+    {
+      std::lock_guard lock(_mutex);
+      if (_stopping) return false;
+      _queue.push_back(std::move(work));
+    }
+    _wake.notify_one();
+    return true;
+  }
+  // Drops the work not started and joins the threads.
+  void Stop() {
+    {
+      std::lock_guard lock(_mutex);
+      if (_stopping && _threads.empty()) return;
+      _stopping = true;
+      _queue.clear();
+    }
+    _wake.notify_all();
+    for (auto& thread : _threads)
+      if (thread.joinable()) thread.join();
+    _threads.clear();
+  }
+
+ private:
+  void Run() {
+    while (true) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+        if (_stopping) return;
+        work = std::move(_queue.front());
+        _queue.pop_front();
+      }
+      work();
+    }
+  }
+
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<std::function<void()>> _queue;
+  std::vector<std::thread> _threads;
+  bool _stopping = false;
+};
+
 struct OrvGRPC::Shared {
   std::mutex mutex;
+  // Set when frames do not wait for the calls: they run here instead of on the executor.
+  std::shared_ptr<CallThreads> callThreads;
   bool cancelled = false;
   std::shared_ptr<grpc::Channel> channel;
   std::shared_ptr<analyticspb::Tracker::Stub> stub;
@@ -167,6 +204,15 @@ using CallPtr = std::shared_ptr<OrvGRPC::Call>;
 
 void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner, bool trial = false);
 
+// Starts an attempt where calls run (the shared lock held).
+void DispatchLocked(OrvGRPC::Shared& shared, std::function<void()> work) {
+  if (shared.callThreads) {
+    shared.callThreads->Post(std::move(work));
+  } else if (shared.executor) {
+    shared.executor->Post(std::move(work));
+  }
+}
+
 void PostToMain(const SharedPtr& shared, std::function<void()> work) {
   if (shared->dispatcher) shared->dispatcher->Post(std::move(work));
 }
@@ -174,7 +220,11 @@ void PostToMain(const SharedPtr& shared, std::function<void()> work) {
 void ScheduleRetry(const SharedPtr& shared, const CallPtr& call, const Engine::Handle<OrvGRPC>& owner) {
   std::lock_guard lock(shared->mutex);
   if (shared->cancelled || !shared->executor) return;
-  shared->executor->PostDelayed(OrvGRPC::RetryWaitTime, [shared, call, owner] { Attempt(shared, call, owner); });
+  // The wait is the executor's (game seconds in a simulated run); the call itself goes where calls run.
+  shared->executor->PostDelayed(OrvGRPC::RetryWaitTime, [shared, call, owner] {
+    std::lock_guard held(shared->mutex);
+    if (!shared->cancelled) DispatchLocked(*shared, [shared, call, owner] { Attempt(shared, call, owner); });
+  });
 }
 
 void Wake(SharedPtr shared, Engine::Handle<OrvGRPC> owner);
@@ -204,7 +254,7 @@ void ReleaseParked(const SharedPtr& shared, const Engine::Handle<OrvGRPC>& owner
   std::lock_guard lock(shared->mutex);
   shared->wakePending = false;
   if (shared->cancelled || !shared->executor) return;
-  for (auto& call : shared->parked) shared->executor->Post([shared, call, owner] { Attempt(shared, call, owner); });
+  for (auto& call : shared->parked) DispatchLocked(*shared, [shared, call, owner] { Attempt(shared, call, owner); });
   shared->parked.clear();
 }
 
@@ -213,17 +263,14 @@ void ReleaseParked(const SharedPtr& shared, const Engine::Handle<OrvGRPC>& owner
 void Wake(SharedPtr shared, Engine::Handle<OrvGRPC> owner) {
   auto state = shared->breaker->State();
   if (state == Resilience::CircuitState::HalfOpen) {
-    CallPtr trial;
-    {
-      std::lock_guard lock(shared->mutex);
-      if (shared->cancelled) return;
-      if (!shared->parked.empty()) {
-        trial = shared->parked.front();
-        shared->parked.pop_front();
-      }
+    // The trial's success releases the others; its failure parks it again.
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled) return;
+    if (!shared->parked.empty()) {
+      CallPtr trial = shared->parked.front();
+      shared->parked.pop_front();
+      DispatchLocked(*shared, [shared, trial, owner] { Attempt(shared, trial, owner, true); });
     }
-    if (trial) Attempt(shared, trial, owner, true);
-    state = shared->breaker->State();
   }
   if (state == Resilience::CircuitState::Closed) {
     ReleaseParked(shared, owner);
@@ -351,7 +398,7 @@ void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner, bool
     PostToMain(shared, [owner, call] {
       if (auto* self = owner.Get()) self->OnDelivered(*call);
     });
-    if (!trial && shared->breaker->State() == Resilience::CircuitState::Closed) {
+    if (shared->breaker->State() == Resilience::CircuitState::Closed) {
       bool waiting;
       {
         std::lock_guard lock(shared->mutex);
@@ -450,7 +497,15 @@ void CancelAll(OrvGRPC::Shared& shared) {
 }
 }  // namespace
 
-OrvGRPC::~OrvGRPC() { CancelAll(*_shared); }
+OrvGRPC::~OrvGRPC() {
+  CancelAll(*_shared);
+  std::shared_ptr<CallThreads> threads;
+  {
+    std::lock_guard lock(_shared->mutex);
+    threads = std::move(_shared->callThreads);
+  }
+  if (threads) threads->Stop();
+}
 
 void OrvGRPC::Awake() {
   AutoSingletonComponent::Awake();
@@ -494,6 +549,8 @@ void OrvGRPC::Awake() {
     _shared->executor = &runtime.Service<Engine::TaskExecutor>();
     _shared->dispatcher = runtime.Dispatcher();
     _shared->deadline = _connection.deadline;
+    if (!_connection.framesWaitForCalls && !_shared->callThreads)
+      _shared->callThreads = std::make_shared<CallThreads>(kCallThreads);
     _shared->mainThread = std::this_thread::get_id();
   }
   ConnectToTracker();
@@ -507,17 +564,9 @@ void OrvGRPC::ConnectToTracker() {
   }
   const std::string& host = Data::Settings::Instance().AnalyticsHost;
   if (host.empty()) return;
-  grpc::SslCredentialsOptions tls;  // no client certificate
-  if (!_connection.additionalRootCertificates.empty()) {
-    std::string roots = SystemRootCertificates();
-    if (!roots.empty() && roots.back() != '\n') roots += '\n';
-    tls.pem_root_certs = roots + _connection.additionalRootCertificates;
-  }
-  grpc::ChannelArguments args;
-  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  if (IsLoopback(host)) args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
-  _shared->endpoint = host + ":" + std::to_string(_connection.port);
-  _shared->channel = grpc::CreateCustomChannel(_shared->endpoint, grpc::SslCredentials(tls), args);
+  _shared->endpoint = Internal::GameConfig::TlsEndpoint(host, _connection.port);
+  _shared->channel =
+      Internal::GameConfig::MakeTlsChannel(host, _connection.port, _connection.additionalRootCertificates);
   _shared->stub = analyticspb::Tracker::NewStub(_shared->channel);
 }
 
@@ -931,7 +980,8 @@ void OrvGRPC::StartCall(Chunk chunk, std::shared_ptr<std::deque<Chunk>> next) {
   ++_inFlightCalls;
   auto shared = _shared;
   Engine::Handle<OrvGRPC> owner(this);
-  _shared->executor->Post([shared, call, owner] { Attempt(shared, call, owner); });
+  std::lock_guard lock(_shared->mutex);
+  DispatchLocked(*_shared, [shared, call, owner] { Attempt(shared, call, owner); });
 }
 
 void OrvGRPC::OnCallEnded(const Call& call) {

@@ -10,8 +10,9 @@
 // with an error line, and a chunk the service finds too large: it is split, and a lone event it
 // still refuses stays stored for the next run. At quit the calls in flight are cancelled; their events stay stored.
 //
-// Main thread, except the calls: they run on the engine's task executor, and their outcomes come
-// back through the main-thread dispatcher.
+// Main thread, except the calls: they run on threads of the transport's own (or the engine's task
+// executor, see TrackerConnection::framesWaitForCalls), and their outcomes come back through the
+// main-thread dispatcher. Retry and breaker waits are the executor's, in game seconds.
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,11 @@ struct TrackerConnection {
   size_t maxBatchBytes = 1024 * 1024;
   // Past this many stored events the oldest are dropped.
   size_t maxStoredEvents = 10000;
+  // False: the calls run on the transport's own threads, so no frame of a simulated (headless)
+  // run waits for an analytics answer; their outcomes reach the main thread when they come.
+  // True: they run on the engine's task executor, and each simulated frame waits for the calls
+  // it started (tests that step frames and expect the answers in them).
+  bool framesWaitForCalls = false;
 };
 
 class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
@@ -56,6 +62,7 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   static constexpr int CircuitBreakerThreshold = 3;
   static constexpr int RetryWaitTime = 3;
   static constexpr int CircutBreakerTime = 5;
+  static constexpr size_t kCallThreads = 4;
 
   // Process-wide; read by the creation step.
   static void SetConnection(TrackerConnection connection);

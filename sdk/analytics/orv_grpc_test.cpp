@@ -878,3 +878,59 @@ TEST(EventStoreTest, ARowNumberedAtTheEndOfTheSequenceStopsNoLaterWrite) {
 
 }  // namespace
 }  // namespace Orv::Analytics
+
+namespace Orv::Analytics {
+namespace {
+
+class HeadlessDeliveryTest : public Testing::AnalyticsBackendTest {};
+
+TEST_F(HeadlessDeliveryTest, ASimulatedFrameDoesNotWaitForAnAnalyticsCallAndItsAnswerStillArrives) {
+  auto& tasks = runtime->Service<Engine::TaskExecutor>();
+  tasks.SetSettleTimeout(0.5);
+  struct Case {
+    const char* name;
+    bool framesWait;
+  };
+  for (const Case c : {Case{"calls on the transport's threads", false}, Case{"calls on the executor", true}}) {
+    SCOPED_TRACE(c.name);
+    backend.ClearCalls();
+    auto connection = OrvGRPC::Connection();
+    connection.framesWaitForCalls = c.framesWait;
+    OrvGRPC::SetConnection(connection);
+    Restart();
+    runtime->Service<Engine::TaskExecutor>().SetSettleTimeout(0.5);
+    backend.Hang(Tools::Rpc::Track);
+    auto& transport = MakeTransport();
+    ConfigDone();
+    transport.Send(Generic("unanswered"));
+    Frame();
+    ASSERT_TRUE(backend.WaitForCalls(Tools::Rpc::Track, 1, std::chrono::seconds(10)));
+    // A frame settles only what it waits for: a held call keeps it from settling only on the executor.
+    EXPECT_EQ(runtime->Service<Engine::TaskExecutor>().Settle(), !c.framesWait);
+    EXPECT_EQ(transport.CallsInFlight(), 1u);
+    transport.OnApplicationQuit();
+    Accept(true);
+  }
+  // An answer that comes later still reaches the main thread and removes the event.
+  backend.ClearCalls();
+  auto connection = OrvGRPC::Connection();
+  connection.framesWaitForCalls = false;
+  OrvGRPC::SetConnection(connection);
+  std::filesystem::remove(prefsPath);
+  Restart();
+  backend.SetAnswer(Tools::Rpc::Track, Accepted(true).After(std::chrono::milliseconds(200)));
+  auto& transport = MakeTransport();
+  ConfigDone();
+  transport.Send(Generic("answered_later"));
+  // Frames go on while the call is out; the guard only bounds a broken run.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (transport.StoredCount() != 0 && std::chrono::steady_clock::now() < guard) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(transport.StoredCount(), 0u);
+  EXPECT_EQ(backend.CallCount(Tools::Rpc::Track), 1u);
+}
+
+}  // namespace
+}  // namespace Orv::Analytics
