@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "engine/core/bounded_json.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -544,7 +545,7 @@ void OrvAnalytics::LogLineItemEvent(const Data::Responses::Stepback::StepbackFil
 void OrvAnalytics::LogLineItemEvent(const std::string& recordJson, bool filled) {
   Data::Responses::Stepback::StepbackFillEvent fill;
   try {
-    fill = nlohmann::json::parse(recordJson).get<Data::Responses::Stepback::StepbackFillEvent>();
+    fill = Engine::Json::Parse(recordJson).get<Data::Responses::Stepback::StepbackFillEvent>();
   } catch (const std::exception& e) {
     Log::Instance().Warn(std::string("Line-item record is unreadable: ") + e.what(), "LogLineItemEvent");
     return;

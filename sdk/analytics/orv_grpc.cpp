@@ -715,16 +715,14 @@ void OrvGRPC::InitFromProtocol() {
   // A buffer written as one list by an earlier version moves into the table, element by element.
   if (prefs.HasKey(legacyKey)) {
     const std::string text = prefs.GetString(legacyKey, "");
-    // Bounded before it is read; read keeping member order, which the parameters carry.
-    bool bounded = true;
+    // Bounded, and read keeping member order, which the parameters carry.
+    nlohmann::ordered_json list;
     try {
-      Engine::Json::Parse(text);
+      list = Engine::Json::ParseOrdered(text);
     } catch (const Engine::JsonError& e) {
-      bounded = false;
       Log::Instance().Warn(std::string("The old offline buffer is not readable and stays stored: ") + e.what(),
                            "LoadFailedEventsFromPreviousSession");
     }
-    auto list = bounded ? nlohmann::ordered_json::parse(text, nullptr, false) : nlohmann::ordered_json();
     if (list.is_array()) {
       for (const auto& element : list) {
         try {
