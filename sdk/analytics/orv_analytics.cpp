@@ -215,11 +215,8 @@ void OrvAnalytics::LoadUserData() {
 
 void OrvAnalytics::SaveUserData() {
   if (!_userData || !_userData->UserId || _userData->UserId->empty()) return;
-  try {
-    PrefsStorage::Instance().SetString(Constants::AnalyticsData, _userData->ToJson());
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "SaveUserData");
-  }
+  Components::ReportFailure("SaveUserData",
+                            [&] { PrefsStorage::Instance().SetString(Constants::AnalyticsData, _userData->ToJson()); });
 }
 
 void OrvAnalytics::IncreaseSessionNumber() {
