@@ -142,6 +142,7 @@ int Run(const CupDuel::CommandLine& options) {
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
+  boot.remoteConfigActivatedFile = (std::filesystem::path(dataDir) / "remote_config_active.json").string();
   Core::Boot::GameBoot::Start(runtime, boot);
 
   // The scripted player on the screens: it presses Play and every button a player presses.

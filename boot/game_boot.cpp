@@ -165,8 +165,9 @@ void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
   // Every data asset is read now: a broken one stops the start here, by file and member.
   state.assets = std::make_shared<Data::GameAssets>(CheckDataAssets());
   state.defaultUserData = Data::User::LoadDefaultUserData(Data::User::DefaultUserDataPath, state.assets.get());
-  state.remoteConfig = std::make_unique<Platform::RemoteConfigService>(
-      Platform::RemoteConfigSettings{options.remoteConfigUrl, options.remoteConfigTimeout}, runtime.Dispatcher());
+  Platform::RemoteConfigSettings remote{options.remoteConfigUrl, options.remoteConfigTimeout};
+  remote.activatedFile = options.remoteConfigActivatedFile;
+  state.remoteConfig = std::make_unique<Platform::RemoteConfigService>(remote, runtime.Dispatcher());
   if (!options.cloudAnalyticsLog.empty()) Platform::CloudAnalyticsService::SetInstanceLogFile(options.cloudAnalyticsLog);
   state.cloudAnalytics = &Platform::CloudAnalyticsService::Instance();
 

@@ -28,6 +28,8 @@ struct BootOptions {
   bool shouldFetchRemote = true;
   // Where cloud-analytics events are appended; empty keeps them in memory.
   std::string cloudAnalyticsLog;
+  // Where the remote-config stand-in keeps its last activated values; empty: not kept.
+  std::string remoteConfigActivatedFile;
 };
 
 // What the scenes share for the whole run (a runtime service).

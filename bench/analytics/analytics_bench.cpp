@@ -1,5 +1,6 @@
-// Cost to record and store one analytics event with 0, 1,000 and 10,000 events already stored
-// (flat in the count), and events per second delivered to the local TLS backend.
+// Cost to record and store one analytics event with 0, 1,000 and 10,000 events stored (flat in
+// the count; the count stays fixed while it is measured), the start of a transport over 10,000
+// stored events, and events per second delivered to the local TLS backend.
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +33,8 @@ std::shared_ptr<Orv::Analytics::EventBase> NewEvent() {
   return std::make_shared<Orv::Analytics::Events::GenericEventWithParams>("bench_event", &extras);
 }
 
-// range(0) events stored before; range(1) the store's bound (0: far above, so nothing is dropped;
-// at the bound every new event drops the oldest).
+// range(0) events stored; range(1) the store's bound (0: far above, so nothing is dropped and each
+// measured event is taken out again, untimed; at the bound every new event drops the oldest).
 void BM_RecordAndStoreOneEvent(benchmark::State& state) {
   Tools::TemporaryFolder folder;
   std::string path = (folder.Path() / "prefs.sqlite").string();
@@ -57,7 +58,15 @@ void BM_RecordAndStoreOneEvent(benchmark::State& state) {
     }
     auto* transport = Engine::GameObject::Create("Orv")->AddComponent<OrvGRPC>();
     transport->InitFromProtocol();
-    for (auto _ : state) transport->Send(NewEvent());
+    const bool bounded = state.range(1) > 0;
+    for (auto _ : state) {
+      auto ev = NewEvent();
+      transport->Send(ev);
+      if (bounded) continue;
+      state.PauseTiming();
+      transport->StoreForTesting()->Remove({ev->Id()});
+      state.ResumeTiming();
+    }
     state.counters["stored"] = static_cast<double>(transport->StoredCount());
   }
   OrvGRPC::ResetConnection();
@@ -71,6 +80,37 @@ BENCHMARK(BM_RecordAndStoreOneEvent)
     ->Args({10000, 0})
     ->Args({10000, 10000})
     ->Unit(benchmark::kMicrosecond);
+
+// A transport's start over range(0) stored events: the part of the game's boot the backlog costs.
+void BM_StartOverStoredEvents(benchmark::State& state) {
+  Tools::TemporaryFolder folder;
+  std::string path = (folder.Path() / "prefs.sqlite").string();
+  Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(path)));
+  Platform::Reachability::ForceOffline();
+  const std::string assets = Engine::Resources::AssetDirectory();
+  Engine::Resources::SetAssetDirectory(folder.Path().string());
+  {
+    auto store = Orv::Analytics::EventStore::Open(path);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      auto ev = NewEvent();
+      store->Put(ev->Id(), Orv::Analytics::ToStoredJson(*ev));
+    }
+  }
+  for (auto _ : state) {
+    {
+      auto clock = std::make_shared<Engine::FakeClock>();
+      Engine::Runtime runtime{Engine::RuntimeOptions{clock}};
+      auto* transport = Engine::GameObject::Create("Orv")->AddComponent<OrvGRPC>();
+      transport->InitFromProtocol();
+      benchmark::DoNotOptimize(transport->BacklogCount());
+      state.PauseTiming();  // the runtime's end is no part of the start
+    }
+    state.ResumeTiming();
+  }
+  Engine::Resources::SetAssetDirectory(assets);
+  Platform::Reachability::Force(std::nullopt);
+  Engine::PlayerPrefs::SetStore(nullptr);
+}
 
 void BM_DeliverToLoopbackBackend(benchmark::State& state) {
   Tools::TemporaryFolder folder;
@@ -111,6 +151,8 @@ void BM_DeliverToLoopbackBackend(benchmark::State& state) {
   Platform::Reachability::Force(std::nullopt);
   Engine::PlayerPrefs::SetStore(nullptr);
 }
+BENCHMARK(BM_StartOverStoredEvents)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_DeliverToLoopbackBackend)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

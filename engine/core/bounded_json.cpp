@@ -37,26 +37,36 @@ void Json::SetDefaultLimits(const JsonLimits& limits) {
   g_limits = limits;
 }
 
-nlohmann::json Json::Parse(std::string_view text, const JsonLimits& limits) {
+namespace {
+template <class Tree>
+Tree ParseBounded(std::string_view text, const JsonLimits& limits) {
   if (text.size() > limits.maxBytes)
     throw JsonError("the text is " + std::to_string(text.size()) + " bytes, more than the " +
                     std::to_string(limits.maxBytes) + " allowed");
   // The callback sees each opening before its children are parsed, so a deep text stops early.
   const size_t maxDepth = limits.maxDepth;
-  auto bound = [maxDepth](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    if ((event == nlohmann::json::parse_event_t::object_start ||
-         event == nlohmann::json::parse_event_t::array_start) &&
+  auto bound = [maxDepth](int depth, typename Tree::parse_event_t event, Tree&) {
+    if ((event == Tree::parse_event_t::object_start || event == Tree::parse_event_t::array_start) &&
         static_cast<size_t>(depth) >= maxDepth)
       throw TooDeep{};
     return true;
   };
   try {
-    return nlohmann::json::parse(text.begin(), text.end(), bound);
+    return Tree::parse(text.begin(), text.end(), bound);
   } catch (const TooDeep&) {
     throw JsonError("the text nests deeper than " + std::to_string(maxDepth) + " levels");
   } catch (const nlohmann::json::parse_error& e) {
     throw JsonError(std::string("not valid JSON (") + e.what() + ")");
   }
+}
+}  // namespace
+
+nlohmann::json Json::Parse(std::string_view text, const JsonLimits& limits) {
+  return ParseBounded<nlohmann::json>(text, limits);
+}
+
+nlohmann::ordered_json Json::ParseOrdered(std::string_view text, const JsonLimits& limits) {
+  return ParseBounded<nlohmann::ordered_json>(text, limits);
 }
 
 nlohmann::json Json::ParseFile(const std::string& path, const JsonLimits& limits) {

@@ -32,6 +32,10 @@ void SetDefaultLimits(const JsonLimits& limits);
 // Throws JsonError.
 nlohmann::json Parse(std::string_view text, const JsonLimits& limits);
 inline nlohmann::json Parse(std::string_view text) { return Parse(text, DefaultLimits()); }
+// The same, keeping the members of each object in the text's order (for records whose order
+// carries meaning), in one parse.
+nlohmann::ordered_json ParseOrdered(std::string_view text, const JsonLimits& limits);
+inline nlohmann::ordered_json ParseOrdered(std::string_view text) { return ParseOrdered(text, DefaultLimits()); }
 // Reads a regular file of at most limits.maxBytes and parses it. Throws JsonError; a file that
 // cannot be opened throws std::system_error.
 nlohmann::json ParseFile(const std::string& path, const JsonLimits& limits);

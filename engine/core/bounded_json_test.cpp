@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/bounded_json.h"
 
@@ -43,19 +44,39 @@ TEST(BoundedJson, RefusesTextsPastTheBoundsWithoutBuildingThem) {
       {"too long", "\"" + std::string(1 << 20, 'x') + "\"", false, "more than the 1048576"},
       {"not JSON", "{\"a\":", false, "not valid JSON"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.ok) {
-      EXPECT_NO_THROW(Engine::Json::Parse(c.text, limits));
-      continue;
-    }
-    try {
-      Engine::Json::Parse(c.text, limits);
-      ADD_FAILURE() << "accepted";
-    } catch (const Engine::JsonError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+  // The order-keeping reader has the same bounds.
+  for (bool ordered : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ordered ? ", keeping order" : ""));
+      auto parse = [&] {
+        if (ordered) {
+          Engine::Json::ParseOrdered(c.text, limits);
+        } else {
+          Engine::Json::Parse(c.text, limits);
+        }
+      };
+      if (c.ok) {
+        EXPECT_NO_THROW(parse());
+        continue;
+      }
+      try {
+        parse();
+        ADD_FAILURE() << "accepted";
+      } catch (const Engine::JsonError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+      }
     }
   }
+}
+
+TEST(BoundedJson, TheOrderKeepingReaderKeepsTheTextsMemberOrder) {
+  auto tree = Engine::Json::ParseOrdered(R"({"zeta": 1, "alpha": {"y": 2, "b": 3}, "mid": [4]})");
+  std::vector<std::string> keys, inner;
+  for (const auto& [key, value] : tree.items()) keys.push_back(key);
+  for (const auto& [key, value] : tree["alpha"].items()) inner.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha", "mid"}));
+  EXPECT_EQ(inner, (std::vector<std::string>{"y", "b"}));
+  EXPECT_EQ(tree.dump(), R"({"zeta":1,"alpha":{"y":2,"b":3},"mid":[4]})");
 }
 
 TEST(BoundedJson, ReadsOnlyRegularFilesWithinTheSizeBound) {

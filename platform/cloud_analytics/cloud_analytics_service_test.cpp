@@ -48,3 +48,33 @@ TEST(CloudAnalytics, EventNameRules) {
     EXPECT_EQ(IsValidAnalyticsEventName(c.name), c.valid) << c.name;
   }
 }
+
+TEST(CloudAnalytics, TheInstanceIdIsTheInstallationsAndKeptInItsDataFolder) {
+  char tmpl[] = "/tmp/cupduel-ca-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string file = dir + "/cloud_analytics.jsonl";
+  std::string first = CloudAnalyticsService(file).InstanceId();
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_EQ(CloudAnalyticsService(file).InstanceId(), first);
+  // An unreadable id is replaced, and the new one kept.
+  std::ofstream(dir + "/" + CloudAnalyticsService::kInstanceIdFile) << "not an id\n";
+  std::string replaced = CloudAnalyticsService(file).InstanceId();
+  EXPECT_EQ(replaced.size(), 32u);
+  EXPECT_NE(replaced, "not an id");
+  EXPECT_EQ(CloudAnalyticsService(file).InstanceId(), replaced);
+  // Without a data folder every instance has its own.
+  EXPECT_NE(CloudAnalyticsService().InstanceId(), CloudAnalyticsService().InstanceId());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CloudAnalytics, MemoryKeepsTheLastEventsAndEveryCount) {
+  CloudAnalyticsService service;
+  const size_t logged = CloudAnalyticsService::kKeptEvents + 250;
+  for (size_t i = 0; i < logged; ++i) service.LogEvent(i % 2 ? "odd" : "even", {{"i", static_cast<long long>(i)}});
+  auto events = service.Events();
+  ASSERT_EQ(events.size(), CloudAnalyticsService::kKeptEvents);
+  EXPECT_EQ(std::get<long long>(events.front().parameters.at("i")), 250);
+  EXPECT_EQ(std::get<long long>(events.back().parameters.at("i")), static_cast<long long>(logged - 1));
+  EXPECT_EQ(service.Count("odd") + service.Count("even"), logged);
+  EXPECT_EQ(service.Count("odd"), logged / 2);
+}

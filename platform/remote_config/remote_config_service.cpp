@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/core/bounded_json.h"
@@ -124,7 +127,46 @@ std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeo
 RemoteConfigService::RemoteConfigService(RemoteConfigSettings settings,
                                          std::shared_ptr<Engine::MainThreadDispatcher> dispatcher,
                                          Engine::TaskExecutor* tasks)
-    : _settings(std::move(settings)), _dispatcher(std::move(dispatcher)), _tasks(tasks) {}
+    : _settings(std::move(settings)), _dispatcher(std::move(dispatcher)), _tasks(tasks) {
+  ReadActivated();
+}
+
+void RemoteConfigService::ReadActivated() {
+  if (_settings.activatedFile.empty()) return;
+  std::ifstream in(_settings.activatedFile, std::ios::binary);
+  if (!in) return;  // nothing activated yet
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    nlohmann::json doc = Engine::Json::Parse(text, {_settings.maxDepth, _settings.maxBytes});
+    if (!doc.is_object()) throw Engine::JsonError("not a JSON object");
+    for (auto& [key, value] : doc.items()) _active[key] = value;
+  } catch (const Engine::JsonError& e) {
+    _active.clear();
+    Engine::Debug::LogWarning("Remote config: the kept values in " + _settings.activatedFile +
+                              " are not readable and are not used: " + e.what());
+  }
+}
+
+void RemoteConfigService::WriteActivated() const {
+  if (_settings.activatedFile.empty()) return;
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : _active) doc[key] = value;
+  // Written beside and moved over, so a killed run leaves the old values or the new ones.
+  const std::string partial = _settings.activatedFile + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!out.flush()) {
+      Engine::Debug::LogWarning("Remote config: cannot keep the active values in " + _settings.activatedFile);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, _settings.activatedFile, ec);
+  if (ec)
+    Engine::Debug::LogWarning("Remote config: cannot keep the active values in " + _settings.activatedFile + ": " +
+                              ec.message());
+}
 
 RemoteConfigService::~RemoteConfigService() {
   std::unique_lock lock(_mutex);
@@ -184,8 +226,8 @@ void RemoteConfigService::FetchAsync(std::chrono::seconds cacheAge,
   {
     std::lock_guard lock(_mutex);
     _status = LastFetchStatus::Pending;
-    bool fresh = _lastFetchTime && cacheAge.count() > 0 &&
-                 std::chrono::steady_clock::now() - *_lastFetchTime < cacheAge;
+    bool fresh =
+        _lastFetchTime && cacheAge.count() > 0 && std::chrono::steady_clock::now() - *_lastFetchTime < cacheAge;
     if (fresh) {
       _status = LastFetchStatus::Success;
       FetchOutcome cached{true, LastFetchStatus::Success, FetchFailureReason::Unknown};
@@ -228,6 +270,7 @@ bool RemoteConfigService::Activate() {
   if (!_fetched) return false;
   _active = std::move(*_fetched);
   _fetched.reset();
+  WriteActivated();
   return true;
 }
 

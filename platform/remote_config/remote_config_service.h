@@ -1,5 +1,6 @@
 #pragma once
-// Stand-in for the remote-config service: defaults, fetch, activate, values by key, last fetch status.
+// Stand-in for the remote-config service: defaults, fetch, activate, values by key, last fetch
+// status; the last activated values are kept in the data folder, so a run starts with them.
 // Its source is a JSON object of key to value read from a URL setting (file:// or https://). An
 // empty URL means no service: every fetch fails at once and the defaults hold.
 
@@ -19,7 +20,7 @@
 namespace Engine {
 class MainThreadDispatcher;
 class TaskExecutor;
-}
+}  // namespace Engine
 
 namespace Platform {
 
@@ -50,6 +51,9 @@ struct RemoteConfigSettings {
   // Bounds of the source: a larger or deeper one is refused as corrupt.
   size_t maxBytes = 1024 * 1024;
   size_t maxDepth = 64;
+  // Where the active values are kept between runs, as a device keeps them: read as the active
+  // values when the service is made, written at each activation. Empty: not kept.
+  std::string activatedFile;
 };
 
 struct FetchOutcome {
@@ -81,6 +85,8 @@ class RemoteConfigService {
 
  private:
   FetchOutcome RunFetch();
+  void ReadActivated();
+  void WriteActivated() const;
   Engine::TaskExecutor& Tasks();
 
   RemoteConfigSettings _settings;

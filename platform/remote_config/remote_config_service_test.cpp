@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/tasks/task_executor.h"
 #include "platform/remote_config/remote_config_service.h"
@@ -91,6 +92,39 @@ TEST_F(RemoteConfigTest, FetchedValuesApplyOnlyAfterActivate) {
   EXPECT_EQ(service.GetValue("world_change_interval").StringValue(), "5");
   EXPECT_TRUE(service.GetValue("is_safe_mode").BooleanValue());
   EXPECT_FALSE(service.GetValue("is_safe_mode").IsDefault());
+}
+
+TEST_F(RemoteConfigTest, TheLastActivatedValuesAreKeptAndActiveFromTheNextStart) {
+  RemoteConfigSettings settings{Source(R"({"sb": "7", "world_change_interval": 5})")};
+  settings.activatedFile = (dir / "remote_config_active.json").string();
+  {
+    RemoteConfigService first(settings, rt.Dispatcher());
+    first.SetDefaults({{"world_change_interval", 3}});
+    EXPECT_FALSE(first.GetValue("sb").Exists());
+    FetchAndWait(first);
+    EXPECT_TRUE(first.Activate());
+  }
+  // The next start has them before its own fetch, as a device has; a failing fetch keeps them.
+  settings.url.clear();
+  {
+    RemoteConfigService next(settings, rt.Dispatcher());
+    next.SetDefaults({{"world_change_interval", 3}});
+    EXPECT_EQ(next.GetValue("sb").StringValue(), "7");
+    EXPECT_FALSE(next.GetValue("sb").IsDefault());
+    EXPECT_EQ(next.GetValue("world_change_interval").StringValue(), "5");
+    EXPECT_EQ(FetchAndWait(next).status, LastFetchStatus::Failure);
+    EXPECT_FALSE(next.Activate());
+    EXPECT_EQ(next.GetValue("sb").StringValue(), "7");
+  }
+  // Kept text that cannot be read is not used.
+  for (const char* text : {"{broken", "[1,2]"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(settings.activatedFile, std::ios::trunc) << text;
+    Engine::LogCapture log;
+    RemoteConfigService broken(settings, rt.Dispatcher());
+    EXPECT_FALSE(broken.GetValue("sb").Exists());
+    EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 1u);
+  }
 }
 
 TEST_F(RemoteConfigTest, BadSourcesFail) {

@@ -55,6 +55,7 @@ class AnalyticsBackendTest : public SdkTest {
     Analytics::TrackerConnection connection;
     connection.port = backend.Port();
     connection.additionalRootCertificates = backend.RootCertificatePem();
+    connection.framesWaitForCalls = true;
     OrvGRPC::SetConnection(connection);
     OrvGRPC::SetPolicyClock(std::make_shared<FakePolicyClock>(clock));
     WriteSettings({{"AnalyticsHost", "127.0.0.1"}, {"LogLevel", "Debug"}});

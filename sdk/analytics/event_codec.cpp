@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/bounded_json.h"
 #include "sdk/analytics/events.h"
 
 namespace Orv::Analytics {
@@ -113,8 +114,13 @@ std::string ToDebugJson(const EventBase& ev) {
 }
 
 EventPtr FromStoredJson(const std::string& text) {
-  Json object = Json::parse(text, nullptr, false);
-  if (object.is_discarded() || !object.is_object()) Bad("no JSON object");
+  Json object;
+  try {
+    object = Engine::Json::ParseOrdered(text);
+  } catch (const Engine::JsonError& e) {
+    Bad(std::string("no JSON object: ") + e.what());
+  }
+  if (!object.is_object()) Bad("no JSON object");
   std::string className = String(object, "$type");
   std::string eventType = String(object, "event_type");
   EventPtr ev = Events::RebuildEvent(className, eventType);

@@ -43,12 +43,61 @@ std::unique_ptr<EventStore> EventStore::Open(const std::string& path) {
   store->Exec("PRAGMA synchronous=NORMAL");
   store->Exec(
       "CREATE TABLE IF NOT EXISTS analytics_events ("
-      "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL)");
-  sqlite3_stmt* count = store->Statement("SELECT COUNT(*) FROM analytics_events");
-  StatementScope scope{count};
-  if (sqlite3_step(count) == SQLITE_ROW) store->_count = static_cast<size_t>(sqlite3_column_int64(count, 0));
+      "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL, "
+      "runs INTEGER NOT NULL DEFAULT 0)");
+  // A table of an earlier version has no run count yet.
+  bool hasRuns = false;
+  {
+    sqlite3_stmt* columns = store->Statement("PRAGMA table_info(analytics_events)");
+    StatementScope scope{columns};
+    while (sqlite3_step(columns) == SQLITE_ROW) hasRuns = hasRuns || ColumnText(columns, 1) == "runs";
+  }
+  if (!hasRuns) store->Exec("ALTER TABLE analytics_events ADD COLUMN runs INTEGER NOT NULL DEFAULT 0");
+  {
+    sqlite3_stmt* count = store->Statement("SELECT COUNT(*) FROM analytics_events");
+    StatementScope scope{count};
+    if (sqlite3_step(count) == SQLITE_ROW) store->_count = static_cast<size_t>(sqlite3_column_int64(count, 0));
+  }
+  store->RenumberIfNear();
   return store;
 }
+
+int64_t EventStore::LastSeq() const {
+  sqlite3_stmt* statement = Statement("SELECT COALESCE(MAX(seq), 0) FROM analytics_events");
+  StatementScope scope{statement};
+  return sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+}
+
+void EventStore::RenumberIfNear() {
+  if (LastSeq() >= kRenumberAbove) Renumber();
+}
+
+// A row numbered near the 64-bit end (written by hand, or by a broken writer) would make every
+// later insert fail with "database or disk is full"; numbering again keeps the order.
+void EventStore::Renumber() {
+  for (auto& entry : _statements) sqlite3_finalize(entry.second);
+  _statements.clear();
+  Exec("SAVEPOINT renumber");
+  try {
+    Exec("DROP TABLE IF EXISTS analytics_events_renumbered");
+    Exec(
+        "CREATE TABLE analytics_events_renumbered ("
+        "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL, "
+        "runs INTEGER NOT NULL DEFAULT 0)");
+    Exec(
+        "INSERT INTO analytics_events_renumbered (id, body, runs) "
+        "SELECT id, body, runs FROM analytics_events ORDER BY seq");
+    Exec("DROP TABLE analytics_events");
+    Exec("ALTER TABLE analytics_events_renumbered RENAME TO analytics_events");
+    Exec("RELEASE renumber");
+  } catch (...) {
+    sqlite3_exec(_db, "ROLLBACK TO renumber", nullptr, nullptr, nullptr);
+    sqlite3_exec(_db, "RELEASE renumber", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void EventStore::SetMaxPageCount(int64_t pages) { Exec(("PRAGMA max_page_count=" + std::to_string(pages)).c_str()); }
 
 EventStore::~EventStore() {
   for (auto& entry : _statements) sqlite3_finalize(entry.second);
@@ -74,14 +123,24 @@ sqlite3_stmt* EventStore::Statement(const char* sql) const {
   return statement;
 }
 
-bool EventStore::Put(const std::string& id, const std::string& body) {
+int EventStore::Insert(const std::string& id, const std::string& body) {
   static const char* sql = "INSERT OR IGNORE INTO analytics_events (id, body) VALUES (?1, ?2)";
   sqlite3_stmt* statement = Statement(sql);
   StatementScope scope{statement};
   Bind(statement, 1, id);
   Bind(statement, 2, body);
-  if (sqlite3_step(statement) != SQLITE_DONE)
-    throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+  return sqlite3_step(statement);
+}
+
+bool EventStore::Put(const std::string& id, const std::string& body) {
+  int step = Insert(id, body);
+  // Another writer may have numbered a row near the end since the store was opened.
+  if (step == SQLITE_FULL && LastSeq() >= kRenumberAbove) {
+    Renumber();
+    step = Insert(id, body);
+  }
+  // The statement is reset already: the code names the failure, not the connection's message.
+  if (step != SQLITE_DONE) throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errstr(step));
   bool inserted = sqlite3_changes(_db) > 0;
   if (inserted) ++_count;
   return inserted;
@@ -155,15 +214,51 @@ size_t EventStore::Remove(const std::vector<std::string>& ids) {
   return removed;
 }
 
-std::vector<EventStore::Row> EventStore::LoadAll() const {
-  static const char* sql = "SELECT id, body FROM analytics_events ORDER BY seq";
-  sqlite3_stmt* statement = Statement(sql);
-  StatementScope scope{statement};
+std::vector<EventStore::Row> EventStore::ReadRows(sqlite3_stmt* statement) const {
   std::vector<Row> rows;
   int step;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) rows.push_back({ColumnText(statement, 0), ColumnText(statement, 1)});
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+    rows.push_back({ColumnText(statement, 0), ColumnText(statement, 1), sqlite3_column_int64(statement, 2),
+                    sqlite3_column_int(statement, 3)});
   if (step != SQLITE_DONE) throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
   return rows;
+}
+
+std::vector<EventStore::Row> EventStore::LoadAll() const {
+  static const char* sql = "SELECT id, body, seq, runs FROM analytics_events ORDER BY seq";
+  sqlite3_stmt* statement = Statement(sql);
+  StatementScope scope{statement};
+  return ReadRows(statement);
+}
+
+std::vector<EventStore::Row> EventStore::LoadAfter(int64_t afterSeq, int64_t throughSeq, size_t limit) const {
+  static const char* sql =
+      "SELECT id, body, seq, runs FROM analytics_events WHERE seq > ?1 AND seq <= ?2 ORDER BY seq LIMIT ?3";
+  sqlite3_stmt* statement = Statement(sql);
+  StatementScope scope{statement};
+  sqlite3_bind_int64(statement, 1, afterSeq);
+  sqlite3_bind_int64(statement, 2, throughSeq);
+  sqlite3_bind_int64(statement, 3, static_cast<sqlite3_int64>(limit));
+  return ReadRows(statement);
+}
+
+void EventStore::CountRun(const std::vector<std::string>& ids) {
+  if (ids.empty()) return;
+  static const char* sql = "UPDATE analytics_events SET runs = runs + 1 WHERE id = ?1";
+  Exec("BEGIN IMMEDIATE");
+  try {
+    sqlite3_stmt* statement = Statement(sql);
+    for (const auto& id : ids) {
+      StatementScope scope{statement};
+      Bind(statement, 1, id);
+      if (sqlite3_step(statement) != SQLITE_DONE)
+        throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 std::vector<std::string> EventStore::DropOldest(size_t count) {

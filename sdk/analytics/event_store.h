@@ -5,6 +5,7 @@
 // rows survive a killed process. Main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class EventStore {
   struct Row {
     std::string id;
     std::string body;
+    int64_t seq = 0;
+    int runs = 0;  // runs that read the row for sending before this one
   };
 
   // The database file of the preferences store (":memory:" gives a private in-memory table).
@@ -38,15 +41,31 @@ class EventStore {
   size_t Remove(const std::vector<std::string>& ids);
   // Every row, oldest first.
   std::vector<Row> LoadAll() const;
+  // At most `limit` rows after `afterSeq` and up to `throughSeq`, oldest first: a run reads its
+  // backlog chunk by chunk as it sends it.
+  std::vector<Row> LoadAfter(int64_t afterSeq, int64_t throughSeq, size_t limit) const;
+  // The newest row's sequence number (0 when empty).
+  int64_t LastSeq() const;
+  // Counts one more run that read these rows for sending.
+  void CountRun(const std::vector<std::string>& ids);
+  // Limits the file to this many pages (tests: a disk that fills up).
+  void SetMaxPageCount(int64_t pages);
   size_t Count() const { return _count; }
   // Removes the `count` oldest rows and returns their ids, oldest first.
   std::vector<std::string> DropOldest(size_t count);
 
   static constexpr const char* kTable = "analytics_events";
+  // Past this sequence number the rows are numbered again (far from the 64-bit end).
+  static constexpr int64_t kRenumberAbove = int64_t{1} << 62;
 
  private:
   EventStore() = default;
   sqlite3_stmt* Statement(const char* sql) const;
+  // Numbers the rows again from 1, in order, when the sequence nears its end.
+  void RenumberIfNear();
+  void Renumber();
+  int Insert(const std::string& id, const std::string& body);
+  std::vector<Row> ReadRows(sqlite3_stmt* statement) const;
   void Exec(const char* sql) const;
 
   sqlite3* _db = nullptr;

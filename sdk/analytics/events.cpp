@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/bounded_json.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/sdk_modules.h"
 
@@ -44,8 +45,13 @@ AdUnitType AdUnitTypeFromRecordText(const OptionalText& text) {
 }
 
 AdExpired AdExpired::FromJson(const std::string& json) {
-  nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) throw std::invalid_argument("ad-expired data is no JSON object");
+  nlohmann::json parsed;
+  try {
+    parsed = Engine::Json::Parse(json);
+  } catch (const Engine::JsonError& e) {
+    throw std::invalid_argument(std::string("ad-expired data is no JSON object: ") + e.what());
+  }
+  if (!parsed.is_object()) throw std::invalid_argument("ad-expired data is no JSON object");
   AdExpired record;
   record.Line = OptionalMember(parsed, "line");
   record.Network = OptionalMember(parsed, "network");

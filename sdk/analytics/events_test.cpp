@@ -11,6 +11,7 @@
 #include "sdk/analytics/event_codec.h"
 #include "sdk/analytics/events.h"
 #include "sdk/analytics/push_batch_request.h"
+#include "sdk/analytics/user_data.h"
 #include "sdk/core/sdk_test_support.h"
 
 namespace Orv::Analytics {
@@ -306,6 +307,28 @@ TEST_F(EventsTest, ABatchRecordCarriesItsEventsUnderDataAndSkipsOnlyItsBadElemen
     EXPECT_THROW(PushBatchRequest::FromJson(bad), std::invalid_argument);
   }
   EXPECT_EQ(PushBatchRequest{}.ToJson(), R"({"data":[]})");
+}
+
+TEST(StoredTextTest, RecordsNestedPastTheBoundAreRefusedWithoutBeingBuilt) {
+  // Deep enough to overflow the stack of a recursive reader or destructor.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "{\"a\":";
+  deep += "1" + std::string(100000, '}');
+  const std::string record = R"({"$type":"GenericEvent","event_id":"x","extra":)" + deep + "}";
+  const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+      {"stored event", [&] { FromStoredJson(record); }},
+      {"user record", [&] { UserData::FromJson(R"({"user_id":"u","geo":)" + deep + "}"); }},
+      {"ad-expired data", [&] { AdExpired::FromJson(R"({"line":)" + deep + "}"); }},
+  };
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    try {
+      read();
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("deeper than"), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "engine/core/bounded_json.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -192,8 +193,10 @@ void OrvAnalytics::LoadUserData() {
         if (_userData->UserId && !_userData->UserId->empty()) return;
         throw std::invalid_argument("the user record has no user id");
       } catch (const std::exception& e) {
-        // Keep the unreadable text for inspection; a fresh record replaces it.
+        // Keep the unreadable text for inspection; a fresh record replaces it, and to the service
+        // that is a new install: first_open and session 1, not a user out of nowhere.
         storage.SetString(kUnreadableUserDataKey, text);
+        _isFirstSession = true;
         Log::Instance().Exception(std::string("Stored user record kept aside under ") + kUnreadableUserDataKey + ": " +
                                       e.what(),
                                   "LoadUserData");
@@ -212,11 +215,8 @@ void OrvAnalytics::LoadUserData() {
 
 void OrvAnalytics::SaveUserData() {
   if (!_userData || !_userData->UserId || _userData->UserId->empty()) return;
-  try {
-    PrefsStorage::Instance().SetString(Constants::AnalyticsData, _userData->ToJson());
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "SaveUserData");
-  }
+  Components::ReportFailure("SaveUserData",
+                            [&] { PrefsStorage::Instance().SetString(Constants::AnalyticsData, _userData->ToJson()); });
 }
 
 void OrvAnalytics::IncreaseSessionNumber() {
@@ -542,7 +542,7 @@ void OrvAnalytics::LogLineItemEvent(const Data::Responses::Stepback::StepbackFil
 void OrvAnalytics::LogLineItemEvent(const std::string& recordJson, bool filled) {
   Data::Responses::Stepback::StepbackFillEvent fill;
   try {
-    fill = nlohmann::json::parse(recordJson).get<Data::Responses::Stepback::StepbackFillEvent>();
+    fill = Engine::Json::Parse(recordJson).get<Data::Responses::Stepback::StepbackFillEvent>();
   } catch (const std::exception& e) {
     Log::Instance().Warn(std::string("Line-item record is unreadable: ") + e.what(), "LogLineItemEvent");
     return;

@@ -135,7 +135,7 @@ TEST_F(FacadeTest, StartUpSendsFirstOpenOrAppUpdateBeforeSessionStartAndCountsSe
   }
 }
 
-TEST_F(FacadeTest, AnUnreadableUserRecordIsKeptAsideAndAFreshOneWithAnIdIsUsed) {
+TEST_F(FacadeTest, AnUnreadableUserRecordIsKeptAsideAndAFreshOneWithAnIdStartsAsANewInstall) {
   for (const char* text : {"{broken", R"({"amount_session":3})", R"({"user_id":7})"}) {
     SCOPED_TRACE(text);
     std::filesystem::remove(prefsPath);
@@ -149,6 +149,10 @@ TEST_F(FacadeTest, AnUnreadableUserRecordIsKeptAsideAndAFreshOneWithAnIdIsUsed) 
     ASSERT_TRUE(saved.UserId.has_value());
     EXPECT_TRUE(Platform::IsUuidText(*saved.UserId));
     EXPECT_EQ(saved.FirstTouchTimestamp, kInstall);
+    EXPECT_TRUE(facade.IsFirstSession());
+    EXPECT_EQ(StoredTypes(), (std::vector<std::string>{"first_open", "session_start"}));
+    EXPECT_EQ(saved.AmountSession, 1);
+    EXPECT_EQ(Param(*Stored().back(), "session_number"), "1");
   }
 }
 

@@ -3,10 +3,12 @@
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
-#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "sdk/analytics/event_codec.h"
 #include "sdk/config/game_config_grpc_client.h"
 #include "sdk/config/orv_game_config.h"
+#include "sdk/config/tls_channel.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/invariant_text.h"
@@ -76,25 +79,6 @@ std::string ValidUtf8(const std::string& text) {
 
 std::string ValidUtf8(const OptionalText& text) { return text ? ValidUtf8(*text) : std::string(); }
 
-bool IsLoopback(const std::string& host) {
-  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
-  if (host.rfind("127.", 0) != 0) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-}
-
-std::string SystemRootCertificates() {
-  std::vector<std::string> candidates;
-  if (const char* file = std::getenv("SSL_CERT_FILE")) candidates.emplace_back(file);
-  candidates.emplace_back("/etc/ssl/certs/ca-certificates.crt");
-  for (const auto& path : candidates) {
-    std::ifstream in(path);
-    if (!in) continue;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!text.empty()) return text;
-  }
-  return {};
-}
-
 const char* ChannelStateName(grpc_connectivity_state state) {
   switch (state) {
     case GRPC_CHANNEL_IDLE: return "Idle";
@@ -114,8 +98,63 @@ std::string JoinIds(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+// Threads of the transport's own for the calls whose answers the game does not wait for: work
+// here is not the task executor's, so a simulated frame never waits for it.
+class CallThreads {
+ public:
+  explicit CallThreads(size_t count) {
+    for (size_t i = 0; i < count; ++i) _threads.emplace_back([this] { Run(); });
+  }
+  ~CallThreads() { Stop(); }
+  bool Post(std::function<void()> work) {
+    {
+      std::lock_guard lock(_mutex);
+      if (_stopping) return false;
+      _queue.push_back(std::move(work));
+    }
+    _wake.notify_one();
+    return true;
+  }
+  // Drops the work not started and joins the threads.
+  void Stop() {
+    {
+      std::lock_guard lock(_mutex);
+      if (_stopping && _threads.empty()) return;
+      _stopping = true;
+      _queue.clear();
+    }
+    _wake.notify_all();
+    for (auto& thread : _threads)
+      if (thread.joinable()) thread.join();
+    _threads.clear();
+  }
+
+ private:
+  void Run() {
+    while (true) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+        if (_stopping) return;
+        work = std::move(_queue.front());
+        _queue.pop_front();
+      }
+      work();
+    }
+  }
+
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<std::function<void()>> _queue;
+  std::vector<std::thread> _threads;
+  bool _stopping = false;
+};
+
 struct OrvGRPC::Shared {
   std::mutex mutex;
+  // Set when frames do not wait for the calls: they run here instead of on the executor.
+  std::shared_ptr<CallThreads> callThreads;
   bool cancelled = false;
   std::shared_ptr<grpc::Channel> channel;
   std::shared_ptr<analyticspb::Tracker::Stub> stub;
@@ -128,12 +167,23 @@ struct OrvGRPC::Shared {
   std::chrono::milliseconds deadline{10000};
   std::string endpoint;
   std::thread::id mainThread;
+  // Calls that found the circuit open: they wait for its trial instead of calling through it.
+  std::deque<std::shared_ptr<Call>> parked;
+  bool wakePending = false;
+  // The last failure written, and how often it came again since.
+  std::string lastFailure;
+  int64_t repeats = 0;
+  const char* lastOperation = "SendAsync";
+  bool unreachable = false;
+  std::atomic<bool> halfOpenWritten{false};
 };
 
 struct OrvGRPC::Chunk {
   std::vector<EventPtr> events;
   std::vector<analyticspb::Event> wire;
   bool batch = true;
+  // A place holder for the next rows of the stored backlog, read when its turn comes.
+  bool fromStore = false;
 };
 
 struct OrvGRPC::Call {
@@ -152,7 +202,16 @@ namespace {
 using SharedPtr = std::shared_ptr<OrvGRPC::Shared>;
 using CallPtr = std::shared_ptr<OrvGRPC::Call>;
 
-void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner);
+void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner, bool trial = false);
+
+// Starts an attempt where calls run (the shared lock held).
+void DispatchLocked(OrvGRPC::Shared& shared, std::function<void()> work) {
+  if (shared.callThreads) {
+    shared.callThreads->Post(std::move(work));
+  } else if (shared.executor) {
+    shared.executor->Post(std::move(work));
+  }
+}
 
 void PostToMain(const SharedPtr& shared, std::function<void()> work) {
   if (shared->dispatcher) shared->dispatcher->Post(std::move(work));
@@ -161,7 +220,125 @@ void PostToMain(const SharedPtr& shared, std::function<void()> work) {
 void ScheduleRetry(const SharedPtr& shared, const CallPtr& call, const Engine::Handle<OrvGRPC>& owner) {
   std::lock_guard lock(shared->mutex);
   if (shared->cancelled || !shared->executor) return;
-  shared->executor->PostDelayed(OrvGRPC::RetryWaitTime, [shared, call, owner] { Attempt(shared, call, owner); });
+  // The wait is the executor's (game seconds in a simulated run); the call itself goes where calls run.
+  shared->executor->PostDelayed(OrvGRPC::RetryWaitTime, [shared, call, owner] {
+    std::lock_guard held(shared->mutex);
+    if (!shared->cancelled) DispatchLocked(*shared, [shared, call, owner] { Attempt(shared, call, owner); });
+  });
+}
+
+void Wake(SharedPtr shared, Engine::Handle<OrvGRPC> owner);
+
+void ScheduleWake(const SharedPtr& shared, const Engine::Handle<OrvGRPC>& owner) {
+  std::lock_guard lock(shared->mutex);
+  if (shared->cancelled || !shared->executor) {
+    shared->wakePending = false;
+    return;
+  }
+  shared->executor->PostDelayed(OrvGRPC::RetryWaitTime, [shared, owner] { Wake(shared, owner); });
+}
+
+void Park(const SharedPtr& shared, const CallPtr& call, const Engine::Handle<OrvGRPC>& owner) {
+  bool schedule;
+  {
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled) return;
+    shared->parked.push_back(call);
+    schedule = !shared->wakePending;
+    shared->wakePending = true;
+  }
+  if (schedule) ScheduleWake(shared, owner);
+}
+
+void ReleaseParked(const SharedPtr& shared, const Engine::Handle<OrvGRPC>& owner) {
+  std::lock_guard lock(shared->mutex);
+  shared->wakePending = false;
+  if (shared->cancelled || !shared->executor) return;
+  for (auto& call : shared->parked) DispatchLocked(*shared, [shared, call, owner] { Attempt(shared, call, owner); });
+  shared->parked.clear();
+}
+
+// While the circuit is open the parked calls wait; once it lets a trial through, one of them is
+// the trial, and when that closes the circuit the others go.
+void Wake(SharedPtr shared, Engine::Handle<OrvGRPC> owner) {
+  auto state = shared->breaker->State();
+  if (state == Resilience::CircuitState::HalfOpen) {
+    // The trial's success releases the others; its failure parks it again.
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled) return;
+    if (!shared->parked.empty()) {
+      CallPtr trial = shared->parked.front();
+      shared->parked.pop_front();
+      DispatchLocked(*shared, [shared, trial, owner] { Attempt(shared, trial, owner, true); });
+    }
+  }
+  if (state == Resilience::CircuitState::Closed) {
+    ReleaseParked(shared, owner);
+    return;
+  }
+  {
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled || shared->parked.empty()) {
+      shared->wakePending = false;
+      return;
+    }
+  }
+  ScheduleWake(shared, owner);
+}
+
+std::string RepeatsLine(const OrvGRPC::Shared& shared) {
+  return "RPC: Exception: " + shared.lastFailure + " - repeated " + InvariantText::Format(shared.repeats) + " times";
+}
+
+// A failure like the last one is counted, not written again; the count is written when the
+// failure changes or a call succeeds. The first failure of a run of them says, at every log
+// level, that the service cannot be reached.
+void ReportFailure(OrvGRPC::Shared& shared, const std::string& reason, const std::string& line, const char* operation,
+                   bool unreachable) {
+  std::string repeats, endpoint;
+  bool notice = false;
+  const char* lastOperation;
+  {
+    std::lock_guard lock(shared.mutex);
+    if (reason == shared.lastFailure) {
+      ++shared.repeats;
+      return;
+    }
+    if (shared.repeats > 0) repeats = RepeatsLine(shared);
+    lastOperation = shared.lastOperation;
+    shared.lastFailure = reason;
+    shared.lastOperation = operation;
+    shared.repeats = 0;
+    notice = unreachable && !shared.unreachable;
+    shared.unreachable = shared.unreachable || unreachable;
+    endpoint = shared.endpoint;
+  }
+  if (!repeats.empty()) Log::Instance().Warn(repeats, lastOperation);
+  Log::Instance().Warn(line, operation);
+  if (notice)
+    Log::Instance().Notice("The tracking service at " + endpoint + " cannot be reached (" + reason +
+                               "); events are kept and sent when it answers",
+                           operation);
+}
+
+void ReportSuccess(OrvGRPC::Shared& shared) {
+  std::string repeats, endpoint;
+  bool back;
+  const char* lastOperation;
+  {
+    std::lock_guard lock(shared.mutex);
+    if (shared.lastFailure.empty() && !shared.unreachable) return;
+    if (shared.repeats > 0) repeats = RepeatsLine(shared);
+    lastOperation = shared.lastOperation;
+    back = shared.unreachable;
+    shared.unreachable = false;
+    shared.halfOpenWritten = false;
+    shared.lastFailure.clear();
+    shared.repeats = 0;
+    endpoint = shared.endpoint;
+  }
+  if (!repeats.empty()) Log::Instance().Warn(repeats, lastOperation);
+  if (back) Log::Instance().Notice("The tracking service at " + endpoint + " answers again", lastOperation);
 }
 
 // Counts a running attempt, so the end of the transport can wait for it.
@@ -174,8 +351,17 @@ struct AttemptScope {
   }
 };
 
-void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
+void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner, bool trial) {
   const char* operation = call->batch ? "SendAllAsync" : "SendAsync";
+  {
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled) return;
+  }
+  // Nothing calls through an open circuit: the call waits for the breaker's trial.
+  if (!trial && shared->breaker->State() != Resilience::CircuitState::Closed) {
+    Park(shared, call, owner);
+    return;
+  }
   std::shared_ptr<analyticspb::Tracker::Stub> stub;
   {
     std::lock_guard lock(shared->mutex);
@@ -198,8 +384,8 @@ void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
             shared->inFlight.insert(&rpc);
           }
           analyticspb::EventResponse reply;
-          grpc::Status status = call->batch ? stub->TrackAll(&rpc, *call->all, &reply)
-                                            : stub->Track(&rpc, *call->single, &reply);
+          grpc::Status status =
+              call->batch ? stub->TrackAll(&rpc, *call->all, &reply) : stub->Track(&rpc, *call->single, &reply);
           {
             std::lock_guard lock(shared->mutex);
             shared->inFlight.erase(&rpc);
@@ -208,9 +394,18 @@ void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
           if (!reply.success()) throw NotAcceptedException();
         },
         context);
+    ReportSuccess(*shared);
     PostToMain(shared, [owner, call] {
       if (auto* self = owner.Get()) self->OnDelivered(*call);
     });
+    if (shared->breaker->State() == Resilience::CircuitState::Closed) {
+      bool waiting;
+      {
+        std::lock_guard lock(shared->mutex);
+        waiting = !shared->parked.empty();
+      }
+      if (waiting) ReleaseParked(shared, owner);
+    }
     return;
   } catch (const RpcException& e) {
     {
@@ -231,14 +426,14 @@ void Attempt(SharedPtr shared, CallPtr call, Engine::Handle<OrvGRPC> owner) {
       return;
     }
     ++call->retry;
-    Log::Instance().Warn(thread + StatusCodeName(e.StatusCode()) + " - " + e.Detail() + " - " + e.what() +
-                             " - Retrying " + InvariantText::Format(call->retry),
-                         operation);
+    const std::string reason = std::string(StatusCodeName(e.StatusCode())) + " - " + e.Detail() + " - " + e.what();
+    ReportFailure(*shared, reason, thread + reason + " - Retrying " + InvariantText::Format(call->retry), operation,
+                  true);
   } catch (const CancelledException&) {
     return;
   } catch (const std::exception& e) {
     ++call->retry;
-    Log::Instance().Warn(thread + e.what(), operation);
+    ReportFailure(*shared, e.what(), thread + e.what(), operation, false);
   }
   ScheduleRetry(shared, call, owner);
 }
@@ -276,7 +471,8 @@ void OrvGRPC::ApplyTransportSettings(const Engine::DataNode& root, TrackerConnec
   for (const auto& [member, field] : members) {
     if (!root.Has(member)) continue;
     auto node = root[member];
-    if (!node.json().is_number_integer() || node.json().get<int64_t>() < 1) node.Fail("must be a whole number of at least 1");
+    if (!node.json().is_number_integer() || node.json().get<int64_t>() < 1)
+      node.Fail("must be a whole number of at least 1");
     into.*field = node.json().get<size_t>();
   }
 }
@@ -301,7 +497,15 @@ void CancelAll(OrvGRPC::Shared& shared) {
 }
 }  // namespace
 
-OrvGRPC::~OrvGRPC() { CancelAll(*_shared); }
+OrvGRPC::~OrvGRPC() {
+  CancelAll(*_shared);
+  std::shared_ptr<CallThreads> threads;
+  {
+    std::lock_guard lock(_shared->mutex);
+    threads = std::move(_shared->callThreads);
+  }
+  if (threads) threads->Stop();
+}
 
 void OrvGRPC::Awake() {
   AutoSingletonComponent::Awake();
@@ -310,6 +514,8 @@ void OrvGRPC::Awake() {
   _sessionEvents.clear();
   _failedEvents.clear();
   _failedIds.clear();
+  _unstored.clear();
+  NotStoredCount().store(0);
   _connection = Connection();
   if (Engine::Resources::Exists(kTransportSettingsAsset)) {
     try {
@@ -324,11 +530,18 @@ void OrvGRPC::Awake() {
     clock = Slot().clock;
   }
   auto& runtime = Engine::Runtime::Current();
+  // The executor's time line: the runtime clock in a simulated run, so breaks last game seconds.
+  if (!clock) clock = std::make_shared<Resilience::TaskPolicyClock>(runtime.Service<Engine::TaskExecutor>());
   Resilience::CircuitBreakerPolicy::Options options;
   options.failuresBeforeBreaking = CircuitBreakerThreshold;
   options.breakDuration = std::chrono::seconds(CircutBreakerTime);
   options.onReset = [](Resilience::Context&) { Log::Instance().Warn("RPC: Closing the circuit", "Awake"); };
-  options.onHalfOpen = [] { Log::Instance().Warn("RPC: Half-open: Next call decides if we continue", "Awake"); };
+  // Once per outage: a long one half-opens every few seconds.
+  options.onHalfOpen = [shared = std::weak_ptr<Shared>(_shared)] {
+    auto alive = shared.lock();
+    if (alive && alive->halfOpenWritten.exchange(true)) return;
+    Log::Instance().Warn("RPC: Half-open: Next call decides if we continue", "Awake");
+  };
   options.clock = clock;
   {
     std::lock_guard lock(_shared->mutex);
@@ -336,6 +549,8 @@ void OrvGRPC::Awake() {
     _shared->executor = &runtime.Service<Engine::TaskExecutor>();
     _shared->dispatcher = runtime.Dispatcher();
     _shared->deadline = _connection.deadline;
+    if (!_connection.framesWaitForCalls && !_shared->callThreads)
+      _shared->callThreads = std::make_shared<CallThreads>(kCallThreads);
     _shared->mainThread = std::this_thread::get_id();
   }
   ConnectToTracker();
@@ -349,17 +564,9 @@ void OrvGRPC::ConnectToTracker() {
   }
   const std::string& host = Data::Settings::Instance().AnalyticsHost;
   if (host.empty()) return;
-  grpc::SslCredentialsOptions tls;  // no client certificate
-  if (!_connection.additionalRootCertificates.empty()) {
-    std::string roots = SystemRootCertificates();
-    if (!roots.empty() && roots.back() != '\n') roots += '\n';
-    tls.pem_root_certs = roots + _connection.additionalRootCertificates;
-  }
-  grpc::ChannelArguments args;
-  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  if (IsLoopback(host)) args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
-  _shared->endpoint = host + ":" + std::to_string(_connection.port);
-  _shared->channel = grpc::CreateCustomChannel(_shared->endpoint, grpc::SslCredentials(tls), args);
+  _shared->endpoint = Internal::GameConfig::TlsEndpoint(host, _connection.port);
+  _shared->channel =
+      Internal::GameConfig::MakeTlsChannel(host, _connection.port, _connection.additionalRootCertificates);
   _shared->stub = analyticspb::Tracker::NewStub(_shared->channel);
 }
 
@@ -437,21 +644,34 @@ void OrvGRPC::Send(const EventPtr& ev) {
   OpenStore();
   if (AlreadySent(*ev)) return;
   _sessionEvents.insert(ev->Id());
-  Store(*ev);
+  Store(ev);
   Engine::StartRoutine(this, SendRoutine(Engine::Handle<OrvGRPC>(this), ev));
 }
 
-void OrvGRPC::Store(const EventBase& ev) {
-  if (!_store) return;
+void OrvGRPC::Store(const EventPtr& ev) {
+  // Events a failing store turned away go in first, in the order they came.
+  if (!_unstored.empty() && _store) {
+    while (!_unstored.empty() && PutStored(*_unstored.front())) _unstored.pop_front();
+    if (_unstored.empty()) {
+      _storeFailing = false;
+      Log::Instance().Warn("Analytics events are stored again", "Send");
+    }
+  }
+  if (!_unstored.empty() || !_store || !PutStored(*ev)) _unstored.push_back(ev);
+  NotStoredCount().store(_unstored.size());
+}
+
+bool OrvGRPC::PutStored(const EventBase& ev) {
   try {
     size_t limit = std::max<size_t>(_connection.maxStoredEvents, 1);
     auto dropped = _store->PutKeepingAtMost(ev.Id(), ToStoredJson(ev), limit);
-    if (dropped.empty()) return;
+    if (dropped.empty()) return true;
     std::unordered_set<std::string> gone;
     for (const auto& id : dropped)
       if (_failedIds.erase(id)) gone.insert(id);
     // The oldest stored are usually the oldest failed: they leave from the front.
-    while (!gone.empty() && !_failedEvents.empty() && gone.erase(_failedEvents.front()->Id())) _failedEvents.pop_front();
+    while (!gone.empty() && !_failedEvents.empty() && gone.erase(_failedEvents.front()->Id()))
+      _failedEvents.pop_front();
     if (!gone.empty())
       _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
                                          [&](const EventPtr& e) { return gone.count(e->Id()) > 0; }),
@@ -460,10 +680,33 @@ void OrvGRPC::Store(const EventBase& ev) {
                              " oldest stored events: at most " + InvariantText::Format(static_cast<int64_t>(limit)) +
                              " are kept",
                          "Send");
+    return true;
   } catch (const std::exception& e) {
-    Log::Instance().Error(std::string("Event ") + ev.Id() + " could not be stored: " + e.what(), "Send");
+    // Said once: a full disk fails every write until it has room again.
+    if (!_storeFailing)
+      Log::Instance().Error(std::string("Analytics events cannot be stored (") + e.what() +
+                                "); they are kept in memory, sent while the game runs and stored when there is room",
+                            "Send");
+    _storeFailing = true;
+    return false;
   }
 }
+
+void OrvGRPC::ForgetUnstored(const std::vector<std::string>& ids) {
+  if (_unstored.empty()) return;
+  std::unordered_set<std::string> gone(ids.begin(), ids.end());
+  _unstored.erase(
+      std::remove_if(_unstored.begin(), _unstored.end(), [&](const EventPtr& e) { return gone.count(e->Id()) > 0; }),
+      _unstored.end());
+  NotStoredCount().store(_unstored.size());
+}
+
+std::atomic<size_t>& OrvGRPC::NotStoredCount() {
+  static std::atomic<size_t> count{0};
+  return count;
+}
+
+size_t OrvGRPC::EventsNotStored() { return NotStoredCount().load(); }
 
 void OrvGRPC::InitFromProtocol() {
   if (!OpenStore()) return;
@@ -472,16 +715,14 @@ void OrvGRPC::InitFromProtocol() {
   // A buffer written as one list by an earlier version moves into the table, element by element.
   if (prefs.HasKey(legacyKey)) {
     const std::string text = prefs.GetString(legacyKey, "");
-    // Bounded before it is read; read keeping member order, which the parameters carry.
-    bool bounded = true;
+    // Bounded, and read keeping member order, which the parameters carry.
+    nlohmann::ordered_json list;
     try {
-      Engine::Json::Parse(text);
+      list = Engine::Json::ParseOrdered(text);
     } catch (const Engine::JsonError& e) {
-      bounded = false;
       Log::Instance().Warn(std::string("The old offline buffer is not readable and stays stored: ") + e.what(),
                            "LoadFailedEventsFromPreviousSession");
     }
-    auto list = bounded ? nlohmann::ordered_json::parse(text, nullptr, false) : nlohmann::ordered_json();
     if (list.is_array()) {
       for (const auto& element : list) {
         try {
@@ -495,31 +736,74 @@ void OrvGRPC::InitFromProtocol() {
       prefs.Delete(legacyKey);
     }
   }
-  std::vector<EventStore::Row> rows;
+  // The rows are read chunk by chunk as they are sent; here only where they end is taken.
   try {
-    rows = _store->LoadAll();
+    _backlogThrough = _store->LastSeq();
+    _backlogAfter = 0;
+    _backlogLeft = _store->Count();
   } catch (const std::exception& e) {
     Log::Instance().Error(std::string("Stored events could not be read: ") + e.what(),
                           "LoadFailedEventsFromPreviousSession");
     return;
   }
-  size_t loaded = 0;
+  if (_backlogLeft == 0) return;
+  Log::Instance().Info(
+      "Loaded " + InvariantText::Format(static_cast<int64_t>(_backlogLeft)) + " in failed requests from offline buffer",
+      "LoadFailedEventsFromPreviousSession");
+}
+
+std::optional<std::deque<OrvGRPC::Chunk>> OrvGRPC::ReadBacklogChunk() {
+  if (!_store || _backlogAfter >= _backlogThrough) return std::nullopt;
+  std::vector<EventStore::Row> rows;
+  try {
+    rows = _store->LoadAfter(_backlogAfter, _backlogThrough, std::max<size_t>(_connection.maxBatchEvents, 1));
+  } catch (const std::exception& e) {
+    Log::Instance().Error(std::string("Stored events could not be read: ") + e.what(),
+                          "LoadFailedEventsFromPreviousSession");
+    rows.clear();
+  }
+  if (rows.empty()) {
+    _backlogAfter = _backlogThrough;
+    _backlogLeft = 0;
+    return std::nullopt;
+  }
+  _backlogAfter = rows.back().seq;
+  _backlogLeft -= std::min(_backlogLeft, rows.size());
+  std::vector<EventPtr> events;
+  std::vector<std::string> expired, unreadable;
   for (const auto& row : rows) {
+    if (row.runs >= kMaxRefusedRuns) {
+      expired.push_back(row.id);
+      continue;
+    }
+    EventPtr ev;
     try {
-      auto ev = FromStoredJson(row.body);
+      ev = FromStoredJson(row.body);
       if (ev->Id() != row.id) throw std::invalid_argument("its id differs from the row's");
-      if (_sessionEvents.insert(ev->Id()).second) {
-        _failedEvents.push_back(ev);
-        _failedIds.insert(ev->Id());
-        ++loaded;
-      }
     } catch (const std::exception& e) {
       Log::Instance().Warn("Skipped stored event " + row.id + ": " + e.what(), "LoadFailedEventsFromPreviousSession");
+      unreadable.push_back(row.id);
+      continue;
     }
+    if (_sessionEvents.insert(ev->Id()).second) events.push_back(ev);
   }
-  Log::Instance().Info("Loaded " + InvariantText::Format(static_cast<int64_t>(loaded)) +
-                           " in failed requests from offline buffer",
-                       "LoadFailedEventsFromPreviousSession");
+  try {
+    if (!expired.empty()) {
+      _store->Remove(expired);
+      Log::Instance().Error("Dropped " + InvariantText::Format(static_cast<int64_t>(expired.size())) +
+                                " stored events that could not be sent in " +
+                                InvariantText::Format(static_cast<int64_t>(kMaxRefusedRuns)) +
+                                " runs: " + JoinIds(expired),
+                            "LoadFailedEventsFromPreviousSession");
+    }
+    _store->CountRun(unreadable);
+  } catch (const std::exception& e) {
+    Log::Instance().Error(std::string("Stored events could not be updated: ") + e.what(),
+                          "LoadFailedEventsFromPreviousSession");
+  }
+  std::deque<Chunk> chunks;
+  AppendChunks(chunks, events);
+  return chunks;
 }
 
 void OrvGRPC::AddFailedEvent(const EventPtr& ev) {
@@ -530,9 +814,9 @@ void OrvGRPC::AddFailedEvent(const EventPtr& ev) {
 
 void OrvGRPC::RemoveFailedEvent(const EventBase& ev) {
   if (!_failedIds.erase(ev.Id())) return;
-  _failedEvents.erase(std::remove_if(_failedEvents.begin(), _failedEvents.end(),
-                                     [&](const EventPtr& e) { return e->Id() == ev.Id(); }),
-                      _failedEvents.end());
+  _failedEvents.erase(
+      std::remove_if(_failedEvents.begin(), _failedEvents.end(), [&](const EventPtr& e) { return e->Id() == ev.Id(); }),
+      _failedEvents.end());
 }
 
 Engine::Routine OrvGRPC::SendRoutine(Engine::Handle<OrvGRPC> self, EventPtr ev) {
@@ -553,24 +837,23 @@ Engine::Routine OrvGRPC::SendRoutine(Engine::Handle<OrvGRPC> self, EventPtr ev) 
   co_yield ready;
   auto* transport = self.Get();
   if (!transport) co_return;
-  if (!transport->_failedEvents.empty()) {
+  const bool backlog = transport->HasBacklog();
+  if (!transport->_failedEvents.empty() || backlog) {
     std::vector<EventPtr> batch(transport->_failedEvents.begin(), transport->_failedEvents.end());
     transport->_failedEvents.clear();
     transport->_failedIds.clear();
-    Log::Instance().Debug("Sending " + InvariantText::Format(static_cast<int64_t>(batch.size())) + " events",
-                          "SendRoutine");
-    transport->SendAllAsync(batch);
+    size_t count = batch.size() + (backlog ? transport->_backlogLeft : 0);
+    Log::Instance().Debug("Sending " + InvariantText::Format(static_cast<int64_t>(count)) + " events", "SendRoutine");
+    transport->SendAllAsync(batch, backlog);
     co_yield Engine::NextFrame;
     transport = self.Get();
     if (!transport) co_return;
-    Log::Instance().Debug("Sent " + InvariantText::Format(static_cast<int64_t>(batch.size())) + " events!",
-                          "SendRoutine");
   }
+  // "Sent" is written when the service has answered the call (OnDelivered).
   transport->SendAsync(ev);
   co_yield Engine::NextFrame;
   transport = self.Get();
   if (!transport) co_return;
-  Log::Instance().Debug("Sent " + ev->EventType(), "SendRoutine");
   transport->RemoveFailedEvent(*ev);
 }
 
@@ -578,7 +861,9 @@ Engine::Routine OrvGRPC::SendRoutine(Engine::Handle<OrvGRPC> self, EventPtr ev) 
 
 analyticspb::Event OrvGRPC::ConvertEvent(EventBase& item) {
   item.SetUserProperties();
-  Log::Instance().Debug("Sending " + item.EventType() + " " + ToDebugJson(item), "ConvertEvent");
+  // The debug text costs more than the conversion: made only when it is written.
+  if (Log::Instance().LevelValue() >= static_cast<int>(Components::LogLevel::Debug))
+    Log::Instance().Debug("Sending " + item.EventType() + " " + ToDebugJson(item), "ConvertEvent");
   analyticspb::Event wire;
   wire.set_id(ValidUtf8(item.Id()));
   wire.set_type(ValidUtf8(item.EventType()));
@@ -618,23 +903,33 @@ void OrvGRPC::SendAsync(const EventPtr& ev) {
   StartCall(std::move(chunk), nullptr);
 }
 
-void OrvGRPC::SendAllAsync(const std::vector<EventPtr>& events) {
+void OrvGRPC::AppendChunks(std::deque<Chunk>& chunks, const std::vector<EventPtr>& events) {
   // Chunks of bounded count and size; they go one after another, in order.
   size_t maxEvents = std::max<size_t>(_connection.maxBatchEvents, 1);
-  auto chunks = std::make_shared<std::deque<Chunk>>();
   size_t bytes = 0;
+  bool fresh = true;
   for (const auto& ev : events) {
     analyticspb::Event converted = ConvertEvent(*ev);
     size_t size = converted.ByteSizeLong();
-    if (chunks->empty() || chunks->back().events.size() >= maxEvents ||
-        bytes + size > _connection.maxBatchBytes) {
-      chunks->emplace_back();
+    if (fresh || chunks.back().events.size() >= maxEvents || bytes + size > _connection.maxBatchBytes) {
+      chunks.emplace_back();
       bytes = 0;
+      fresh = false;
     }
-    chunks->back().events.push_back(ev);
-    chunks->back().wire.push_back(std::move(converted));
+    chunks.back().events.push_back(ev);
+    chunks.back().wire.push_back(std::move(converted));
     bytes += size;
   }
+}
+
+void OrvGRPC::SendAllAsync(const std::vector<EventPtr>& events, bool withBacklog) {
+  auto chunks = std::make_shared<std::deque<Chunk>>();
+  if (withBacklog) {
+    // The stored rows of earlier runs go first, read as their turn comes.
+    _backlogSending = true;
+    chunks->emplace_back().fromStore = true;
+  }
+  AppendChunks(*chunks, events);
   if (chunks->empty()) return;
   Chunk first = std::move(chunks->front());
   chunks->pop_front();
@@ -642,6 +937,21 @@ void OrvGRPC::SendAllAsync(const std::vector<EventPtr>& events) {
 }
 
 void OrvGRPC::StartCall(Chunk chunk, std::shared_ptr<std::deque<Chunk>> next) {
+  if (chunk.fromStore) {
+    auto read = ReadBacklogChunk();
+    if (!next) next = std::make_shared<std::deque<Chunk>>();
+    if (read) {
+      next->emplace_front().fromStore = true;
+      for (auto it = read->rbegin(); it != read->rend(); ++it) next->push_front(std::move(*it));
+    } else {
+      _backlogSending = false;
+    }
+    if (next->empty()) return;
+    Chunk first = std::move(next->front());
+    next->pop_front();
+    StartCall(std::move(first), next);
+    return;
+  }
   auto call = std::make_shared<Call>();
   call->batch = chunk.batch;
   call->next = std::move(next);
@@ -661,11 +971,15 @@ void OrvGRPC::StartCall(Chunk chunk, std::shared_ptr<std::deque<Chunk>> next) {
     noEndpoint = !_shared->stub;
   }
   // Without an endpoint the events stay stored for a run that has one.
-  if (noEndpoint) return;
+  if (noEndpoint) {
+    if (call->next) _backlogSending = false;
+    return;
+  }
   ++_inFlightCalls;
   auto shared = _shared;
   Engine::Handle<OrvGRPC> owner(this);
-  _shared->executor->Post([shared, call, owner] { Attempt(shared, call, owner); });
+  std::lock_guard lock(_shared->mutex);
+  DispatchLocked(*_shared, [shared, call, owner] { Attempt(shared, call, owner); });
 }
 
 void OrvGRPC::OnCallEnded(const Call& call) {
@@ -678,6 +992,12 @@ void OrvGRPC::OnCallEnded(const Call& call) {
 
 void OrvGRPC::OnDelivered(const Call& call) {
   OnCallEnded(call);
+  if (call.batch)
+    Log::Instance().Debug("Sent " + InvariantText::Format(static_cast<int64_t>(call.ids.size())) + " events!",
+                          "SendRoutine");
+  else if (!call.events.empty())
+    Log::Instance().Debug("Sent " + call.events.front()->EventType(), "SendRoutine");
+  ForgetUnstored(call.ids);
   if (!_store) return;
   try {
     _store->Remove(call.ids);
@@ -689,10 +1009,17 @@ void OrvGRPC::OnDelivered(const Call& call) {
 
 void OrvGRPC::OnRejected(const Call& call, const std::string& reason) {
   OnCallEnded(call);
-  Log::Instance().Error("The tracking service rejected " + InvariantText::Format(static_cast<int64_t>(call.ids.size())) +
-                            " events for good (" + reason + "); dropped: " + JoinIds(call.ids),
+  Log::Instance().Error("The tracking service rejected " +
+                            InvariantText::Format(static_cast<int64_t>(call.ids.size())) + " events for good (" +
+                            reason + "); dropped: " + JoinIds(call.ids),
                         call.batch ? "SendAllAsync" : "SendAsync");
-  if (_store) _store->Remove(call.ids);
+  ForgetUnstored(call.ids);
+  try {
+    if (_store) _store->Remove(call.ids);
+  } catch (const std::exception& e) {
+    Log::Instance().Error(std::string("Rejected events could not be removed from the store: ") + e.what(),
+                          call.batch ? "SendAllAsync" : "SendAsync");
+  }
 }
 
 void OrvGRPC::OnTooLarge(const Call& call) {
@@ -702,6 +1029,12 @@ void OrvGRPC::OnTooLarge(const Call& call) {
     Log::Instance().Warn("The tracking service found event " + JoinIds(call.ids) +
                              " too large or over its quota; it stays stored for the next run",
                          call.batch ? "SendAllAsync" : "SendAsync");
+    // Refused in this many runs, it is dropped: it would go at every start forever.
+    try {
+      if (_store) _store->CountRun(call.ids);
+    } catch (const std::exception& e) {
+      Log::Instance().Error(std::string("Stored events could not be updated: ") + e.what(), "SendAllAsync");
+    }
     OnCallEnded(call);
     return;
   }

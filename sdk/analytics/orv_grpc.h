@@ -10,13 +10,17 @@
 // with an error line, and a chunk the service finds too large: it is split, and a lone event it
 // still refuses stays stored for the next run. At quit the calls in flight are cancelled; their events stay stored.
 //
-// Main thread, except the calls: they run on the engine's task executor, and their outcomes come
-// back through the main-thread dispatcher.
+// Main thread, except the calls: they run on threads of the transport's own (or the engine's task
+// executor, see TrackerConnection::framesWaitForCalls), and their outcomes come back through the
+// main-thread dispatcher. Retry and breaker waits are the executor's, in game seconds.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -46,6 +50,11 @@ struct TrackerConnection {
   size_t maxBatchBytes = 1024 * 1024;
   // Past this many stored events the oldest are dropped.
   size_t maxStoredEvents = 10000;
+  // False: the calls run on the transport's own threads, so no frame of a simulated (headless)
+  // run waits for an analytics answer; their outcomes reach the main thread when they come.
+  // True: they run on the engine's task executor, and each simulated frame waits for the calls
+  // it started (tests that step frames and expect the answers in them).
+  bool framesWaitForCalls = false;
 };
 
 class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
@@ -53,6 +62,7 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   static constexpr int CircuitBreakerThreshold = 3;
   static constexpr int RetryWaitTime = 3;
   static constexpr int CircutBreakerTime = 5;
+  static constexpr size_t kCallThreads = 4;
 
   // Process-wide; read by the creation step.
   static void SetConnection(TrackerConnection connection);
@@ -75,7 +85,8 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   // Takes one event for sending; an id taken before (also in an earlier run, while still stored)
   // is dropped. From another thread the event is handed to the main thread first.
   void Send(const EventPtr& ev);
-  // Loads the stored events of earlier runs into the failed list. Loading never deletes.
+  // Takes note of the stored events of earlier runs; they are read chunk by chunk as they are
+  // sent, before the failed list. Loading never deletes.
   void InitFromProtocol();
   // Cancels the calls and their retries and shuts the channel down; nothing reconnects.
   void DisconnectFromTracker();
@@ -85,6 +96,15 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
 
   // Introspection.
   const std::deque<EventPtr>& FailedEvents() const { return _failedEvents; }
+  // Stored events of earlier runs not read for sending yet.
+  size_t BacklogCount() const { return _backlogLeft; }
+  EventStore* StoreForTesting() { return _store.get(); }
+
+  // Events the store could not take (a full disk) that are not delivered yet: they live in
+  // memory only. Process-wide; an app reads it at exit to say they are lost.
+  static size_t EventsNotStored();
+  // A stored event the service refused as too large in this many runs is dropped.
+  static constexpr int kMaxRefusedRuns = 3;
   size_t StoredCount() const { return _store ? _store->Count() : 0; }
   size_t CallsInFlight() const { return _inFlightCalls; }
   const std::shared_ptr<Platform::Resilience::CircuitBreakerPolicy>& CircuitBreaker() const;
@@ -104,11 +124,17 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   bool AlreadySent(const EventBase& ev) const;
   void AddFailedEvent(const EventPtr& ev);
   void RemoveFailedEvent(const EventBase& ev);
-  void Store(const EventBase& ev);
+  void Store(const EventPtr& ev);
+  bool PutStored(const EventBase& ev);
+  void ForgetUnstored(const std::vector<std::string>& ids);
+  static std::atomic<size_t>& NotStoredCount();
+  bool HasBacklog() const { return !_backlogSending && _backlogAfter < _backlogThrough; }
+  std::optional<std::deque<Chunk>> ReadBacklogChunk();
+  void AppendChunks(std::deque<Chunk>& chunks, const std::vector<EventPtr>& events);
   EventStore* OpenStore();
   // Starts one call; a batch is cut into chunks first.
   void SendAsync(const EventPtr& ev);
-  void SendAllAsync(const std::vector<EventPtr>& events);
+  void SendAllAsync(const std::vector<EventPtr>& events, bool withBacklog = false);
   void StartCall(Chunk chunk, std::shared_ptr<std::deque<Chunk>> next);
   void OnCallEnded(const Call& call);
 
@@ -119,6 +145,14 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   std::unordered_set<std::string> _failedIds;
   std::unordered_set<std::string> _sessionEvents;
   size_t _inFlightCalls = 0;
+  // Events the store turned away, oldest first; written again before the next event.
+  std::deque<EventPtr> _unstored;
+  bool _storeFailing = false;
+  // The stored rows of earlier runs: sequence numbers after `_backlogAfter` up to `_backlogThrough`.
+  int64_t _backlogAfter = 0;
+  int64_t _backlogThrough = 0;
+  size_t _backlogLeft = 0;
+  bool _backlogSending = false;
   TrackerConnection _connection;
 };
 

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -48,7 +56,8 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
       auto ev = Generic("offline_" + std::to_string(i));
       raised.push_back(ev->Id());
       transport.Send(ev);
-      EXPECT_EQ(CountLines(log, "[DEBUG]Orv/SendRoutine: Found " + std::to_string(i + 1) + " failed events. Saving..."), 1u);
+      EXPECT_EQ(CountLines(log, "[DEBUG]Orv/SendRoutine: Found " + std::to_string(i + 1) + " failed events. Saving..."),
+                1u);
     }
     EXPECT_EQ(transport.StoredCount(), raised.size());
     Frames(3);
@@ -61,7 +70,8 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
     EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sending " + std::to_string(c.offline) + " events"));
     EXPECT_FALSE(log.Contains("[DEBUG]Orv/SendRoutine: Sent online"));
     Frame();
-    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent " + std::to_string(c.offline) + " events!"));
+    // Written once the service has answered a chunk.
+    EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent " + std::to_string(c.chunks.front()) + " events!"));
     Frame();
     EXPECT_TRUE(log.Contains("[DEBUG]Orv/SendRoutine: Sent online"));
     Frames(3);
@@ -79,7 +89,9 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
     // A lone batch reaches the service before the single event started a frame later.
     auto calls = backend.Calls();
     ASSERT_FALSE(calls.empty());
-    if (c.chunks.size() == 1) EXPECT_EQ(calls.back().rpc, Rpc::Track);
+    if (c.chunks.size() == 1) {
+      EXPECT_EQ(calls.back().rpc, Rpc::Track);
+    }
     EXPECT_EQ(transport.StoredCount(), 0u);
     EXPECT_TRUE(transport.FailedEvents().empty());
   }
@@ -119,7 +131,8 @@ TEST_F(TransportTest, StoredEventsOfAnEarlierRunAreLoadedAndDeliveredAndTheirIds
   Engine::LogCapture log;
   auto& transport = MakeTransport();
   transport.InitFromProtocol();
-  EXPECT_TRUE(log.Contains("[INFO]Orv/LoadFailedEventsFromPreviousSession: Loaded 2 in failed requests from offline buffer"));
+  EXPECT_TRUE(
+      log.Contains("[INFO]Orv/LoadFailedEventsFromPreviousSession: Loaded 2 in failed requests from offline buffer"));
   // Loading deletes nothing.
   EXPECT_EQ(transport.StoredCount(), 2u);
   // An event of the earlier run handed in again is a duplicate.
@@ -191,19 +204,28 @@ TEST_F(TransportTest, TheBreakerOpensAfterThreeFailuresRefusesThenLetsOneTrialTh
   EXPECT_NEAR(offsets[1], 3, 0.6);
   EXPECT_NEAR(offsets[2], 6, 0.6);
   EXPECT_NEAR(offsets[3], 12, 0.6);
+  // The same failure is written once, and its count when calls succeed again; nothing was
+  // refused by the open circuit, as nothing called through it.
   size_t rpcWarnings = 0, refusals = 0;
   for (const auto& line : log.Lines()) {
     if (line.find("RPC: Exception: UNAVAILABLE - down - ") != std::string::npos) ++rpcWarnings;
-    if (line.find("RPC: Exception: The circuit is open") != std::string::npos) ++refusals;
+    if (line.find("The circuit is open") != std::string::npos) ++refusals;
   }
-  EXPECT_EQ(rpcWarnings, 3u);
-  EXPECT_EQ(refusals, 1u);
-  for (const char* retry : {" - Retrying 1", " - Retrying 2", " - Retrying 3", "Exception: The circuit is open"}) {
-    bool found = false;
-    for (const auto& line : log.Lines(Engine::LogLevel::Warning))
-      if (line.rfind("[WARN]Orv/SendAsync: [", 0) == 0 && line.find(retry) != std::string::npos) found = true;
-    EXPECT_TRUE(found) << retry;
+  EXPECT_EQ(rpcWarnings, 2u);
+  EXPECT_EQ(refusals, 0u);
+  bool first = false, repeated = false;
+  for (const auto& line : log.Lines(Engine::LogLevel::Warning)) {
+    if (line.rfind("[WARN]Orv/SendAsync: [", 0) == 0 && line.find("UNAVAILABLE - down - ") != std::string::npos &&
+        line.find(" - Retrying 1") != std::string::npos)
+      first = true;
+    if (line.rfind("[WARN]Orv/SendAsync: RPC: Exception: UNAVAILABLE - down - ", 0) == 0 &&
+        line.find(" - repeated 2 times") != std::string::npos)
+      repeated = true;
   }
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(repeated);
+  EXPECT_EQ(CountLines(log, "[WARN]Orv/SendAsync: The tracking service at " + transport.Endpoint() + " answers again"),
+            1u);
   EXPECT_EQ(CountLines(log, "[WARN]Orv/Awake: RPC: Half-open: Next call decides if we continue"), 1u);
   EXPECT_EQ(CountLines(log, "[WARN]Orv/Awake: RPC: Closing the circuit"), 1u);
   EXPECT_EQ(transport.StoredCount(), 0u);
@@ -313,13 +335,24 @@ TEST_F(TransportTest, TheStoreIsBoundedAndUnreadableRowsAreSkippedAlone) {
     store->Put("broken", "{not json");
     store->Put("stranger", R"({"$type":"SomethingElse","event_id":"stranger"})");
   }
+  connection.maxStoredEvents = 100;
+  OrvGRPC::SetConnection(connection);
+  Platform::Reachability::ForceOnline();
   Restart();
   auto& transport = MakeTransport();
   transport.InitFromProtocol();
-  EXPECT_EQ(transport.FailedEvents().size(), 3u);
+  // The rows are read as they are sent: the unreadable ones are skipped then, alone.
+  EXPECT_TRUE(log.Contains("Loaded 5 in failed requests from offline buffer"));
+  EXPECT_EQ(transport.BacklogCount(), 5u);
+  ConfigDone();
+  transport.Send(Generic("now"));
+  Frames(3);
   EXPECT_TRUE(log.Contains("Skipped stored event broken: "));
   EXPECT_TRUE(log.Contains("Skipped stored event stranger: "));
-  EXPECT_TRUE(log.Contains("Loaded 3 in failed requests from offline buffer"));
+  Ids delivered;
+  for (const auto& batch : IdsOf(Rpc::TrackAll)) delivered.insert(delivered.end(), batch.begin(), batch.end());
+  EXPECT_EQ(delivered.size(), 3u);
+  EXPECT_EQ(transport.StoredCount(), 2u);
 }
 
 TEST_F(TransportTest, AnEventFromAnotherThreadIsHandedToTheMainThreadAndSent) {
@@ -380,14 +413,13 @@ TEST_F(TransportTest, AtQuitTheCallInFlightIsCancelledAndItsEventStaysStored) {
   ASSERT_EQ(rows.size(), 1u);
 }
 
-
 TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementByElement) {
   using Internal::Utils::Constants;
   ExtraParameters extras = {{"zeta", int32_t{1}}, {"alpha", std::string("two")}};
   auto first = std::make_shared<Events::GenericEventWithParams>("old_first", &extras);
   auto second = Generic("old_second");
-  const std::string list = "[" + ToStoredJson(*first) + R"(,7,{"$type":"NoSuchEvent","event_id":"x"},)" +
-                           ToStoredJson(*second) + "]";
+  const std::string list =
+      "[" + ToStoredJson(*first) + R"(,7,{"$type":"NoSuchEvent","event_id":"x"},)" + ToStoredJson(*second) + "]";
   struct Case {
     const char* name;
     std::string stored;
@@ -406,8 +438,13 @@ TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementB
     auto& transport = MakeTransport();
     transport.InitFromProtocol();
     Ids failed;
-    for (const auto& ev : transport.FailedEvents()) failed.push_back(ev->Id());
+    std::vector<EventPtr> stored;
+    for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) {
+      failed.push_back(row.id);
+      stored.push_back(FromStoredJson(row.body));
+    }
     EXPECT_EQ(failed, c.loaded);
+    EXPECT_EQ(transport.BacklogCount(), c.loaded.size());
     EXPECT_EQ(transport.StoredCount(), c.loaded.size());
     EXPECT_EQ(Engine::PlayerPrefs::HasKey(Constants::EventDatagRPC), c.keyStays);
     if (c.keyStays) {
@@ -419,14 +456,13 @@ TEST_F(TransportTest, AnOfflineBufferOfAnEarlierVersionMovesIntoTheStoreElementB
         if (line.find("Skipped an unreadable element of the old offline buffer") != std::string::npos) ++skipped;
       EXPECT_EQ(skipped, 2u);
       // The parameters keep their order.
-      const auto& data = transport.FailedEvents().front()->EventData();
+      const auto& data = stored.front()->EventData();
       std::vector<std::string> keys;
       for (const auto& [key, value] : data) keys.push_back(key);
       EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha"}));
     }
   }
 }
-
 
 TEST_F(TransportTest, AtQuitWhileTheChannelIsStillConnectingItsStateIsNamedAndTheEventStaysStored) {
   // A peer that takes the connection and never answers the TLS handshake.
@@ -449,7 +485,6 @@ TEST_F(TransportTest, AtQuitWhileTheChannelIsStillConnectingItsStateIsNamedAndTh
   runtime->Service<Engine::TaskExecutor>().Flush(5.0);
   EXPECT_EQ(EventStore::Open(prefsPath)->LoadAll().size(), 1u);
 }
-
 
 TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoesInTheNextRun) {
   auto connection = OrvGRPC::Connection();
@@ -490,7 +525,6 @@ TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoes
   EXPECT_EQ(IdsOf(Rpc::TrackAll), std::vector<Ids>{{raised[1]}});
   EXPECT_EQ(transport.StoredCount(), 0u);
 }
-
 
 TEST_F(TransportTest, TheBoundsAreSettingsOfTheTransportsDataAsset) {
   // The repository's asset holds the built-in values.
@@ -542,7 +576,6 @@ TEST_F(TransportTest, TheBoundsAreSettingsOfTheTransportsDataAsset) {
   EXPECT_EQ(transport.StoredCount(), 2u);
 }
 
-
 TEST(EventStoreTest, AnEventPastTheBoundGoesInWithTheOldestDroppedInOneStep) {
   auto store = EventStore::Open(":memory:");
   struct Step {
@@ -565,6 +598,338 @@ TEST(EventStoreTest, AnEventPastTheBoundGoesInWithTheOldestDroppedInOneStep) {
     EXPECT_EQ(left, s.left);
     EXPECT_EQ(store->Count(), s.left.size());
   }
+}
+
+}  // namespace
+}  // namespace Orv::Analytics
+
+namespace Orv::Analytics {
+namespace {
+
+using Testing::AnalyticsBackendTest;
+using Tools::Rpc;
+using Ids = std::vector<std::string>;
+
+class DeliveryTest : public AnalyticsBackendTest {
+ protected:
+  static size_t LinesWith(const Engine::LogCapture& log, const std::string& part) {
+    size_t n = 0;
+    for (const auto& line : log.Lines())
+      if (line.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  Ids AllTrackAllIds() const {
+    Ids ids;
+    for (const auto& batch : IdsOf(Rpc::TrackAll)) ids.insert(ids.end(), batch.begin(), batch.end());
+    return ids;
+  }
+};
+
+TEST_F(DeliveryTest, AProcessKilledBetweenReceiptAndAcknowledgementSendsTheSameIdsAgainAndTheServiceTakesThemOnce) {
+  // The service takes the events when the call arrives and answers 300 ms later: the process dies
+  // in between, so no acknowledgement reaches its store.
+  backend.SetAnswer(Rpc::TrackAll, Accepted(true).After(std::chrono::milliseconds(300)));
+  backend.SetAnswer(Rpc::Track, Accepted(true).After(std::chrono::milliseconds(300)));
+  const std::string roots = (folder.Path() / "roots.pem").string();
+  std::ofstream(roots) << backend.RootCertificatePem();
+  std::vector<std::string> args = {
+      KILL_HELPER_PROGRAM, prefsPath, "4", assetDir.string(), std::to_string(backend.Port()), roots};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  const bool called = backend.WaitForCalls(Rpc::TrackAll, 1, std::chrono::seconds(30));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(called);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  const Ids first = AllTrackAllIds();
+  ASSERT_EQ(first.size(), 4u);
+  Ids stored;
+  for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) stored.push_back(row.id);
+  EXPECT_EQ(Ids(stored.begin(), stored.begin() + 4), first);
+
+  backend.ClearCalls();
+  Accept(true);
+  const size_t repeatsBefore = backend.RepeatedEvents();
+  Restart();
+  auto& transport = MakeTransport();
+  transport.InitFromProtocol();
+  ConfigDone();
+  auto after = Generic("after_restart");
+  transport.Send(after);
+  Frames(4);
+  // The second delivery carries the same ids; the service counts each event once.
+  const Ids second = AllTrackAllIds();
+  ASSERT_GE(second.size(), 4u);
+  EXPECT_EQ(Ids(second.begin(), second.begin() + 4), first);
+  EXPECT_GE(backend.RepeatedEvents() - repeatsBefore, 4u);
+  Ids accepted = backend.AcceptedEventIds();
+  std::set<std::string> distinct(accepted.begin(), accepted.end());
+  EXPECT_EQ(distinct.size(), accepted.size());
+  for (const auto& id : first) EXPECT_EQ(std::count(accepted.begin(), accepted.end(), id), 1) << id;
+  EXPECT_EQ(std::count(accepted.begin(), accepted.end(), after->Id()), 1);
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+TEST_F(DeliveryTest, WithoutABackendHostNothingSaysSentAndTheEventsStayStored) {
+  WriteSettings({{"AnalyticsHost", ""}, {"LogLevel", "Debug"}});
+  Restart();
+  Engine::LogCapture log;
+  auto& transport = MakeTransport();
+  ConfigDone();
+  for (int i = 0; i < 21; ++i) transport.Send(Generic("e" + std::to_string(i)));
+  Frames(5);
+  EXPECT_EQ(backend.Calls().size(), 0u);
+  EXPECT_EQ(transport.StoredCount(), 21u);
+  EXPECT_EQ(LinesWith(log, "Orv/SendRoutine: Sent "), 0u);
+}
+
+TEST_F(DeliveryTest, TheLoadLineIsWrittenOnlyWhenStoredEventsWereFound) {
+  for (int stored : {0, 2}) {
+    SCOPED_TRACE(stored);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    {
+      auto store = EventStore::Open(prefsPath);
+      for (int i = 0; i < stored; ++i) store->Put("s" + std::to_string(i), ToStoredJson(*Generic("s")));
+    }
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    transport.InitFromProtocol();
+    EXPECT_EQ(LinesWith(log, "in failed requests from offline buffer"), stored ? 1u : 0u);
+    if (stored) {
+      EXPECT_TRUE(log.Contains(
+          "[INFO]Orv/LoadFailedEventsFromPreviousSession: Loaded 2 in failed requests from offline buffer"));
+    }
+  }
+}
+
+TEST_F(DeliveryTest, TheBreakerCountsGameSecondsWhenNoClockIsGiven) {
+  OrvGRPC::SetPolicyClock(nullptr);
+  Restart();
+  backend.Fail(Rpc::Track, grpc::StatusCode::UNAVAILABLE, "down");
+  auto& transport = MakeTransport();
+  ConfigDone();
+  transport.Send(Generic("late"));
+  double start = clock->Now();
+  while (clock->Now() - start < 7) Frame(0.5);
+  ASSERT_EQ(backend.CallCount(Rpc::Track), 3u);
+  EXPECT_EQ(transport.CircuitBreaker()->State(), Platform::Resilience::CircuitState::Open);
+  // Five game seconds after the third failure the breaker lets its trial through.
+  Accept(true);
+  while (clock->Now() - start < 13) Frame(0.5);
+  EXPECT_EQ(backend.CallCount(Rpc::Track), 4u);
+  EXPECT_EQ(transport.CircuitBreaker()->State(), Platform::Resilience::CircuitState::Closed);
+  EXPECT_EQ(transport.StoredCount(), 0u);
+}
+
+TEST_F(DeliveryTest, WithTheServiceDownEventsMakeOneCallPerBreakAndALineOnlyWhenTheFailureChanges) {
+  struct Case {
+    const char* name;
+    Components::LogLevel level;
+    size_t maxWarnings;
+  };
+  const Case cases[] = {{"debug", Components::LogLevel::Debug, 6}, {"default", Components::LogLevel::Error, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.ClearCalls();
+    backend.Fail(Rpc::Track, grpc::StatusCode::UNAVAILABLE, "down");
+    backend.Fail(Rpc::TrackAll, grpc::StatusCode::UNAVAILABLE, "down");
+    Restart();
+    Components::Log::Instance().SetLogLevel(c.level);
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    ConfigDone();
+    // One event a game second for a minute.
+    Ids raised;
+    for (int i = 0; i < 60; ++i) {
+      auto ev = Generic("down_" + std::to_string(i));
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+      Frames(2, 0.5);
+    }
+    // Three failures, then one trial per break of five seconds plus the wait for it.
+    EXPECT_LE(backend.CallCount(Rpc::Track) + backend.CallCount(Rpc::TrackAll), 3u + 60u / 5u);
+    const std::string unreachable = "[WARN]Orv/SendAsync: The tracking service at " + transport.Endpoint() +
+                                    " cannot be reached (UNAVAILABLE - down";
+    EXPECT_EQ(LinesWith(log, unreachable), 1u);
+    EXPECT_LE(log.Lines(Engine::LogLevel::Warning).size(), c.maxWarnings)
+        << ::testing::PrintToString(log.Lines(Engine::LogLevel::Warning));
+    Accept(true);
+    Frames(40, 0.5);
+    EXPECT_EQ(LinesWith(log, " answers again"), 1u);
+    EXPECT_EQ(transport.StoredCount(), 0u);
+    Ids delivered;
+    for (const auto& call : IdsOf(Rpc::Track)) delivered.insert(delivered.end(), call.begin(), call.end());
+    std::set<std::string> got(delivered.begin(), delivered.end());
+    for (const auto& id : raised) EXPECT_TRUE(got.count(id)) << id;
+    EXPECT_LE(log.Lines(Engine::LogLevel::Warning).size(), c.maxWarnings + 2);
+    if (c.level == Components::LogLevel::Error) {
+      EXPECT_EQ(log.Lines(Engine::LogLevel::Warning).size(), 2u);
+    }
+  }
+}
+
+TEST_F(DeliveryTest, EventsAFullStoreTurnsAwayStayInMemoryAreSentAndStoredOnceThereIsRoom) {
+  for (bool room : {false, true}) {
+    SCOPED_TRACE(room ? "room again before going online" : "still full when online");
+    backend.ClearCalls();
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    ConfigDone();
+    Platform::Reachability::ForceOffline();
+    Ids raised;
+    auto raise = [&](const std::string& name) {
+      auto ev = Generic(name);
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+    };
+    raise("before");
+    ASSERT_NE(transport.StoreForTesting(), nullptr);
+    transport.StoreForTesting()->SetMaxPageCount(1);  // no page more than it has now
+    for (int i = 0; i < 30; ++i) raise("full_" + std::to_string(i));
+    ASSERT_GT(OrvGRPC::EventsNotStored(), 0u);
+    EXPECT_EQ(LinesWith(log, "Analytics events cannot be stored (Analytics event store: database or disk is full)"), 1u)
+        << ::testing::PrintToString(log.Lines(Engine::LogLevel::Error));
+    EXPECT_EQ(transport.StoredCount() + OrvGRPC::EventsNotStored(), raised.size());
+    if (room) {
+      transport.StoreForTesting()->SetMaxPageCount(1 << 20);
+      raise("room");
+      EXPECT_EQ(OrvGRPC::EventsNotStored(), 0u);
+      EXPECT_EQ(transport.StoredCount(), raised.size());
+      EXPECT_TRUE(log.Contains("[WARN]Orv/Send: Analytics events are stored again"));
+    }
+    Platform::Reachability::ForceOnline();
+    auto online = Generic("online");
+    transport.Send(online);
+    Frames(6);
+    Ids delivered = AllTrackAllIds();
+    EXPECT_EQ(delivered, raised);
+    EXPECT_EQ(OrvGRPC::EventsNotStored(), 0u);
+  }
+}
+
+TEST_F(DeliveryTest, AnEventTheServiceAlwaysRefusesAsTooLargeIsDroppedAfterItsRuns) {
+  backend.Fail(Rpc::TrackAll, grpc::StatusCode::RESOURCE_EXHAUSTED, "too large");
+  std::string big;
+  for (int run = 1; run <= OrvGRPC::kMaxRefusedRuns + 1; ++run) {
+    SCOPED_TRACE(run);
+    backend.ClearCalls();
+    Restart();
+    Engine::LogCapture log;
+    auto& transport = MakeTransport();
+    transport.InitFromProtocol();
+    ConfigDone();
+    if (run == 1) {
+      Platform::Reachability::ForceOffline();
+      auto ev = Generic("big");
+      big = ev->Id();
+      transport.Send(ev);
+      Platform::Reachability::ForceOnline();
+    }
+    transport.Send(Generic("run"));
+    Frames(4);
+    const bool dropped = run > OrvGRPC::kMaxRefusedRuns;
+    EXPECT_EQ(AllTrackAllIds(), dropped ? Ids{} : Ids{big});
+    EXPECT_EQ(log.Contains("[ERROR]Orv/LoadFailedEventsFromPreviousSession: Dropped 1 stored events that could not "
+                           "be sent in 3 runs: " +
+                           big),
+              dropped);
+    EXPECT_EQ(EventStore::Open(prefsPath)->Contains(big), !dropped);
+  }
+}
+
+TEST(EventStoreTest, ARowNumberedAtTheEndOfTheSequenceStopsNoLaterWrite) {
+  Tools::TemporaryFolder folder;
+  const std::string path = (folder.Path() / "events.sqlite").string();
+  auto writeLast = [&] {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "INSERT INTO analytics_events (seq, id, body) VALUES (9223372036854775807, 'last', '{}')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  };
+  for (bool whileOpen : {false, true}) {
+    SCOPED_TRACE(whileOpen ? "written while the store is open" : "written before it opens");
+    std::filesystem::remove(path);
+    EventStore::Open(path)->Put("a", "{}");
+    std::unique_ptr<EventStore> store;
+    if (whileOpen) {
+      store = EventStore::Open(path);
+      writeLast();
+    } else {
+      writeLast();
+      store = EventStore::Open(path);
+    }
+    for (const char* id : {"b", "c"}) EXPECT_TRUE(store->Put(id, "{}")) << id;
+    Ids order;
+    for (const auto& row : store->LoadAll()) order.push_back(row.id);
+    EXPECT_EQ(order, (Ids{"a", "last", "b", "c"}));
+    EXPECT_LT(store->LastSeq(), EventStore::kRenumberAbove);
+  }
+}
+
+}  // namespace
+}  // namespace Orv::Analytics
+
+namespace Orv::Analytics {
+namespace {
+
+class HeadlessDeliveryTest : public Testing::AnalyticsBackendTest {};
+
+TEST_F(HeadlessDeliveryTest, ASimulatedFrameDoesNotWaitForAnAnalyticsCallAndItsAnswerStillArrives) {
+  auto& tasks = runtime->Service<Engine::TaskExecutor>();
+  tasks.SetSettleTimeout(0.5);
+  struct Case {
+    const char* name;
+    bool framesWait;
+  };
+  for (const Case c : {Case{"calls on the transport's threads", false}, Case{"calls on the executor", true}}) {
+    SCOPED_TRACE(c.name);
+    backend.ClearCalls();
+    auto connection = OrvGRPC::Connection();
+    connection.framesWaitForCalls = c.framesWait;
+    OrvGRPC::SetConnection(connection);
+    Restart();
+    runtime->Service<Engine::TaskExecutor>().SetSettleTimeout(0.5);
+    backend.Hang(Tools::Rpc::Track);
+    auto& transport = MakeTransport();
+    ConfigDone();
+    transport.Send(Generic("unanswered"));
+    Frame();
+    ASSERT_TRUE(backend.WaitForCalls(Tools::Rpc::Track, 1, std::chrono::seconds(10)));
+    // A frame settles only what it waits for: a held call keeps it from settling only on the executor.
+    EXPECT_EQ(runtime->Service<Engine::TaskExecutor>().Settle(), !c.framesWait);
+    EXPECT_EQ(transport.CallsInFlight(), 1u);
+    transport.OnApplicationQuit();
+    Accept(true);
+  }
+  // An answer that comes later still reaches the main thread and removes the event.
+  backend.ClearCalls();
+  auto connection = OrvGRPC::Connection();
+  connection.framesWaitForCalls = false;
+  OrvGRPC::SetConnection(connection);
+  std::filesystem::remove(prefsPath);
+  Restart();
+  backend.SetAnswer(Tools::Rpc::Track, Accepted(true).After(std::chrono::milliseconds(200)));
+  auto& transport = MakeTransport();
+  ConfigDone();
+  transport.Send(Generic("answered_later"));
+  // Frames go on while the call is out; the guard only bounds a broken run.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (transport.StoredCount() != 0 && std::chrono::steady_clock::now() < guard) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(transport.StoredCount(), 0u);
+  EXPECT_EQ(backend.CallCount(Tools::Rpc::Track), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/bounded_json.h"
+
 namespace Orv::Analytics {
 
 namespace {
@@ -59,8 +61,13 @@ std::string UserData::ToJson() const {
 }
 
 UserData UserData::FromJson(const std::string& text) {
-  json object = json::parse(text, nullptr, false);
-  if (object.is_discarded() || !object.is_object()) throw std::invalid_argument("the user record is no JSON object");
+  json object;
+  try {
+    object = Engine::Json::Parse(text);
+  } catch (const Engine::JsonError& e) {
+    throw std::invalid_argument(std::string("the user record is no JSON object: ") + e.what());
+  }
+  if (!object.is_object()) throw std::invalid_argument("the user record is no JSON object");
   UserData data;
   ReadText(object, "user_id", data.UserId);
   Read(object, "first_touch_timestamp", data.FirstTouchTimestamp);

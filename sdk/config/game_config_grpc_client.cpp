@@ -1,4 +1,5 @@
 #include "sdk/config/game_config_grpc_client.h"
+#include "sdk/config/tls_channel.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -31,33 +32,6 @@ constexpr const char* kClosed = "the game-configuration client is shut down";
 
 std::mutex g_connectionMutex;
 GameConfigConnection g_connection;
-
-bool IsLoopback(const std::string& host) {
-  if (host == "localhost") return true;
-  if (host.rfind("127.", 0) != 0) return false;
-  for (char c : host)
-    if (!((c >= '0' && c <= '9') || c == '.')) return false;
-  return true;
-}
-
-std::vector<std::string> SystemRootFiles() {
-  std::vector<std::string> candidates;
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) candidates.emplace_back(file);
-  candidates.emplace_back("/etc/ssl/certs/ca-certificates.crt");
-  candidates.emplace_back("/etc/pki/tls/certs/ca-bundle.crt");
-  candidates.emplace_back("/etc/ssl/cert.pem");
-  return candidates;
-}
-
-std::atomic<bool> g_toldOfMissingRoots{false};
-
-std::shared_ptr<grpc::ChannelCredentials> MakeCredentials(const std::string& additionalRoots) {
-  grpc::SslCredentialsOptions tls;  // no client certificate
-  // Always the roots we read ourselves: gRPC's own search of the system store fails noisily when
-  // the store is missing.
-  tls.pem_root_certs = TrustedRootCertificates(additionalRoots, SystemRootFiles(), g_toldOfMissingRoots);
-  return grpc::SslCredentials(tls);
-}
 
 }  // namespace
 
@@ -123,7 +97,6 @@ RpcException::RpcException(const grpc::Status& status)
 
 struct GameConfigGRPCClient::Stubs {
   std::string endpoint;
-  std::shared_ptr<grpc::ChannelCredentials> credentials;
   std::shared_ptr<grpc::Channel> connection;
   std::unique_ptr<cfg::services::ConfigService::Stub> client;
   std::unique_ptr<promo::CrossPromoService::Stub> crossClient;  // made, never called
@@ -194,13 +167,8 @@ void GameConfigGRPCClient::Init() {
   std::shared_ptr<Stubs> stubs;
   if (!host.empty()) {
     stubs = std::make_shared<Stubs>();
-    stubs->endpoint = host + ":" + std::to_string(connection.port);
-    stubs->credentials = MakeCredentials(connection.additionalRootCertificates);
-    grpc::ChannelArguments args;
-    // One channel per client: no subchannels shared with other channels of the process.
-    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    if (IsLoopback(host)) args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
-    stubs->connection = grpc::CreateCustomChannel(stubs->endpoint, stubs->credentials, args);
+    stubs->endpoint = TlsEndpoint(host, connection.port);
+    stubs->connection = MakeTlsChannel(host, connection.port, connection.additionalRootCertificates);
     stubs->client = cfg::services::ConfigService::NewStub(stubs->connection);
     stubs->crossClient = promo::CrossPromoService::NewStub(stubs->connection);
     stubs->exchangeClient = exchange::ExchangeService::NewStub(stubs->connection);

@@ -319,14 +319,12 @@ void OrvGameConfig::ConvertCurrency(const std::string& currency, double revenue,
       std::move(request),
       [life, callback = std::move(callback)](const gameconfig::v1::exchange::services::ConvertResponse& reply) {
         if (!life.lock()) return;
-        try {
+        Components::ReportFailure("ConvertCurrency", [&] {
           auto amount = InvariantText::ParseDouble(reply.converted_revenue());
           if (!amount) return;
           Log::Instance().Debug("Converted: " + reply.converted_revenue(), "ConvertCurrency");
           if (callback) callback(*amount);
-        } catch (const std::exception& e) {
-          Log::Instance().Exception(e, "ConvertCurrency");
-        }
+        });
       },
       [](const std::exception& e) { Log::Instance().Exception(e, "ConvertCurrency"); });
 }
@@ -459,6 +457,7 @@ std::optional<std::string> OrvGameConfig::CloudValue(const std::string& key) {
     if (!cloud) return std::nullopt;
     return cloud->GetValue(key);
   } catch (...) {
+    // A cloud value that cannot be read is no override: the built-in value holds.
     return std::nullopt;
   }
 }

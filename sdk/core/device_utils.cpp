@@ -34,6 +34,7 @@ std::string DeviceUtils::GetLocale() {
   try {
     return Platform::DeviceBridge::Current().Locale();
   } catch (...) {
+    // A device that cannot tell its locale reports it unknown, as the events always did.
     return "unknown";
   }
 }
@@ -42,6 +43,7 @@ std::string DeviceUtils::GetCarrier() {
   try {
     return Platform::DeviceBridge::Current().CarrierName();
   } catch (...) {
+    // No telephony (a tablet, an emulator): the carrier is unknown.
     return "unknown";
   }
 }
@@ -50,6 +52,7 @@ void DeviceUtils::StartOrvService(const std::string& url, const std::string& dat
   try {
     Platform::DeviceBridge::Current().StartService(url, data);
   } catch (...) {
+    // The service is a courtesy to the platform; the game goes on without it.
   }
 }
 
@@ -57,6 +60,7 @@ bool DeviceUtils::IsVUPAppInstalled(const std::string& appId) {
   try {
     return Platform::DeviceBridge::Current().IsAppInstalled(appId);
   } catch (...) {
+    // An app the platform cannot look up counts as not installed (cross-promotion shows it).
     return false;
   }
 }

@@ -44,10 +44,15 @@ void Log::Error(const LogMessage& message, std::string_view tag) {
 }
 
 void Log::Exception(const std::exception& exception, std::string_view) {
-  if (Admits(LogLevel::Error)) Engine::Debug::LogError(Engine::SimpleTypeName(typeid(exception)) + ": " + exception.what());
+  if (Admits(LogLevel::Error))
+    Engine::Debug::LogError(Engine::SimpleTypeName(typeid(exception)) + ": " + exception.what());
 }
 
 void Log::Exception(const LogMessage& message, std::string_view tag) { Error(message, tag); }
+
+void Log::Notice(const LogMessage& message, std::string_view tag) {
+  Engine::Debug::LogWarning(Format(tag, "WARN", message.Text()));
+}
 
 void Log::Editor(const LogMessage& message, std::string_view tag) {
   Engine::Debug::Log(Format(tag, "EDITOR", message.Text()));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "sdk/core/invariant_text.h"
 
@@ -60,6 +61,9 @@ class Log {
   // message is written as an Error line.
   void Exception(const std::exception& exception, std::string_view tag);
   void Exception(const LogMessage& message, std::string_view tag);
+  // A warning written at every level: for the few facts a player's log must show (a service that
+  // cannot be reached, and that it answers again).
+  void Notice(const LogMessage& message, std::string_view tag);
   // Written at every level.
   void Editor(const LogMessage& message, std::string_view tag);
 
@@ -79,5 +83,19 @@ class Log {
 
   std::atomic<int> _level{static_cast<int>(LogLevel::Error)};
 };
+
+// The SDK's one catch-and-report path: runs `work`; an exception it throws is written through the
+// SDK's logger under `tag` (as Log::Exception writes it: its type and text) and goes no further.
+// False when `work` threw.
+template <class Work>
+bool ReportFailure(std::string_view tag, Work&& work) {
+  try {
+    std::forward<Work>(work)();
+    return true;
+  } catch (const std::exception& e) {
+    Log::Instance().Exception(e, tag);
+    return false;
+  }
+}
 
 }  // namespace Orv::Components

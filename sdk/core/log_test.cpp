@@ -111,6 +111,27 @@ TEST_F(LogTest, ExceptionObjectsAndTexts) {
   EXPECT_EQ(entries[1].level, Engine::LogLevel::Error);
 }
 
+TEST_F(LogTest, TheGuardReportsAThrownExceptionAsTheLoggerWouldAndStopsIt) {
+  int ran = 0;
+  EXPECT_TRUE(Orv::Components::ReportFailure("Fine", [&] { ++ran; }));
+  EXPECT_FALSE(Orv::Components::ReportFailure("Awake", [&] {
+    ++ran;
+    throw std::runtime_error("cannot create the cache folder");
+  }));
+  EXPECT_EQ(ran, 2);
+  auto entries = capture.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  log.Exception(std::runtime_error("cannot create the cache folder"), "Awake");
+  auto direct = capture.Entries();
+  ASSERT_EQ(direct.size(), 2u);
+  EXPECT_EQ(entries[0].message, direct[1].message);
+  EXPECT_EQ(entries[0].level, Engine::LogLevel::Error);
+  // Below the Error level nothing is written, as for the logger itself.
+  log.SetLevelValue(-1);
+  EXPECT_FALSE(Orv::Components::ReportFailure("Quiet", [] { throw std::logic_error("x"); }));
+  EXPECT_EQ(capture.Entries().size(), 2u);
+}
+
 TEST_F(LogTest, SetAndGetTheLevel) {
   log.SetLogLevel(LogLevel::Warning, true);
   EXPECT_EQ(log.GetLogLevel(), LogLevel::Warning);

@@ -214,6 +214,7 @@ std::string Orv::GetAndroidAdvertiserId() {
   try {
     return Platform::DeviceBridge::Current().AdvertisingId();
   } catch (...) {
+    // No advertising-id client on the device: events go without the id, as with a limited one.
     return {};
   }
 }
@@ -302,11 +303,7 @@ void Orv::ToggleDebugConsole(bool enabled) {
 void Orv::LogLineItem(const std::string& lineItem, bool filled, std::string_view tag) {
   auto* analytics = SdkModules::Analytics();
   if (!analytics || !(analytics->LineItemSamplingUser() || analytics->StepbackSamplingUser())) return;
-  try {
-    analytics->LogLineItemEvent(lineItem, filled);
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, tag);
-  }
+  Components::ReportFailure(tag, [&] { analytics->LogLineItemEvent(lineItem, filled); });
 }
 
 void Orv::OnLineItemFilled(const std::string& lineItem) {
@@ -320,11 +317,7 @@ void Orv::OnLineItemExpired(const std::string& data) {
   Log::Instance().Debug("<-- " + data, "OnLineItemExpired");
   auto* analytics = SdkModules::Analytics();
   if (!analytics) return;
-  try {
-    analytics->SendAdExpiredEvent(data);
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "OnLineItemExpired");
-  }
+  Components::ReportFailure("OnLineItemExpired", [&] { analytics->SendAdExpiredEvent(data); });
 }
 
 void Orv::ATTAuthorizationStatusChanged(const std::string& status) {

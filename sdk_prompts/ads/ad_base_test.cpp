@@ -44,7 +44,8 @@ TEST_F(AdFormatTest, BackoffDelaysAreTheNaturalLogOfFailuresPlusOne) {
   const struct {
     int failures;
     float seconds;
-  } table[] = {{0, 0.0f}, {1, 0.6931472f}, {2, 1.0986123f}, {3, 1.3862944f}, {5, 1.7917595f}, {10, 2.3978953f}, {20, 3.0445224f}};
+  } table[] = {{0, 0.0f},       {1, 0.6931472f},  {2, 1.0986123f}, {3, 1.3862944f},
+               {5, 1.7917595f}, {10, 2.3978953f}, {20, 3.0445224f}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.failures);
     EXPECT_NEAR(AdBase::BackoffDelay(row.failures), row.seconds, 1e-6f);
@@ -52,9 +53,7 @@ TEST_F(AdFormatTest, BackoffDelaysAreTheNaturalLogOfFailuresPlusOne) {
 }
 
 TEST_F(AdFormatTest, AutoFetchingInterstitialRetriesWithGrowingWaitsOfGameTimeAndResetsOnSuccess) {
-  const struct {
-    float timeScale;
-  } cases[] = {{1.0f}, {2.0f}};
+  const struct { float timeScale; } cases[] = {{1.0f}, {2.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.timeScale);
     TearDown();
@@ -244,39 +243,45 @@ TEST_F(AdFormatTest, BannerLoadsCallTheShownCallbackOnceAndRaiseShowingOnlyWhile
   BannerAd::OnBannerHiding() = {};
 }
 
-
-TEST_F(AdFormatTest, LoadTimesRunFromTheRequestAndABannersFromItsCreationThenItsPreviousLoad) {
+TEST_F(AdFormatTest, LoadTimesRunOnTheEngineClockFromTheRequestAndABannersFromItsCreationThenItsPreviousLoad) {
   struct Case {
     const char* name;
     std::function<std::shared_ptr<void>()> make;
-    int64_t requestToLoadMs;
     const char* call;
   };
   const Case cases[] = {
-      {"interstitial", [] { return std::make_shared<MediationInterstitial>("i", true); }, 1500,
+      {"interstitial", [] { return std::make_shared<MediationInterstitial>("i", true); },
        "LogAdStatistics(Interstitial,i)"},
-      {"rewarded", [] { return std::make_shared<MediationRewarded>("r", true); }, 2250, "LogAdStatistics(Rewarded,r)"},
-      {"banner", [] { return std::make_shared<MediationBanner>("b"); }, 900, "LogAdStatistics(Banner,b)"},
+      {"rewarded", [] { return std::make_shared<MediationRewarded>("r", true); }, "LogAdStatistics(Rewarded,r)"},
+      {"banner", [] { return std::make_shared<MediationBanner>("b"); }, "LogAdStatistics(Banner,b)"},
   };
+  const double fill = Sdk().Settings().fillLatencySeconds;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     analytics = RecordingAnalytics{};
+    const double requested = Engine::Time::realtimeSinceStartup();
     auto unit = c.make();
-    utcMs += c.requestToLoadMs;
+    // The wall clock's jumps are no part of a load.
+    utcMs += 5'000;
     Run(1.2);
     ASSERT_EQ(analytics.Count(c.call), 1u);
     ASSERT_EQ(analytics.loadSeconds.size(), 1u);
-    EXPECT_NEAR(analytics.loadSeconds[0], static_cast<double>(c.requestToLoadMs) / 1000.0, 1e-9);
+    EXPECT_NEAR(analytics.loadSeconds[0], analytics.loadedAt[0] - requested, 1e-9);
+    EXPECT_GE(analytics.loadSeconds[0], fill - 1e-9);
+    EXPECT_LT(analytics.loadSeconds[0], fill + 0.2);
   }
   // A shown banner's refresh reports the time since its previous load.
   analytics = RecordingAnalytics{};
   MediationBanner banner("b2");
   Run(1.2);
   banner.Show();
-  utcMs += 31'000;
-  Run(30.5);
+  utcMs += 90'000;
+  Run(32);
   ASSERT_EQ(analytics.loadSeconds.size(), 2u);
-  EXPECT_NEAR(analytics.loadSeconds[1], 31.0, 1e-9);
+  // Within a frame (0.1 s): the refresh is timed from the frame after the previous load's report.
+  EXPECT_NEAR(analytics.loadSeconds[1], analytics.loadedAt[1] - analytics.loadedAt[0], 0.11);
+  EXPECT_GT(analytics.loadSeconds[1], Sdk().Settings().bannerRefreshSeconds - 1e-9);
+  EXPECT_LT(analytics.loadSeconds[1], Sdk().Settings().bannerRefreshSeconds + fill + 0.2);
 }
 
 }  // namespace

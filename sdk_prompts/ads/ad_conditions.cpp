@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/core/bounded_json.h"
 #include "engine/core/time.h"
 #include "sdk/config/orv_game_config.h"
 #include "sdk/core/invariant_text.h"
@@ -49,7 +50,7 @@ int Pick(const std::vector<int>& list, int n, int first) {
 std::optional<std::vector<int>> AdConditions::ParseIntList(const std::string& text) {
   if (text.empty()) return std::nullopt;
   try {
-    auto json = nlohmann::json::parse(text);
+    auto json = Engine::Json::Parse(text);
     if (!json.is_array()) return std::nullopt;
     std::vector<int> list;
     for (const auto& item : json) {

@@ -215,8 +215,11 @@ TEST_F(AdConditionsTest, IntervalListsBySessionDayAndCount) {
 }
 
 TEST_F(AdConditionsTest, UnparsableListsCountAsEmpty) {
-  for (const char* text : {"", "x", "{}", "[1, \"a\"]", "[true]", "[99999999999]"}) {
-    SCOPED_TRACE(text);
+  // A remote list nested past the parser's bound, too.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& text : {std::string(""), std::string("x"), std::string("{}"), std::string("[1, \"a\"]"),
+                                 std::string("[true]"), std::string("[99999999999]"), deep}) {
+    SCOPED_TRACE(text.substr(0, 20));
     EXPECT_FALSE(AdConditions::ParseIntList(text).has_value());
     Remote({{"interstitial_interval_seconds", "0"}, {"rewarded_grace_seconds", "0"}, {"lose_inter_config", text}});
     Conditions().OnLevelFailed();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "platform/ad_mediation/ad_mediation.h"
 #include "sdk/config/orv_game_config.h"
 #include "sdk/core/orv.h"
@@ -39,6 +40,7 @@ class RecordingAnalytics : public IAdsAnalytics {
   void LogAdStatistics(AdUnitType type, double seconds, const AdInfo& info) override {
     calls.push_back("LogAdStatistics(" + Name(type) + "," + info.AdUnitIdentifier + ")");
     loadSeconds.push_back(seconds);
+    loadedAt.push_back(Engine::Time::realtimeSinceStartup());
   }
   void LogGenericEvent(const std::string& name) override { calls.push_back("LogGenericEvent(" + name + ")"); }
   void LogRateUsChoice(int session, int level, bool choice) override {
@@ -76,6 +78,7 @@ class RecordingAnalytics : public IAdsAnalytics {
   int sessionCompletedLevels = 0;
   std::vector<std::string> calls;
   std::vector<double> loadSeconds;
+  std::vector<double> loadedAt;  // the engine clock's seconds at each report
 };
 
 class AdsTest : public Orv::Testing::SdkTest {
@@ -106,7 +109,9 @@ class AdsTest : public Orv::Testing::SdkTest {
   }
 
   // Replaces remote values (under the SDK keys) for this test.
-  void Remote(std::vector<std::pair<std::string, std::string>> values) { OrvGameConfig::Instance().ApplyRemoteValues(values); }
+  void Remote(std::vector<std::pair<std::string, std::string>> values) {
+    OrvGameConfig::Instance().ApplyRemoteValues(values);
+  }
 
   Platform::AdMediation& Sdk() { return Platform::AdMediation::Current(); }
   Core::OrvAds& Ads() { return Core::OrvAds::Instance(); }

@@ -71,6 +71,7 @@ BannerScreen BannerBackground::CurrentScreen() {
     screen.height = static_cast<float>(facts.height);
     screen.dpi = facts.dpi;
   } catch (...) {
+    // Without the device's screen facts the banner keeps the engine's screen size.
   }
   screen.mobile = Engine::Application::isMobilePlatform();
   return screen;

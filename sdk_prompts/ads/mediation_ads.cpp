@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
 #include "platform/later_frame/later_frame.h"
 #include "sdk/core/invariant_text.h"
 #include "sdk/core/log.h"
@@ -15,22 +16,21 @@ using PlatformAdInfo = Platform::AdInfo;
 using Platform::AdMediation;
 using Platform::ErrorInfo;
 
-namespace {
-UtcTime UtcNow() { return UtcTime(std::chrono::milliseconds(AdsClock::UtcNowMs())); }
-}  // namespace
 
 AdInfo ToAdInfo(const Platform::AdInfo& i) {
   return AdInfo{i.AdUnitIdentifier, i.AdFormat, i.NetworkName, i.NetworkPlacement, i.Placement, i.CreativeIdentifier, i.Revenue};
 }
 
-double SecondsSince(UtcTime start) { return std::chrono::duration<double>(UtcNow() - start).count(); }
+AdClockTime AdClockNow() { return Engine::Runtime::TryCurrent() ? Engine::Time::realtimeSinceStartup() : 0.0; }
+
+double SecondsSince(AdClockTime start) { return AdClockNow() - start; }
 
 // ---- banner -----------------------------------------------------------------------------------
 
 MediationBanner::MediationBanner(std::string adUnit) : BannerAd(std::move(adUnit), false) {
   RegisterEvents();
   // Creating the banner starts its first load: a load before the first show is timed from here.
-  _adRequestStartTime = UtcNow();
+  _adRequestStartTime = AdClockNow();
   AdMediation::Current().CreateBanner(_adUnit, Platform::BannerPosition::BottomCenter);
 }
 
@@ -38,7 +38,7 @@ MediationBanner::~MediationBanner() { MediationBanner::UnregisterEvents(); }
 
 void MediationBanner::Show() {
   _isShowing = true;
-  _adRequestStartTime = UtcNow();
+  _adRequestStartTime = AdClockNow();
   AdMediation::Current().ShowBanner(_adUnit);
 }
 
@@ -74,7 +74,7 @@ void MediationBanner::OnSdkAdLoaded(const std::string& unit, const PlatformAdInf
   const double seconds = SecondsSince(_adRequestStartTime);
   Log::Instance().Debug("Banner Ad loaded in " + InvariantText::Format(seconds), "OnSdkAdLoaded");
   if (auto* analytics = AdsAnalytics::Get()) analytics->LogAdStatistics(AdUnitType::Banner, seconds, ToAdInfo(info));
-  _adRequestStartTime = UtcNow();
+  _adRequestStartTime = AdClockNow();
   OnAdLoadedCallback(kBannerHeight);
 }
 
@@ -101,7 +101,7 @@ MediationInterstitial::~MediationInterstitial() { MediationInterstitial::Unregis
 void MediationInterstitial::Request() {
   _isLoaded = false;
   AdMediation::Current().LoadInterstitial(_adUnit);
-  _adRequestStartTime = UtcNow();
+  _adRequestStartTime = AdClockNow();
 }
 
 void MediationInterstitial::Show() {
@@ -176,7 +176,7 @@ void MediationRewarded::Request() {
   if (IsFetching || IsLoaded()) return;
   _isLoaded = false;
   IsFetching = true;
-  _adRequestStartTime = UtcNow();
+  _adRequestStartTime = AdClockNow();
   AdMediation::Current().LoadRewardedAd(_adUnit);
 }
 

@@ -13,7 +13,9 @@
 
 namespace Orv::Ads::Mediation {
 
-using UtcTime = std::chrono::system_clock::time_point;
+// Seconds on the engine's clock: game seconds in a headless run, so a simulated fill measures as
+// long as it lasts in the game.
+using AdClockTime = double;
 
 class MediationBanner final : public BannerAd {
  public:
@@ -34,7 +36,7 @@ class MediationBanner final : public BannerAd {
   void OnSdkAdFailed(const std::string& unit, int code);
   void OnSdkAdClicked(const std::string& unit);
 
-  UtcTime _adRequestStartTime{};
+  AdClockTime _adRequestStartTime = 0;
   int _loadedToken = 0, _failedToken = 0, _clickedToken = 0;
 };
 
@@ -56,7 +58,7 @@ class MediationInterstitial final : public InterstitialAd {
   void OnSdkClosedEvent(const std::string& unit);
   void OnSdkClickedEvent(const std::string& unit);
 
-  UtcTime _adRequestStartTime{};
+  AdClockTime _adRequestStartTime = 0;
   int _tokens[5] = {};
 };
 
@@ -81,15 +83,17 @@ class MediationRewarded final : public RewardedAd {
   void OnAdHidden(const std::string& unit);
   void DeliverCompletion();
 
-  UtcTime _adRequestStartTime{};
+  AdClockTime _adRequestStartTime = 0;
   bool _receivedReward = false;
   bool _completionPending = false;
   int _tokens[5] = {};
   std::shared_ptr<int> _life = std::make_shared<int>(0);
 };
 
-// Seconds from `start` to now, as a double.
-double SecondsSince(UtcTime start);
+// The engine clock's seconds now (0 without a running engine).
+AdClockTime AdClockNow();
+// Seconds from `start` to now on that clock.
+double SecondsSince(AdClockTime start);
 // The mediation SDK's ad information as the SDK reports it.
 AdInfo ToAdInfo(const Platform::AdInfo& info);
 

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "engine/core/bounded_json.h"
+
 namespace Orv::Data::Responses::CrossPromotion {
 
 namespace {
@@ -58,8 +60,8 @@ std::string GetCrossPromotionResponse::ToJson() const {
 GetCrossPromotionResponse GetCrossPromotionResponse::FromJson(const std::string& text) {
   nlohmann::json json;
   try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
+    json = Engine::Json::Parse(text);
+  } catch (const Engine::JsonError& e) {
     throw std::invalid_argument(std::string("cross promotion record is no JSON: ") + e.what());
   }
   if (!json.is_object()) throw std::invalid_argument("cross promotion record is no JSON object");

@@ -33,11 +33,10 @@ void OrvCrossPromo::Awake() {
   AutoSingletonComponent<OrvCrossPromo>::Awake();
   Engine::DontDestroyOnLoad(gameObject());
   _basePath = (std::filesystem::path(Engine::Application::persistentDataPath()) / kFolderName).string();
-  try {
-    std::filesystem::create_directories(_basePath);
-    LoadCached();
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "Awake");
+  if (!Components::ReportFailure("Awake", [&] {
+        std::filesystem::create_directories(_basePath);
+        LoadCached();
+      })) {
     _promoGame.reset();
     _videoInCache = false;
   }
@@ -137,18 +136,17 @@ void OrvCrossPromo::OnVideoDownloadComplete(const std::vector<uint8_t>& bytes) {
     return;
   }
   Log::Instance().Info("Download success!", "OnVideoDownloadComplete");
-  try {
-    // Written beside the target and moved into place, so a cut-off write never looks cached.
-    const std::filesystem::path part = path->string() + ".part";
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (!out) throw std::runtime_error("cannot write " + part.string());
-    }
-    std::filesystem::rename(part, *path);
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "OnVideoDownloadComplete");
+  if (!Components::ReportFailure("OnVideoDownloadComplete", [&] {
+        // Written beside the target and moved into place, so a cut-off write never looks cached.
+        const std::filesystem::path part = path->string() + ".part";
+        {
+          std::ofstream out(part, std::ios::binary | std::ios::trunc);
+          out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+          out.close();
+          if (!out) throw std::runtime_error("cannot write " + part.string());
+        }
+        std::filesystem::rename(part, *path);
+      })) {
     std::error_code ec;
     std::filesystem::remove(path->string() + ".part", ec);
     OnError();
@@ -173,11 +171,9 @@ void OrvCrossPromo::OnError() {
 }
 
 void OrvCrossPromo::DeleteLocalData() {
-  try {
+  Components::ReportFailure("DeleteLocalData", [&] {
     if (auto path = VideoPath()) std::filesystem::remove(*path);
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "DeleteLocalData");
-  }
+  });
   auto& storage = PrefsStorage::Instance();
   storage.Delete(Constants::CrossPromotionData);
   storage.Delete(Constants::CrossPromotionCacheTime);
@@ -205,13 +201,11 @@ void CrossPromotionPanel::Awake() {
     auto* panel = self.Get();
     auto* promo = OrvCrossPromo::Registered();
     if (!panel || !promo || !promo->Game()) return;
-    try {
+    Components::ReportFailure("Awake", [&] {
       const auto& game = *promo->Game();
       if (auto* analytics = Ads::AdsAnalytics::Get())
         analytics->LogCrossPromoImpression(game.GameId, game.GameName, game.Creative);
-    } catch (const std::exception& e) {
-      Log::Instance().Exception(e, "Awake");
-    }
+    });
   });
   _errorToken = player->errorReceived.Add([self](const std::string& message) {
     Log::Instance().Debug("VideoPlayer: error: " + message, "Awake");
@@ -245,18 +239,17 @@ void CrossPromotionPanel::Show() {
   if (!PrefsStorage::Instance().HasKey(Constants::CrossPromotionData)) return;
   Log::Instance().Info("Showing Cross Promotion panel...", "Show");
   Engine::StopAllRoutines(this);
-  try {
-    auto* promo = OrvCrossPromo::Instance();
-    auto path = promo ? promo->VideoPath() : std::nullopt;
-    if (!path) throw std::runtime_error("no cross promotion video to play");
-    auto* player = Player.Get();
-    if (!player) throw std::runtime_error("the panel has no video player");
-    player->SetUrl("file://" + path->string());
-    if (auto* headline = HeadlineText.Get()) headline->SetText(promo->Game()->Text);
-    if (auto* label = ButtonText.Get()) label->SetText(promo->Game()->ButtonText);
-    Engine::StartRoutine(this, PlayRoutine(Engine::Handle<CrossPromotionPanel>(this)), "PlayRoutine");
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "Show");
+  if (!Components::ReportFailure("Show", [&] {
+        auto* promo = OrvCrossPromo::Instance();
+        auto path = promo ? promo->VideoPath() : std::nullopt;
+        if (!path) throw std::runtime_error("no cross promotion video to play");
+        auto* player = Player.Get();
+        if (!player) throw std::runtime_error("the panel has no video player");
+        player->SetUrl("file://" + path->string());
+        if (auto* headline = HeadlineText.Get()) headline->SetText(promo->Game()->Text);
+        if (auto* label = ButtonText.Get()) label->SetText(promo->Game()->ButtonText);
+        Engine::StartRoutine(this, PlayRoutine(Engine::Handle<CrossPromotionPanel>(this)), "PlayRoutine");
+      })) {
     Hide();
   }
 }
@@ -283,18 +276,17 @@ void CrossPromotionPanel::Hide() {
 }
 
 void CrossPromotionPanel::OnPlayClick() {
-  try {
+  Components::ReportFailure("OnPlayClick", [&] {
     auto* promo = OrvCrossPromo::Registered();
     if (!promo || !promo->Game()) throw std::runtime_error("no cross promotion to open");
     const auto& game = *promo->Game();
-    if (auto* analytics = Ads::AdsAnalytics::Get()) analytics->LogCrossPromoClick(game.GameId, game.GameName, game.Creative);
+    if (auto* analytics = Ads::AdsAnalytics::Get())
+      analytics->LogCrossPromoClick(game.GameId, game.GameName, game.Creative);
     // The store link is built here from a checked package name, never taken from the backend.
     if (!IsAndroidPackageName(game.AndroidBundleId))
       throw std::invalid_argument("the promoted game's store id is no package name: " + game.AndroidBundleId);
     Engine::Application::OpenURL("market://details?id=" + game.AndroidBundleId);
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "OnPlayClick");
-  }
+  });
 }
 
 }  // namespace Orv::UI::CrossPromotion

@@ -130,12 +130,10 @@ void GDPR::Start(const std::string& /*userAdvertisingId*/, std::function<void(Se
     Complete({false, true}, false);
     return;
   }
-  try {
+  Components::ReportFailure("Start", [&] {
     Internal::Storage::PrefsStorage::Instance().SetString(Internal::Utils::Constants::GDPRPrefKey,
                                                           LocalizationToJson(resource->localization()));
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, "Start");
-  }
+  });
   if (auto* ui = GDPRUI::Instance()) ui->ActivateInitialScreen();
   Services().logGenericEvent("gdpr_consent_screen_show");
 }

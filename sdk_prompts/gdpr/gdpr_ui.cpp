@@ -42,11 +42,9 @@ void GdprScreen::SetActive(bool active) {
 }
 
 void GdprScreen::LoadTexts(const char* step, const std::function<void(const Localization&)>& fill) {
-  try {
+  Components::ReportFailure(step, [&] {
     if (auto record = GDPR::StoredLocalization()) fill(*record);
-  } catch (const std::exception& e) {
-    Log::Instance().Exception(e, step);
-  }
+  });
 }
 
 void GdprScreen::Set(Label& label, const std::string& field) {
@@ -205,7 +203,7 @@ void UISettingsPanelGDPROn::OnHyperLinkClicked() {
     DescText.text += "\n\n\nYou will stop sharing information for Advertising purposes. Please click on 'Save my choice.'";
     ButtonText.text = "Save my choice";
   };
-  try {
+  const bool read = Components::ReportFailure("OnHyperLinkClicked", [&] {
     auto record = GDPR::StoredLocalization();
     if (!record) {
       fallback();
@@ -213,10 +211,8 @@ void UISettingsPanelGDPROn::OnHyperLinkClicked() {
     }
     DescText.text = record->privacy_desc() + "\n\n\n" + record->privacy_desc_2();
     ButtonText.text = record->privacy_button_second_phase();
-  } catch (const std::exception& e) {
-    fallback();
-    Log::Instance().Exception(e, "OnHyperLinkClicked");
-  }
+  });
+  if (!read) fallback();
 }
 
 void UISettingsPanelGDPROn::OnSaveButtonClicked() {

@@ -5,10 +5,12 @@
 // Serves the sample answers over TLS on 127.0.0.1:P (P 0 or absent: any free port) until
 // SIGINT or SIGTERM. The certificates are read from D, or made and written there when missing
 // or unusable; clients trust D/ca.pem. With --events, every analytics event received is appended
-// to FILE as one JSON line: {"rpc":"Track","id":"...","type":"session_start"}.
+// to FILE as one JSON line: {"rpc":"Track","id":"...","type":"session_start"}; an id taken
+// before (a client sending again after a lost answer) is not written twice.
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -73,9 +75,11 @@ std::optional<Arguments> Parse(int argc, char** argv) {
   return arguments;
 }
 
-// One JSON line per analytics event the call carried; other calls write nothing.
+// One JSON line per analytics event the call carried, except the repeats of ids the service
+// took before; other calls write nothing.
 void AppendEvents(std::ostream& out, const Tools::RecordedCall& call) {
   auto line = [&](const char* rpc, const analyticspb::Event& event) {
+    if (std::find(call.repeatedIds.begin(), call.repeatedIds.end(), event.id()) != call.repeatedIds.end()) return;
     nlohmann::ordered_json record = {{"rpc", rpc}, {"id", event.id()}, {"type", event.type()}};
     out << record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   };

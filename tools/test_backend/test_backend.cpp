@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "analytics/analytics.grpc.pb.h"
 #include "gameconfig/config/v6/services/config.grpc.pb.h"
@@ -210,6 +211,16 @@ class TestBackend::State {
     _calls.clear();
   }
 
+  std::size_t Repeated() const {
+    std::lock_guard lock(_mutex);
+    return _repeated;
+  }
+
+  std::vector<std::string> Accepted() const {
+    std::lock_guard lock(_mutex);
+    return _acceptedOrder;
+  }
+
   void SetObserver(std::function<void(const RecordedCall&)> observer) {
     std::lock_guard lock(_mutex);
     _observer = std::move(observer);
@@ -238,6 +249,18 @@ class TestBackend::State {
         answer = std::move(script.queued.front());
         script.queued.pop_front();
       }
+      // The service takes the events of a call it accepts; ids it took before are repeats,
+      // counted and not taken again (delivery is at least once).
+      if (Accepts(answer)) {
+        for (const std::string& id : EventIds(call)) {
+          if (_accepted.insert(id).second) {
+            _acceptedOrder.push_back(id);
+          } else {
+            ++_repeated;
+            call.repeatedIds.push_back(id);
+          }
+        }
+      }
       _calls.push_back(call);
       observer = _observer;
     }
@@ -264,6 +287,20 @@ class TestBackend::State {
     if (reply && reply->GetDescriptor() != ReplyType(rpc))
       throw std::invalid_argument(std::string(RpcName(rpc)) + " replies with " + ReplyType(rpc)->full_name() +
                                   ", not " + reply->GetDescriptor()->full_name());
+  }
+
+  static bool Accepts(const Answer& answer) {
+    if (answer.Holds() || !answer.Status().ok()) return false;
+    const auto* reply = dynamic_cast<const analyticspb::EventResponse*>(answer.ReplyMessage());
+    return reply && reply->success();
+  }
+
+  static std::vector<std::string> EventIds(const RecordedCall& call) {
+    std::vector<std::string> ids;
+    if (const auto* one = dynamic_cast<const analyticspb::Event*>(call.request.get())) ids.push_back(one->id());
+    if (const auto* all = dynamic_cast<const analyticspb::Events*>(call.request.get()))
+      for (const auto& event : all->events()) ids.push_back(event.id());
+    return ids;
   }
 
   static grpc::Status Stopped() { return {grpc::StatusCode::UNAVAILABLE, "test backend shutting down"}; }
@@ -315,6 +352,9 @@ class TestBackend::State {
   std::vector<RecordedCall> _calls;
   std::function<void(const RecordedCall&)> _observer;
   bool _stopping = false;
+  std::unordered_set<std::string> _accepted;
+  std::vector<std::string> _acceptedOrder;
+  std::size_t _repeated = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -465,6 +505,9 @@ bool TestBackend::WaitForCalls(Rpc rpc, std::size_t count, std::chrono::millisec
   return _state->WaitFor(rpc, count, timeout);
 }
 void TestBackend::ClearCalls() { _state->Clear(); }
+std::size_t TestBackend::RepeatedEvents() const { return _state->Repeated(); }
+std::vector<std::string> TestBackend::AcceptedEventIds() const { return _state->Accepted(); }
+
 void TestBackend::SetCallObserver(std::function<void(const RecordedCall&)> observer) {
   _state->SetObserver(std::move(observer));
 }

@@ -87,6 +87,8 @@ struct RecordedCall {
   std::multimap<std::string, std::string> metadata;  // client metadata, keys in lower case
   std::chrono::steady_clock::time_point arrival;
   std::string peer;  // e.g. "ipv4:127.0.0.1:40312"
+  // Analytics events of an accepted call whose ids an earlier accepted call carried already.
+  std::vector<std::string> repeatedIds;
 
   // The request as its generated type; throws std::bad_cast on a wrong T.
   template <class T>
@@ -141,6 +143,10 @@ class TestBackend {
   // Waits until at least count calls of rpc have arrived; false when timeout passes first.
   bool WaitForCalls(Rpc rpc, std::size_t count, std::chrono::milliseconds timeout) const;
   void ClearCalls();
+  // The tracking service drops an event id it accepted before: each id is taken once, in the
+  // order first accepted, and every repeat is counted (ClearCalls forgets neither).
+  std::size_t RepeatedEvents() const;
+  std::vector<std::string> AcceptedEventIds() const;
   // Called on the server's thread for each call after it is recorded, before it is answered.
   // It may call any method of the backend except Shutdown and the destructor.
   void SetCallObserver(std::function<void(const RecordedCall&)> observer);

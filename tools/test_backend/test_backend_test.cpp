@@ -407,6 +407,43 @@ TEST_F(BackendTest, FailingNTimesThenSucceeding) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(calls[i].Request<analyticspb::Event>().id(), "e-" + std::to_string(i));
 }
 
+TEST_F(BackendTest, TheTrackerTakesEachEventIdOnceAndCountsTheRepeats) {
+  analyticspb::EventResponse accepted;
+  accepted.set_success(true);
+  _backend.Reply(Rpc::Track, accepted);
+  _backend.Reply(Rpc::TrackAll, accepted);
+  // A call that fails or is not accepted takes nothing: its retry is no repeat.
+  _backend.FailTimes(Rpc::Track, 1, grpc::StatusCode::UNAVAILABLE, "down");
+  analyticspb::EventResponse refused;
+  _backend.QueueAnswer(Rpc::Track, Answer::Reply(refused));
+  EXPECT_FALSE(Track(SampleEvent("e-3")).ok());
+  EXPECT_TRUE(Track(SampleEvent("e-3")).ok());
+  EXPECT_TRUE(Track(SampleEvent("e-3")).ok());
+  EXPECT_TRUE(Track(SampleEvent("e-1")).ok());
+  EXPECT_TRUE(Track(SampleEvent("e-1")).ok());
+  {
+    auto stub = analyticspb::Tracker::NewStub(Channel());
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + Guard);
+    analyticspb::Events batch;
+    *batch.add_events() = SampleEvent("e-1");
+    *batch.add_events() = SampleEvent("e-2");
+    analyticspb::EventResponse reply;
+    EXPECT_TRUE(stub->TrackAll(&context, batch, &reply).ok());
+  }
+  EXPECT_EQ(_backend.AcceptedEventIds(), (std::vector<std::string>{"e-3", "e-1", "e-2"}));
+  EXPECT_EQ(_backend.RepeatedEvents(), 2u);
+  const auto singles = _backend.Calls(Rpc::Track);
+  ASSERT_EQ(singles.size(), 5u);
+  EXPECT_TRUE(singles[2].repeatedIds.empty());
+  EXPECT_EQ(singles[4].repeatedIds, std::vector<std::string>{"e-1"});
+  EXPECT_EQ(_backend.Calls(Rpc::TrackAll).at(0).repeatedIds, std::vector<std::string>{"e-1"});
+  // Forgetting the records keeps what was taken.
+  _backend.ClearCalls();
+  EXPECT_TRUE(Track(SampleEvent("e-2")).ok());
+  EXPECT_EQ(_backend.RepeatedEvents(), 3u);
+}
+
 TEST_F(BackendTest, QueuedAnswersComeFirstInOrderThenTheStandingOne) {
   const auto country = [](const char* code) {
     country::FindMeResponse reply;
@@ -759,11 +796,17 @@ TEST(TestBackendProgram, ServesTheSampleAnswersWithItsWrittenRootUntilSigterm) {
     batch.mutable_events(0)->set_type("first_open");
     batch.add_events()->set_id("id-3");
     batch.mutable_events(1)->set_type("level_event");
-    for (int rpc = 0; rpc < 2; ++rpc) {
+    // The same batch again, with one new event: only the new one is written.
+    analyticspb::Events again = batch;
+    again.add_events()->set_id("id-4");
+    again.mutable_events(2)->set_type("level_event");
+    for (int rpc = 0; rpc < 3; ++rpc) {
       grpc::ClientContext call;
       call.set_deadline(std::chrono::system_clock::now() + Guard);
       analyticspb::EventResponse accepted;
-      auto status = rpc == 0 ? tracker->Track(&call, single, &accepted) : tracker->TrackAll(&call, batch, &accepted);
+      auto status = rpc == 0   ? tracker->Track(&call, single, &accepted)
+                    : rpc == 1 ? tracker->TrackAll(&call, batch, &accepted)
+                               : tracker->TrackAll(&call, again, &accepted);
       EXPECT_TRUE(status.ok() && accepted.success()) << status.error_message();
     }
   }
@@ -785,7 +828,8 @@ TEST(TestBackendProgram, ServesTheSampleAnswersWithItsWrittenRootUntilSigterm) {
   for (std::string line; std::getline(written, line);) eventLines.push_back(line);
   const std::vector<std::string> expectedLines = {R"({"rpc":"Track","id":"id-1","type":"session_start"})",
                                                   R"({"rpc":"TrackAll","id":"id-2","type":"first_open"})",
-                                                  R"({"rpc":"TrackAll","id":"id-3","type":"level_event"})"};
+                                                  R"({"rpc":"TrackAll","id":"id-3","type":"level_event"})",
+                                                  R"({"rpc":"TrackAll","id":"id-4","type":"level_event"})"};
   EXPECT_EQ(eventLines, expectedLines);
 
   // A second start reuses the certificates it wrote.
