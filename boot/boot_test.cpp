@@ -86,6 +86,7 @@ class BootTest : public ::testing::Test {
   HeldConsent consent;
   fs::path dir;
   std::vector<std::string> sceneLog;
+  Engine::Subscription sceneLoaded, sceneUnloaded;
   int gameStarted = 0;
   std::optional<double> gameStartedAt;
   std::optional<double> loaderGoneAt;
@@ -101,7 +102,7 @@ class BootTest : public ::testing::Test {
     Orv::Core::SdkModules::SetConsentFlow([this] { return &consent; });
     Platform::CloudAnalyticsService::SetInstanceLogFile("");
     rt = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
-    rt->Scenes().OnSceneLoaded([this](Engine::Scene& s) {
+    sceneLoaded = rt->Scenes().OnSceneLoaded([this](Engine::Scene& s) {
       sceneLog.push_back("loaded " + s.name());
       if (s.name() == SceneNames::Main) {
         auto* main = Engine::DiContexts::Current().ContainerOf(s);
@@ -111,7 +112,7 @@ class BootTest : public ::testing::Test {
         });
       }
     });
-    rt->Scenes().OnSceneUnloaded([this](const std::string& n) {
+    sceneUnloaded = rt->Scenes().OnSceneUnloaded([this](const std::string& n) {
       sceneLog.push_back("unloaded " + n);
       if (n == SceneNames::Loader) loaderGoneAt = Engine::Time::realtimeSinceStartup();
     });
@@ -201,7 +202,7 @@ TEST_F(BootTest, TheBannerIsShownOnceTheAdsAreRequested) {
 TEST_F(BootTest, GameStartedFiresOneFixedStepOfRealTimeAfterGameIsActive) {
   GameBoot::Start(*rt, {});
   std::optional<double> activeAt;
-  rt->Scenes().OnActiveSceneChanged([&](Engine::Scene*, Engine::Scene* next) {
+  auto activeChanged = rt->Scenes().OnActiveSceneChanged([&](Engine::Scene*, Engine::Scene* next) {
     if (next && next->name() == SceneNames::Game) activeAt = Engine::Time::realtimeSinceStartup();
   });
   GiveConsent();
