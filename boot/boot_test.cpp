@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/di/scene_context.h"
 #include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
@@ -84,7 +85,8 @@ class BootTest : public ::testing::Test {
   std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
   std::unique_ptr<Engine::Runtime> rt;
   HeldConsent consent;
-  fs::path dir;
+  Engine::Testing::TemporaryFolder folder{"cupduel-boot"};
+  const fs::path dir = folder.Path();
   std::vector<std::string> sceneLog;
   Engine::Subscription sceneLoaded, sceneUnloaded;
   int gameStarted = 0;
@@ -92,8 +94,6 @@ class BootTest : public ::testing::Test {
   std::optional<double> loaderGoneAt;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/cupduel-boot-XXXXXX";
-    dir = mkdtemp(tmpl);
     Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
     Engine::Resources::SetAssetDirectory(std::string(CUPDUEL_SOURCE_DIR) + "/data");
     Orv::Core::SdkModules::Reset();
@@ -125,7 +125,6 @@ class BootTest : public ::testing::Test {
     Platform::Reachability::Force(std::nullopt);
     Engine::PlayerPrefs::SetStore(nullptr);
     Engine::Resources::SetAssetDirectory("");
-    fs::remove_all(dir);
   }
   std::string RemoteSource(const nlohmann::json& values) {
     std::ofstream(dir / "remote.json") << values.dump();

@@ -13,6 +13,7 @@
 #include "framework/popups/popup_manager.h"
 #include "game/flow/throw_turn_controller.h"
 #include "game/sides/health.h"
+#include "game/throwing/testing/fake_thrower.h"
 #include "game/throwing/throwing_interfaces.h"
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
@@ -28,31 +29,8 @@ using Engine::GameObject;
 
 namespace {
 
-class FakeThrower : public Engine::Component, public IThrower {
- public:
-  bool CanThrow() const override { return canThrow; }
-  int RemainingBallAmount() const override { return remaining; }
-  int TotalBallAmount() const override { return 3; }
-  Ball* CurrentBall() const override { return nullptr; }
-  Engine::Transform* ThrowPoint() const override { return transform(); }
-  void EnableThrow(bool status) override { canThrow = status; }
-  bool IsThrewBall(const Ball*) const override { return false; }
-  void Initialize(int total) override { remaining = total; }
-  void Setup() override {}
-  void Prepare(std::function<void()> onPrepared) override { onPrepared(); }
-  void Throw(Engine::Vector3) override {
-    --remaining;
-    OnBallAmountChanged.Invoke(remaining);
-  }
-  void IncreaseBallAmount(int n) override {
-    remaining += n;
-    OnBallAmountChanged.Invoke(remaining);
-  }
-  void Clear() override {}
-  bool canThrow = false;
-  int remaining = 3;
-};
-class FakePlayerSide : public Engine::Component, public IPlayerSide {};
+using Core::Throwing::Testing::FakePlayerSide;
+using Core::Throwing::Testing::FakeThrower;
 
 class FakeDrag : public IDragInput {
  public:
