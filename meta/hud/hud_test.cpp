@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/ui/rect_transform.h"
@@ -274,11 +275,18 @@ TEST_F(ForceSliderTest, AResetDueAfterTheViewIsGoneDoesNothing) {
   w.level->StartLevel();
   drag.Begin({0, 0});
   drag.End();
+  ASSERT_EQ(drag.OnDragEnded.Count(), 1) << "the view listens while it lives";
+  Engine::Handle<ThrowForceAmountView> handle(view);
+  Engine::LogCapture capture;
   Engine::Destroy(view->gameObject());
-  Frames(1.5);  // must not touch the destroyed slider (the sanitizers watch)
+  Frames(1.5);  // the reset falls due here; it must not touch the destroyed slider (the sanitizers watch)
+  EXPECT_EQ(handle.Get(), nullptr);
+  EXPECT_EQ(drag.OnDragStarted.Count(), 0) << "the view let go of the drag input";
+  EXPECT_EQ(drag.OnDragEnded.Count(), 0);
   drag.Begin({0, 0});
   drag.End();
-  SUCCEED();
+  Frames(1.5);
+  EXPECT_EQ(capture.Count(Engine::LogLevel::Error), 0u) << "nothing failed in the due reset or after it";
 }
 
 // ---- swipe trail -------------------------------------------------------------------------------
