@@ -1,6 +1,11 @@
 #include "app/command_line.h"
 
-#include <charconv>
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/core/invariant_number.h"
 
 namespace CupDuel {
 
@@ -12,13 +17,17 @@ constexpr int kMaxAutoplayMatches = 100000;
 
 enum class Number { Ok, NotANumber, OutOfRange };
 
+// Decimal digits, after a "-" only where T is signed; out of range when such a text does not fit.
 template <class T>
 Number ParseNumber(const std::string& text, T& out) {
-  if (text.empty()) return Number::NotANumber;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (ptr != text.data() + text.size()) return Number::NotANumber;
-  if (ec == std::errc::result_out_of_range) return Number::OutOfRange;
-  return ec == std::errc() ? Number::Ok : Number::NotANumber;
+  std::string_view digits = text;
+  if (std::is_signed_v<T> && !digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return Number::NotANumber;
+  std::optional<T> parsed = Engine::ParseInvariant<T>(text);
+  if (!parsed) return Number::OutOfRange;
+  out = *parsed;
+  return Number::Ok;
 }
 }  // namespace
 

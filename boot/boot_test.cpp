@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/di/scene_context.h"
 #include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
@@ -84,15 +85,15 @@ class BootTest : public ::testing::Test {
   std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
   std::unique_ptr<Engine::Runtime> rt;
   HeldConsent consent;
-  fs::path dir;
+  Engine::Testing::TemporaryFolder folder{"cupduel-boot"};
+  const fs::path dir = folder.Path();
   std::vector<std::string> sceneLog;
+  Engine::Subscription sceneLoaded, sceneUnloaded;
   int gameStarted = 0;
   std::optional<double> gameStartedAt;
   std::optional<double> loaderGoneAt;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/cupduel-boot-XXXXXX";
-    dir = mkdtemp(tmpl);
     Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
     Engine::Resources::SetAssetDirectory(std::string(CUPDUEL_SOURCE_DIR) + "/data");
     Orv::Core::SdkModules::Reset();
@@ -101,7 +102,7 @@ class BootTest : public ::testing::Test {
     Orv::Core::SdkModules::SetConsentFlow([this] { return &consent; });
     Platform::CloudAnalyticsService::SetInstanceLogFile("");
     rt = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
-    rt->Scenes().OnSceneLoaded([this](Engine::Scene& s) {
+    sceneLoaded = rt->Scenes().OnSceneLoaded([this](Engine::Scene& s) {
       sceneLog.push_back("loaded " + s.name());
       if (s.name() == SceneNames::Main) {
         auto* main = Engine::DiContexts::Current().ContainerOf(s);
@@ -111,7 +112,7 @@ class BootTest : public ::testing::Test {
         });
       }
     });
-    rt->Scenes().OnSceneUnloaded([this](const std::string& n) {
+    sceneUnloaded = rt->Scenes().OnSceneUnloaded([this](const std::string& n) {
       sceneLog.push_back("unloaded " + n);
       if (n == SceneNames::Loader) loaderGoneAt = Engine::Time::realtimeSinceStartup();
     });
@@ -124,7 +125,6 @@ class BootTest : public ::testing::Test {
     Platform::Reachability::Force(std::nullopt);
     Engine::PlayerPrefs::SetStore(nullptr);
     Engine::Resources::SetAssetDirectory("");
-    fs::remove_all(dir);
   }
   std::string RemoteSource(const nlohmann::json& values) {
     std::ofstream(dir / "remote.json") << values.dump();
@@ -201,7 +201,7 @@ TEST_F(BootTest, TheBannerIsShownOnceTheAdsAreRequested) {
 TEST_F(BootTest, GameStartedFiresOneFixedStepOfRealTimeAfterGameIsActive) {
   GameBoot::Start(*rt, {});
   std::optional<double> activeAt;
-  rt->Scenes().OnActiveSceneChanged([&](Engine::Scene*, Engine::Scene* next) {
+  auto activeChanged = rt->Scenes().OnActiveSceneChanged([&](Engine::Scene*, Engine::Scene* next) {
     if (next && next->name() == SceneNames::Game) activeAt = Engine::Time::realtimeSinceStartup();
   });
   GiveConsent();

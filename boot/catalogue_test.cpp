@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/rendering/mesh_renderer.h"
 #include "engine/resources/resources.h"
 #include "game/ball/ball.h"
@@ -147,8 +148,8 @@ TEST_F(CatalogueTemplatesTest, EveryObjectPathOfEveryCatalogueInstantiates) {
 }
 
 TEST_F(CatalogueTemplatesTest, AModelFileThatLacksACataloguePathOrBreaksARuleIsReportedWithTheFile) {
-  char tmpl[] = "/tmp/cupduel-models-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  Engine::Testing::TemporaryFolder folder("cupduel-models");
+  const std::filesystem::path& dir = folder.Path();
   const std::string figure =
       R"("Figure": [{"Name": "Torso", "Primitive": "Capsule", "Paint": "Body", "Position": [0, 1, 0], "Scale": [1, 1, 1]}])";
   const std::string character = R"({"Path": "Characters/A", "BodyColor": [1, 0, 0, 1], "AccentColor": [0, 1, 0, 1],
@@ -218,7 +219,6 @@ TEST_F(CatalogueTemplatesTest, AModelFileThatLacksACataloguePathOrBreaksARuleIsR
   ASSERT_NE(material, nullptr);
   EXPECT_EQ(material->color(), (Color{1, 0, 0, 1})) << "the torso wears the body colour";
   DestroyImmediate(a);
-  fs::remove_all(dir);
 }
 
 }  // namespace

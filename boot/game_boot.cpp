@@ -152,11 +152,13 @@ void GameBoot::Register(Engine::Runtime& runtime) {
 }
 
 void GameBoot::WhenGameStarted(Engine::Runtime& runtime, std::function<void()> then) {
-  runtime.Scenes().OnSceneLoaded([then = std::move(then)](Engine::Scene& scene) {
-    if (scene.name() != SceneNames::Main) return;
-    if (auto* main = Engine::DiContexts::Current().ContainerOf(scene))
-      main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>(then);
-  });
+  // Listens for the runtime's whole life.
+  runtime.Adopt(std::make_shared<Engine::Subscription>(
+      runtime.Scenes().OnSceneLoaded([then = std::move(then)](Engine::Scene& scene) {
+        if (scene.name() != SceneNames::Main) return;
+        if (auto* main = Engine::DiContexts::Current().ContainerOf(scene))
+          main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>(then);
+      })));
 }
 
 void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {

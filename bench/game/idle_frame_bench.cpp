@@ -34,7 +34,7 @@ class BootedGame {
     Engine::PlayerPrefs::SetStore(Engine::PreferencesStore::Open((_dir / "prefs.sqlite").string()));
     _runtime = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{_clock});
     _runtime->App().persistentDataPath = _dir.string();
-    _runtime->Scenes().OnSceneLoaded([this](Engine::Scene& scene) {
+    _sceneLoaded = _runtime->Scenes().OnSceneLoaded([this](Engine::Scene& scene) {
       if (scene.name() != Core::SceneNames::Main) return;
       if (auto* main = Engine::DiContexts::Current().ContainerOf(scene))
         main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>([this] { _started = true; });
@@ -73,6 +73,7 @@ class BootedGame {
   std::filesystem::path _dir;
   std::shared_ptr<Engine::FakeClock> _clock = std::make_shared<Engine::FakeClock>();
   std::unique_ptr<Engine::Runtime> _runtime;
+  Engine::Subscription _sceneLoaded;
   bool _started = false;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/resources/resources.h"
 
 using namespace Engine;
@@ -477,13 +478,13 @@ TEST(AnimatorControllerTest, CodeGraphErrorsSayWhere) {
 }
 
 TEST(AnimatorControllerTest, LoadsByPathFromTheAssetFolder) {
-  auto dir = std::filesystem::temp_directory_path() / ("anim_assets_" + std::to_string(::getpid()));
+  Engine::Testing::TemporaryFolder folder("anim_assets");
+  const std::filesystem::path& dir = folder.Path();
   std::filesystem::create_directories(dir / "Animators");
   std::ofstream(dir / "Animators" / "Figure.json") << kFigureJson;
   Resources::SetAssetDirectory(dir.string());
   auto controller = AnimatorController::Load("Animators/Figure");
   Resources::SetAssetDirectory("");
-  std::filesystem::remove_all(dir);
   ASSERT_TRUE(controller);
   EXPECT_EQ(controller->states().size(), 5u);
   EXPECT_EQ(controller->states()[static_cast<size_t>(controller->defaultState())].name, "Idle");

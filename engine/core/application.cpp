@@ -41,14 +41,11 @@ const std::string& Application::identifier() { return A().identifier; }
 const std::string& Application::cultureName() { return A().cultureName; }
 const std::string& Application::persistentDataPath() { return A().persistentDataPath; }
 
-int Application::AddPauseListener(std::function<void(bool)> listener) {
-  return Runtime::Current().AddApplicationListener(std::move(listener), nullptr);
+Subscription Application::AddPauseListener(std::function<void(bool)> listener) {
+  return Runtime::Current().OnApplicationPaused(std::move(listener));
 }
-int Application::AddQuitListener(std::function<void()> listener) {
-  return Runtime::Current().AddApplicationListener(nullptr, std::move(listener));
-}
-void Application::RemoveListener(int id) {
-  if (auto* rt = Runtime::TryCurrent()) rt->RemoveApplicationListener(id);
+Subscription Application::AddQuitListener(std::function<void()> listener) {
+  return Runtime::Current().OnApplicationQuit(std::move(listener));
 }
 void Application::Quit() { Runtime::Current().RequestQuit(); }
 

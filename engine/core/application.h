@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/event.h"
+
 namespace Engine {
 
 enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, WindowsPlayer, OSXPlayer, LinuxEditor };
@@ -25,9 +27,8 @@ class Application {
   static const std::string& cultureName();
   static const std::string& persistentDataPath();
   // Callers outside scene objects (services) listen here; components get OnApplicationPause/Quit.
-  static int AddPauseListener(std::function<void(bool paused)> listener);
-  static int AddQuitListener(std::function<void()> listener);
-  static void RemoveListener(int id);
+  static Subscription AddPauseListener(std::function<void(bool paused)> listener);
+  static Subscription AddQuitListener(std::function<void()> listener);
   static void Quit();
   static void OpenURL(const std::string& url);
 };

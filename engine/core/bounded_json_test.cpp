@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/bounded_json.h"
+#include "engine/core/testing/temporary_folder.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ TEST(BoundedJson, TheOrderKeepingReaderKeepsTheTextsMemberOrder) {
 }
 
 TEST(BoundedJson, ReadsOnlyRegularFilesWithinTheSizeBound) {
-  char tmpl[] = "/tmp/cupduel-json-XXXXXX";
-  std::filesystem::path dir = mkdtemp(tmpl);
+  Engine::Testing::TemporaryFolder folder("cupduel-json");
+  const std::filesystem::path& dir = folder.Path();
   std::ofstream(dir / "small.json") << R"({"a": 1})";
   std::ofstream(dir / "big.json") << std::string(2000, ' ') << "{}";
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -111,7 +112,6 @@ TEST(BoundedJson, ReadsOnlyRegularFilesWithinTheSizeBound) {
   EXPECT_THROW(Engine::ReadRegularFile((dir / "missing").string(), 1024), std::system_error);
   EXPECT_EQ(Engine::Json::ParseFile((dir / "small.json").string(), {8, 1024})["a"], 1);
   EXPECT_THROW(Engine::Json::ParseFile((dir / "big.json").string(), {8, 1024}), Engine::JsonError);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

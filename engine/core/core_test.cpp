@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "engine/core/random.h"
@@ -275,9 +276,9 @@ TEST_F(CoreTest, SceneLoadOrderIsObservable) {
     j.Add("build " + s.name());
     GameObject::Create("thing")->AddComponent<StartProbe>(&j);
   });
-  rt.Scenes().AddSetupHook([&](Scene& s) { j.Add("installers " + s.name()); });
-  rt.Scenes().OnSceneLoaded([&](Scene& s) { j.Add("loaded " + s.name()); });
-  rt.Scenes().AddStartedHook([&](Scene& s) { j.Add("initialize " + s.name()); });
+  auto setup = rt.Scenes().AddSetupHook([&](Scene& s) { j.Add("installers " + s.name()); });
+  auto loaded = rt.Scenes().OnSceneLoaded([&](Scene& s) { j.Add("loaded " + s.name()); });
+  auto started = rt.Scenes().AddStartedHook([&](Scene& s) { j.Add("initialize " + s.name()); });
   auto op = rt.Scenes().LoadSceneAsync("Game");
   ASSERT_TRUE(op);
   bool completedInCall = op->isDone();
@@ -300,7 +301,7 @@ TEST_F(CoreTest, SceneUnloadDestroysItsObjectsButNotPersistentOnes) {
     DontDestroyOnLoad(keeper);
   });
   std::vector<std::string> unloaded;
-  rt.Scenes().OnSceneUnloaded([&](const std::string& n) { unloaded.push_back(n); });
+  auto unloadedListener = rt.Scenes().OnSceneUnloaded([&](const std::string& n) { unloaded.push_back(n); });
   rt.Scenes().LoadSceneAsync("Level");
   Frames(2);
   Scene* level = rt.Scenes().GetSceneByName("Level");
@@ -362,7 +363,7 @@ TEST_F(CoreTest, ApplicationPauseAndQuitReachComponentsAndListeners) {
   };
   auto* c = GameObject::Create("app")->AddComponent<App>();
   int quits = 0;
-  Application::AddQuitListener([&] { ++quits; });
+  auto quitListener = Application::AddQuitListener([&] { ++quits; });
   rt.SetApplicationPaused(true);
   rt.SetApplicationPaused(true);
   rt.SetApplicationPaused(false);
@@ -371,6 +372,46 @@ TEST_F(CoreTest, ApplicationPauseAndQuitReachComponentsAndListeners) {
   EXPECT_EQ(c->seen, (std::vector<std::string>{"pause", "resume", "quit"}));
   EXPECT_EQ(quits, 1);
   EXPECT_TRUE(rt.QuitRequested());
+}
+
+// Each runtime notification: a listener removed by an earlier one during the notification is not
+// called, one added during it waits for the next, one that throws is logged and the rest still run.
+TEST_F(CoreTest, RuntimeNotificationsFollowTheEventRuleForListenersChangedWhileTheyRun) {
+  struct Case {
+    const char* name;
+    std::function<Subscription(std::function<void()>)> listen;
+    std::function<void(int round)> raise;
+  };
+  const std::vector<Case> cases = {
+      {"component destroyed",
+       [&](std::function<void()> fn) { return rt.OnComponentDestroyed([fn](Component&) { fn(); }); },
+       [&](int round) { DestroyImmediate(GameObject::Create("gone " + std::to_string(round))); }},
+      {"hierarchy deactivated",
+       [&](std::function<void()> fn) { return rt.OnHierarchyDeactivated([fn](GameObject&) { fn(); }); },
+       [&](int round) { GameObject::Create("off " + std::to_string(round))->SetActive(false); }},
+      {"application paused", [&](std::function<void()> fn) { return rt.OnApplicationPaused([fn](bool) { fn(); }); },
+       [&](int round) { rt.SetApplicationPaused(round % 2 == 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> calls;
+    Subscription second, added;
+    Subscription first = c.listen([&] {
+      calls.push_back("first");
+      second.Reset();
+      if (!added.Active()) added = c.listen([&] { calls.push_back("added"); });
+    });
+    second = c.listen([&] { calls.push_back("second"); });
+    Subscription throwing = c.listen([] { throw std::runtime_error("listener failed"); });
+    Subscription last = c.listen([&] { calls.push_back("last"); });
+    LogCapture capture;
+    c.raise(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "last"}));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "listener failed"));
+    calls.clear();
+    c.raise(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "last", "added"}));
+  }
 }
 
 TEST(Culture, FromEnvironment) {

@@ -7,8 +7,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/core/guard.h"
 
 namespace Engine {
 
@@ -98,6 +101,11 @@ class Event {
     }
   }
   void operator()(Args... args) const { Invoke(args...); }
+
+  // Like InvokeEach, logging what a handler throws as Guard(who, what) does.
+  void InvokeGuarded(std::string_view who, std::string_view what, Args... args) const {
+    InvokeEach([&](std::exception_ptr error) { Guard(who, what, [&] { std::rethrow_exception(error); }); }, args...);
+  }
 
   // Like Invoke, but a throwing handler does not end it: onError receives the exception
   // (std::exception_ptr) and the next handler runs.

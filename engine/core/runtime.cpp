@@ -306,55 +306,35 @@ void Runtime::DestroyComponentNow(Component* component) {
   }
 }
 
-int Runtime::OnComponentDestroyed(std::function<void(Component&)> listener) {
-  int id = _nextId++;
-  _destroyedListeners.emplace_back(id, std::move(listener));
-  return id;
+Subscription Runtime::OnComponentDestroyed(std::function<void(Component&)> listener) {
+  return _componentDestroyed.Subscribe(std::move(listener));
 }
 
-int Runtime::OnHierarchyDeactivated(std::function<void(GameObject&)> listener) {
-  int id = _nextId++;
-  _deactivatedListeners.emplace_back(id, std::move(listener));
-  return id;
-}
-
-void Runtime::RemoveNotification(int id) {
-  auto pred = [id](auto& p) { return p.first == id; };
-  _destroyedListeners.erase(std::remove_if(_destroyedListeners.begin(), _destroyedListeners.end(), pred),
-                            _destroyedListeners.end());
-  _deactivatedListeners.erase(std::remove_if(_deactivatedListeners.begin(), _deactivatedListeners.end(), pred),
-                              _deactivatedListeners.end());
+Subscription Runtime::OnHierarchyDeactivated(std::function<void(GameObject&)> listener) {
+  return _hierarchyDeactivated.Subscribe(std::move(listener));
 }
 
 void Runtime::NotifyComponentDestroyed(Component& component) {
-  auto listeners = _destroyedListeners;
-  for (auto& [id, fn] : listeners) Guard(nullptr, "component destroyed", [&] { fn(component); });
+  _componentDestroyed.InvokeGuarded("", "component destroyed", component);
 }
 
 void Runtime::NotifyHierarchyDeactivated(GameObject& object) {
-  auto listeners = _deactivatedListeners;
-  for (auto& [id, fn] : listeners) Guard(nullptr, "hierarchy deactivated", [&] { fn(object); });
+  _hierarchyDeactivated.InvokeGuarded("", "hierarchy deactivated", object);
 }
 
-int Runtime::AddApplicationListener(std::function<void(bool)> pause, std::function<void()> quit) {
-  int id = _nextId++;
-  _appListeners.push_back({id, std::move(pause), std::move(quit)});
-  return id;
+Subscription Runtime::OnApplicationPaused(std::function<void(bool)> listener) {
+  return _applicationPaused.Subscribe(std::move(listener));
 }
 
-void Runtime::RemoveApplicationListener(int id) {
-  _appListeners.erase(std::remove_if(_appListeners.begin(), _appListeners.end(),
-                                     [id](const AppListener& l) { return l.id == id; }),
-                      _appListeners.end());
+Subscription Runtime::OnApplicationQuit(std::function<void()> listener) {
+  return _applicationQuit.Subscribe(std::move(listener));
 }
 
 void Runtime::SetApplicationPaused(bool paused) {
   if (_app.paused == paused) return;
   _app.paused = paused;
   VisitAll([&](Component& c) { Guard(&c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); }); });
-  auto listeners = _appListeners;
-  for (auto& l : listeners)
-    if (l.pause) Guard(nullptr, "application pause listener", [&] { l.pause(paused); });
+  _applicationPaused.InvokeGuarded("", "application pause listener", paused);
 }
 
 void Runtime::RequestQuit() {
@@ -362,9 +342,7 @@ void Runtime::RequestQuit() {
   _app.quitting = true;
   _app.quitRequested = true;
   VisitAll([&](Component& c) { Guard(&c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); });
-  auto listeners = _appListeners;
-  for (auto& l : listeners)
-    if (l.quit) Guard(nullptr, "application quit listener", [&] { l.quit(); });
+  _applicationQuit.InvokeGuarded("", "application quit listener");
 }
 
 void Runtime::RunFixedStep() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
@@ -116,9 +117,8 @@ class Runtime {
   }
 
   // Notifications used by engine modules (routines stop with their host).
-  int OnComponentDestroyed(std::function<void(Component&)> listener);
-  int OnHierarchyDeactivated(std::function<void(GameObject&)> listener);
-  void RemoveNotification(int id);
+  Subscription OnComponentDestroyed(std::function<void(Component&)> listener);
+  Subscription OnHierarchyDeactivated(std::function<void(GameObject&)> listener);
 
   // Application events raised by the front end.
   void SetApplicationPaused(bool paused);
@@ -138,8 +138,9 @@ class Runtime {
   // Calls fn, catching and logging what it throws with the object and the callback's name.
   static void Guard(const Component* where, const char* callback, const std::function<void()>& fn);
 
-  int AddApplicationListener(std::function<void(bool)> pause, std::function<void()> quit);
-  void RemoveApplicationListener(int id);
+  // Listeners outside scene objects; components get OnApplicationPause/Quit.
+  Subscription OnApplicationPaused(std::function<void(bool paused)> listener);
+  Subscription OnApplicationQuit(std::function<void()> listener);
 
   // Find-first-object-of-type: loaded scenes in load order, roots in creation order,
   // depth first, active objects only.
@@ -207,14 +208,10 @@ class Runtime {
   std::vector<std::shared_ptr<Object>> _keptDuringVisit;
   std::vector<std::weak_ptr<Component>> _startQueue;
   std::vector<std::weak_ptr<Object>> _destroyQueue;
-  std::vector<std::pair<int, std::function<void(Component&)>>> _destroyedListeners;
-  std::vector<std::pair<int, std::function<void(GameObject&)>>> _deactivatedListeners;
-  struct AppListener {
-    int id;
-    std::function<void(bool)> pause;
-    std::function<void()> quit;
-  };
-  std::vector<AppListener> _appListeners;
+  Event<Component&> _componentDestroyed;
+  Event<GameObject&> _hierarchyDeactivated;
+  Event<bool> _applicationPaused;
+  Event<> _applicationQuit;
 };
 
 template <class T>

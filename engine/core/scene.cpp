@@ -64,8 +64,7 @@ bool SceneManager::SetActiveScene(Scene* scene) {
   if (scene == _active) return true;
   Scene* previous = _active;
   _active = scene;
-  auto listeners = _activeChanged;
-  for (auto& [id, fn] : listeners) Runtime::Guard(nullptr, "activeSceneChanged", [&] { fn(previous, scene); });
+  _activeChanged.InvokeGuarded("", "activeSceneChanged", previous, scene);
   return true;
 }
 
@@ -98,18 +97,6 @@ Scene& SceneManager::PersistentScene() {
   return *_persistent;
 }
 
-namespace {
-template <class Vec, class Fn>
-void NotifyAll(const Vec& listeners, const char* what, Fn&& call) {
-  auto copy = listeners;
-  for (auto& [id, fn] : copy) Runtime::Guard(nullptr, what, [&] { call(fn); });
-}
-template <class Vec>
-void RemoveById(Vec& v, int id) {
-  v.erase(std::remove_if(v.begin(), v.end(), [id](auto& p) { return p.first == id; }), v.end());
-}
-}  // namespace
-
 Scene* SceneManager::DoLoad(const std::string& name) {
   auto it = _builders.find(name);
   if (it == _builders.end()) {
@@ -125,9 +112,9 @@ Scene* SceneManager::DoLoad(const std::string& name) {
   _building = previousBuilding;
   scene->_loaded = true;
   if (!_active) _active = scene;
-  NotifyAll(_setupHooks, "scene setup", [&](auto& fn) { fn(*scene); });
-  NotifyAll(_loadedListeners, "sceneLoaded", [&](auto& fn) { fn(*scene); });
-  NotifyAll(_startedHooks, "scene started", [&](auto& fn) { fn(*scene); });
+  _setupHooks.InvokeGuarded("", "scene setup", *scene);
+  _sceneLoaded.InvokeGuarded("", "sceneLoaded", *scene);
+  _startedHooks.InvokeGuarded("", "scene started", *scene);
   return scene;
 }
 
@@ -193,7 +180,7 @@ void SceneManager::CompletePending(int64_t frame) {
 void SceneManager::DoUnload(Scene* scene, bool notify) {
   auto it = std::find_if(_scenes.begin(), _scenes.end(), [scene](auto& s) { return s.get() == scene; });
   if (it == _scenes.end()) return;
-  NotifyAll(_unloadingHooks, "scene unloading", [&](auto& fn) { fn(*scene); });
+  _unloadingHooks.InvokeGuarded("", "scene unloading", *scene);
   scene->_loaded = false;
   auto roots = scene->_roots;
   for (auto it2 = roots.rbegin(); it2 != roots.rend(); ++it2) _runtime.DestroyObjectNow(it2->get());
@@ -210,9 +197,9 @@ void SceneManager::DoUnload(Scene* scene, bool notify) {
         break;
       }
     _active = next;
-    if (notify) NotifyAll(_activeChanged, "activeSceneChanged", [&](auto& fn) { fn(scene, next); });
+    if (notify) _activeChanged.InvokeGuarded("", "activeSceneChanged", scene, next);
   }
-  if (notify) NotifyAll(_unloadedListeners, "sceneUnloaded", [&](auto& fn) { fn(name); });
+  if (notify) _sceneUnloaded.InvokeGuarded("", "sceneUnloaded", name);
 }
 
 void SceneManager::UnloadAllNow() {
@@ -230,37 +217,15 @@ void SceneManager::UnloadAllNow() {
   _active = nullptr;
 }
 
-int SceneManager::AddSetupHook(SceneHook hook) {
-  _setupHooks.emplace_back(_nextListener, std::move(hook));
-  return _nextListener++;
+Subscription SceneManager::AddSetupHook(SceneHook hook) { return _setupHooks.Subscribe(std::move(hook)); }
+Subscription SceneManager::AddStartedHook(SceneHook hook) { return _startedHooks.Subscribe(std::move(hook)); }
+Subscription SceneManager::AddUnloadingHook(SceneHook hook) { return _unloadingHooks.Subscribe(std::move(hook)); }
+Subscription SceneManager::OnSceneLoaded(SceneHook listener) { return _sceneLoaded.Subscribe(std::move(listener)); }
+Subscription SceneManager::OnSceneUnloaded(std::function<void(const std::string&)> listener) {
+  return _sceneUnloaded.Subscribe(std::move(listener));
 }
-int SceneManager::AddStartedHook(SceneHook hook) {
-  _startedHooks.emplace_back(_nextListener, std::move(hook));
-  return _nextListener++;
-}
-int SceneManager::AddUnloadingHook(SceneHook hook) {
-  _unloadingHooks.emplace_back(_nextListener, std::move(hook));
-  return _nextListener++;
-}
-int SceneManager::OnSceneLoaded(SceneHook listener) {
-  _loadedListeners.emplace_back(_nextListener, std::move(listener));
-  return _nextListener++;
-}
-int SceneManager::OnSceneUnloaded(std::function<void(const std::string&)> listener) {
-  _unloadedListeners.emplace_back(_nextListener, std::move(listener));
-  return _nextListener++;
-}
-int SceneManager::OnActiveSceneChanged(std::function<void(Scene*, Scene*)> listener) {
-  _activeChanged.emplace_back(_nextListener, std::move(listener));
-  return _nextListener++;
-}
-void SceneManager::RemoveListener(int id) {
-  RemoveById(_setupHooks, id);
-  RemoveById(_startedHooks, id);
-  RemoveById(_unloadingHooks, id);
-  RemoveById(_loadedListeners, id);
-  RemoveById(_unloadedListeners, id);
-  RemoveById(_activeChanged, id);
+Subscription SceneManager::OnActiveSceneChanged(std::function<void(Scene*, Scene*)> listener) {
+  return _activeChanged.Subscribe(std::move(listener));
 }
 
 std::shared_ptr<GameObject> SceneManager::Detach(GameObject* object) {

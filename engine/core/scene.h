@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/game_object.h"
 
 namespace Engine {
@@ -87,14 +88,14 @@ class SceneManager {
 
   // Order when a scene loads: objects built, setup hooks (installers), loaded notification,
   // started hooks (services' Initialize); components' Start runs in the next frame.
-  int AddSetupHook(SceneHook hook);
-  int AddStartedHook(SceneHook hook);
+  // Each returns the subscription that keeps the hook or listener.
+  Subscription AddSetupHook(SceneHook hook);
+  Subscription AddStartedHook(SceneHook hook);
   // Before a scene's objects are destroyed on unload (services' Dispose).
-  int AddUnloadingHook(SceneHook hook);
-  int OnSceneLoaded(SceneHook listener);
-  int OnSceneUnloaded(std::function<void(const std::string&)> listener);
-  int OnActiveSceneChanged(std::function<void(Scene*, Scene*)> listener);
-  void RemoveListener(int id);
+  Subscription AddUnloadingHook(SceneHook hook);
+  Subscription OnSceneLoaded(SceneHook listener);
+  Subscription OnSceneUnloaded(std::function<void(const std::string&)> listener);
+  Subscription OnActiveSceneChanged(std::function<void(Scene*, Scene*)> listener);
 
   // Called by the runtime in the completions phase of each frame.
   void CompletePending(int64_t frame);
@@ -125,16 +126,15 @@ class SceneManager {
 
   Runtime& _runtime;
   int _nextHandle = 1;
-  int _nextListener = 1;
   std::map<std::string, SceneBuilder> _builders;
   std::vector<std::unique_ptr<Scene>> _scenes;  // load order
   std::unique_ptr<Scene> _persistent;
   Scene* _active = nullptr;
   Scene* _building = nullptr;
   std::vector<Pending> _pending;
-  std::vector<std::pair<int, SceneHook>> _setupHooks, _startedHooks, _unloadingHooks, _loadedListeners;
-  std::vector<std::pair<int, std::function<void(const std::string&)>>> _unloadedListeners;
-  std::vector<std::pair<int, std::function<void(Scene*, Scene*)>>> _activeChanged;
+  Event<Scene&> _setupHooks, _startedHooks, _unloadingHooks, _sceneLoaded;
+  Event<const std::string&> _sceneUnloaded;
+  Event<Scene*, Scene*> _activeChanged;
 };
 
 }  // namespace Engine

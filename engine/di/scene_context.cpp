@@ -75,7 +75,7 @@ DiContexts::DiContexts(Runtime& runtime) : _runtime(runtime) {
 }
 
 DiContexts::~DiContexts() {
-  for (int id : _listeners) _runtime.Scenes().RemoveListener(id);
+  _listeners.clear();
   _runtime.RemoveHook(_releaseHook);
   // Children before parents: scenes newest first, then the project container.
   while (!_entries.empty()) _entries.pop_back();

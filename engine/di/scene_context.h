@@ -125,7 +125,7 @@ class DiContexts {
   std::shared_ptr<DiContainer> ParentFor(Scene& scene, const SceneContext& context, const PendingLoad* pending);
 
   Runtime& _runtime;
-  std::vector<int> _listeners;
+  std::vector<Subscription> _listeners;
   int _releaseHook = 0;
   std::vector<std::function<void(DiContainer&)>> _projectInstallers;
   std::shared_ptr<DiContainer> _project;

@@ -94,6 +94,7 @@ class SceneContextTest : public ::testing::Test {
   std::vector<std::string> journal;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(RuntimeOptions{clock});
+  Subscription sceneLoaded;
   std::string gameParent = "Main";
 
   void SetUp() override {
@@ -118,7 +119,7 @@ class SceneContextTest : public ::testing::Test {
       hidden->SetActive(false);
       hidden->AddComponent<Hud>();
     });
-    rt->Scenes().OnSceneLoaded([](Scene& s) { Note("sceneLoaded " + s.name()); });
+    sceneLoaded = rt->Scenes().OnSceneLoaded([](Scene& s) { Note("sceneLoaded " + s.name()); });
   }
   void TearDown() override {
     rt.reset();

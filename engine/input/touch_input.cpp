@@ -10,44 +10,14 @@
 
 namespace Engine {
 
-int FingerEvent::Subscribe(Listener listener) {
-  int token = _next++;
-  _listeners.push_back({token, std::move(listener)});
-  return token;
-}
-
-void FingerEvent::Unsubscribe(int token) {
-  std::erase_if(_listeners, [token](const Entry& e) { return e.token == token; });
-}
-
-void FingerEvent::Raise(const Finger& finger, const char* name) {
-  // Tokens grow, so those above this bound were added by a listener during this raise.
-  const int bound = _next;
-  std::vector<int> tokens;
-  tokens.reserve(_listeners.size());
-  for (auto& e : _listeners) tokens.push_back(e.token);
-  for (int token : tokens) {
-    if (token >= bound) break;
-    auto it = std::find_if(_listeners.begin(), _listeners.end(), [token](const Entry& e) { return e.token == token; });
-    if (it == _listeners.end()) continue;  // removed by an earlier listener
-    Listener fn = it->fn;                  // survives the listener removing itself
-    Runtime::Guard(nullptr, name, [&] { fn(finger); });
-  }
-}
-
 TouchInput::TouchInput(Runtime& runtime) : _runtime(runtime) {
   _hook = _runtime.AddHook(FramePhase::Input, [this] { OnInput(); });
-  _appListener = _runtime.AddApplicationListener(
-      [this](bool paused) {
-        if (paused) InjectCancelAll();
-      },
-      nullptr);
+  _appPaused = _runtime.OnApplicationPaused([this](bool paused) {
+    if (paused) InjectCancelAll();
+  });
 }
 
-TouchInput::~TouchInput() {
-  _runtime.RemoveHook(_hook);
-  _runtime.RemoveApplicationListener(_appListener);
-}
+TouchInput::~TouchInput() { _runtime.RemoveHook(_hook); }
 
 TouchInput& TouchInput::Current() { return Runtime::Current().Service<TouchInput>(); }
 
@@ -159,10 +129,10 @@ void TouchInput::OnInput() {
       atDown.phase = TouchPhase::Began;
       atDown.screenPosition = atDown.lastScreenPosition = atDown.startScreenPosition;
       atDown.up = false;
-      FingerDown.Raise(atDown, "TouchInput.FingerDown");
+      FingerDown.InvokeGuarded("", "TouchInput.FingerDown", atDown);
     }
-    if (finger.isTouching()) FingerUpdate.Raise(finger, "TouchInput.FingerUpdate");
-    if (finger.up) FingerUp.Raise(finger, "TouchInput.FingerUp");
+    if (finger.isTouching()) FingerUpdate.InvokeGuarded("", "TouchInput.FingerUpdate", finger);
+    if (finger.up) FingerUp.InvokeGuarded("", "TouchInput.FingerUp", finger);
   }
 }
 

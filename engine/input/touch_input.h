@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 
 namespace Engine {
@@ -47,25 +48,9 @@ struct Finger {
   Vector2 screenDelta() const { return screenPosition - lastScreenPosition; }
 };
 
-// A list of listeners called in subscription order. A listener added while the event is raised
-// is not called by that raise; one removed before it is reached is not called.
-class FingerEvent {
- public:
-  using Listener = std::function<void(const Finger&)>;
-  int Subscribe(Listener listener);
-  // Removing an unknown or already removed token does nothing.
-  void Unsubscribe(int token);
-  size_t ListenerCount() const { return _listeners.size(); }
-  void Raise(const Finger& finger, const char* name);
-
- private:
-  struct Entry {
-    int token;
-    Listener fn;
-  };
-  std::vector<Entry> _listeners;
-  int _next = 1;
-};
+// Listeners run in subscription order (engine/core/event.h: one added during a raise is not
+// called by it, one removed before it is reached is not called); what one throws is logged.
+using FingerEvent = Event<const Finger&>;
 
 class TouchInput {
  public:
@@ -120,7 +105,7 @@ class TouchInput {
 
   Runtime& _runtime;
   int _hook = 0;
-  int _appListener = 0;
+  Subscription _appPaused;
   bool _multiTouch = true;
   std::vector<Command> _pending;
   std::vector<Finger> _fingers;

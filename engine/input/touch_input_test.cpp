@@ -43,9 +43,11 @@ class TouchInputTest : public ::testing::Test {
   }
 
   void Record() {
-    input->FingerDown.Subscribe([this](const Finger& f) { log.push_back(Describe("down", f)); });
-    input->FingerUpdate.Subscribe([this](const Finger& f) { log.push_back(Describe("update", f)); });
-    input->FingerUp.Subscribe([this](const Finger& f) { log.push_back(Describe("up", f)); });
+    subscriptions.push_back(
+        input->FingerDown.Subscribe([this](const Finger& f) { log.push_back(Describe("down", f)); }));
+    subscriptions.push_back(
+        input->FingerUpdate.Subscribe([this](const Finger& f) { log.push_back(Describe("update", f)); }));
+    subscriptions.push_back(input->FingerUp.Subscribe([this](const Finger& f) { log.push_back(Describe("up", f)); }));
   }
 
   // One frame; returns what the events reported in it.
@@ -60,6 +62,7 @@ class TouchInputTest : public ::testing::Test {
   std::unique_ptr<Runtime> runtime;
   TouchInput* input = nullptr;
   std::vector<std::string> log;
+  std::vector<Subscription> subscriptions;
 };
 
 using Strings = std::vector<std::string>;
@@ -219,16 +222,16 @@ TEST_F(TouchInputTest, FingerKeepsWhereItStartedWhereItWasAndItsRealAge) {
 
 TEST_F(TouchInputTest, ListenerChangesDuringARaiseFollowOneRule) {
   std::vector<std::string> calls;
-  int second = 0;
-  int added = 0;
-  input->FingerDown.Subscribe([&](const Finger&) {
+  Subscription second, added;
+  Subscription first = input->FingerDown.Subscribe([&](const Finger&) {
     calls.push_back("first");
-    input->FingerDown.Unsubscribe(second);
-    if (!added) added = input->FingerDown.Subscribe([&](const Finger&) { calls.push_back("added"); });
+    second.Reset();
+    if (!added.Active()) added = input->FingerDown.Subscribe([&](const Finger&) { calls.push_back("added"); });
   });
   second = input->FingerDown.Subscribe([&](const Finger&) { calls.push_back("second"); });
-  input->FingerDown.Subscribe([&](const Finger&) { throw std::runtime_error("listener failed"); });
-  input->FingerDown.Subscribe([&](const Finger&) { calls.push_back("last"); });
+  Subscription throwing =
+      input->FingerDown.Subscribe([&](const Finger&) { throw std::runtime_error("listener failed"); });
+  Subscription last = input->FingerDown.Subscribe([&](const Finger&) { calls.push_back("last"); });
 
   LogCapture capture;
   input->InjectFingerDown(1, {0, 0});
@@ -242,24 +245,30 @@ TEST_F(TouchInputTest, ListenerChangesDuringARaiseFollowOneRule) {
   EXPECT_EQ(calls, (Strings{"first", "last", "added"}));
 }
 
-TEST_F(TouchInputTest, ListenerRemovingItselfAndUnknownTokensAreSafe) {
+TEST_F(TouchInputTest, ListenerRemovingItselfAndASubscriptionOutlivingTheInputAreSafe) {
   int calls = 0;
-  int token = 0;
-  token = input->FingerUpdate.Subscribe([&](const Finger&) {
+  Subscription self;
+  self = input->FingerUpdate.Subscribe([&](const Finger&) {
     ++calls;
-    input->FingerUpdate.Unsubscribe(token);
+    self.Reset();
   });
-  input->FingerUpdate.Unsubscribe(12345);
   input->InjectFingerDown(1, {0, 0});
   Step();
   Step();
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(input->FingerUpdate.ListenerCount(), 0u);
+  EXPECT_EQ(input->FingerUpdate.Count(), 0);
+
+  Subscription outliving = input->FingerDown.Subscribe([&](const Finger&) { ++calls; });
+  subscriptions.clear();
+  runtime.reset();  // the input goes with its runtime
+  outliving.Reset();
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(TouchInputTest, InjectionsFromListenersWaitForTheNextFrame) {
   Record();
-  input->FingerDown.Subscribe([this](const Finger& f) { input->InjectFingerUp(f.id, f.screenPosition); });
+  subscriptions.push_back(
+      input->FingerDown.Subscribe([this](const Finger& f) { input->InjectFingerUp(f.id, f.screenPosition); }));
   input->InjectFingerDown(1, {8, 8});
   EXPECT_EQ(Step(), (Strings{"down 1 Began 8,8", "update 1 Began 8,8"}));
   EXPECT_EQ(Step(), (Strings{"up 1 Ended 8,8"}));

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/resources/resources.h"
 
 using namespace Engine;
@@ -12,16 +13,10 @@ namespace {
 
 class ResourcesTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/cupduel-assets-XXXXXX";
-    dir = mkdtemp(tmpl);
-    Resources::SetAssetDirectory(dir.string());
-  }
-  void TearDown() override {
-    Resources::SetAssetDirectory("");
-    fs::remove_all(dir);
-  }
+  Engine::Testing::TemporaryFolder folder{"cupduel-assets"};
+  const std::filesystem::path dir = folder.Path();
+  void SetUp() override { Resources::SetAssetDirectory(dir.string()); }
+  void TearDown() override { Resources::SetAssetDirectory(""); }
   void Write(const std::string& rel, const std::string& text) {
     fs::create_directories((dir / rel).parent_path());
     std::ofstream(dir / rel) << text;

@@ -10,8 +10,8 @@ namespace Engine {
 
 RoutineScheduler::RoutineScheduler(Runtime& runtime) : _runtime(runtime) {
   _hook = runtime.AddHook(FramePhase::Routines, [this] { Tick(); });
-  _destroyedListener = runtime.OnComponentDestroyed([this](Component& c) { StopAll(&c); });
-  _deactivatedListener = runtime.OnHierarchyDeactivated([this](GameObject&) {
+  _destroyed = runtime.OnComponentDestroyed([this](Component& c) { StopAll(&c); });
+  _deactivated = runtime.OnHierarchyDeactivated([this](GameObject&) {
     for (auto& s : std::vector(_routines))
       if (!s->finished && !HostAlive(*s)) Finish(*s);
   });
@@ -19,8 +19,8 @@ RoutineScheduler::RoutineScheduler(Runtime& runtime) : _runtime(runtime) {
 
 RoutineScheduler::~RoutineScheduler() {
   _runtime.RemoveHook(_hook);
-  _runtime.RemoveNotification(_destroyedListener);
-  _runtime.RemoveNotification(_deactivatedListener);
+  _destroyed.Reset();
+  _deactivated.Reset();
   for (auto& s : _routines) s->finished = true;
   _routines.clear();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/routines/routine.h"
 
@@ -51,8 +52,8 @@ class RoutineScheduler {
   Runtime& _runtime;
   std::vector<std::shared_ptr<RoutineState>> _routines;
   int _hook = 0;
-  int _destroyedListener = 0;
-  int _deactivatedListener = 0;
+  Subscription _destroyed;
+  Subscription _deactivated;
 };
 
 }  // namespace Engine

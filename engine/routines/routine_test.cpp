@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "engine/core/testing/simulated_runtime.h"
 #include "engine/routines/routine.h"
 #include "engine/routines/routine_scheduler.h"
 
@@ -62,17 +63,10 @@ Routine HoldsLocal(bool* destroyed) {
   for (;;) co_yield nullptr;
 }
 
-class RoutineTest : public ::testing::Test {
+class RoutineTest : public ::testing::Test, protected Engine::Testing::SimulatedRuntime {
  protected:
-  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-  Runtime rt{RuntimeOptions{clock}};
+  RoutineTest() : SimulatedRuntime(0.125) {}  // exact in binary
   Host* host = GameObject::Create("host")->AddComponent<Host>();
-  void Frames(int n, double dt = 0.125) {  // exact in binary
-    for (int i = 0; i < n; ++i) {
-      clock->Advance(dt);
-      rt.Frame();
-    }
-  }
 };
 
 TEST_F(RoutineTest, FirstStepRunsInsideStartThenOncePerWait) {

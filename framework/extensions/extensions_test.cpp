@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/extensions/common_extension_methods.h"
 #include "framework/extensions/event_extension_methods.h"
@@ -206,17 +207,13 @@ TEST(StringExtensionMethods, ToEnumIgnoresCase) {
 
 class RsaTest : public ::testing::Test {
  protected:
-  RsaTest() {
-    char pattern[] = "/tmp/cupduel-rsa-XXXXXX";
-    root = mkdtemp(pattern);
-    folder = root / "keys";
-  }
-  ~RsaTest() override { std::filesystem::remove_all(root); }
+  RsaTest() : root(temporary.Path()) { folder = root / "keys"; }
   static unsigned Mode(const std::filesystem::path& p) {
     struct stat st {};
     stat(p.c_str(), &st);
     return st.st_mode & 0777;
   }
+  Engine::Testing::TemporaryFolder temporary{"cupduel-rsa"};
   std::filesystem::path root, folder;
 };
 

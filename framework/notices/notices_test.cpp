@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -211,8 +212,8 @@ TEST_F(NoticeTest, TheShippedSettingsBuildAnItemThatShowsEveryTypeTheGameUses) {
 }
 
 TEST(NoticeSettingsTest, MalformedSettingsAreDataErrors) {
-  auto dir = std::filesystem::temp_directory_path() / ("cupduel_notices_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  Engine::Testing::TemporaryFolder folder("cupduel_notices");
+  const std::filesystem::path& dir = folder.Path();
   const std::string saved = Engine::Resources::AssetDirectory();
   Engine::Resources::SetAssetDirectory(dir.string());
   const std::string good = R"("AnchoredPosition": [0, 1], "Size": [10, 10], "FontSize": 20)";
@@ -236,7 +237,6 @@ TEST(NoticeSettingsTest, MalformedSettingsAreDataErrors) {
   EXPECT_EQ(ok.Alignment, TextAnchor::LowerRight);
   EXPECT_EQ(ok.Colors.size(), 1u);
   Engine::Resources::SetAssetDirectory(saved);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

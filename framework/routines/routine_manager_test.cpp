@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "engine/core/testing/simulated_runtime.h"
 #include "framework/routines/routine_manager.h"
 
 using namespace Engine;
@@ -8,16 +9,9 @@ using Vennik::RoutineManager;
 
 namespace {
 
-class RoutineManagerTest : public ::testing::Test {
+class RoutineManagerTest : public ::testing::Test, protected Engine::Testing::SimulatedRuntime {
  protected:
-  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-  Runtime rt{RuntimeOptions{clock}};
-  void Frames(int n, double dt = 0.125) {
-    for (int i = 0; i < n; ++i) {
-      clock->Advance(dt);
-      rt.Frame();
-    }
-  }
+  RoutineManagerTest() : SimulatedRuntime(0.125) {}
 };
 
 TEST_F(RoutineManagerTest, ZeroDelayNeverRunsInsideTheCall) {

@@ -8,11 +8,7 @@ namespace Vennik::SceneManager {
 
 ContainerSceneManager::ContainerSceneManager(Engine::DiSceneLoader& sceneLoader) : _sceneLoader(sceneLoader) {}
 
-ContainerSceneManager::~ContainerSceneManager() {
-  if (!_runtime || Engine::Runtime::TryCurrent() != _runtime) return;
-  if (_loadedListener) _runtime->Scenes().RemoveListener(_loadedListener);
-  if (_unloadedListener) _runtime->Scenes().RemoveListener(_unloadedListener);
-}
+ContainerSceneManager::~ContainerSceneManager() = default;
 
 bool ContainerSceneManager::IsRecorded(const std::string& sceneName) const {
   return std::any_of(_loadedScenes.begin(), _loadedScenes.end(),
@@ -23,9 +19,9 @@ void ContainerSceneManager::LoadSceneAsync(const std::string& sceneName, std::fu
   if (IsRecorded(sceneName)) return;
   _sceneLoader.LoadSceneAsync(sceneName, Engine::LoadSceneMode::Additive);
   _onSceneLoaded = std::move(onSceneLoaded);
-  if (!_loadedListener) {
-    _runtime = &Engine::Runtime::Current();
-    _loadedListener = _runtime->Scenes().OnSceneLoaded([this](Engine::Scene& scene) { OnSceneLoaded(scene); });
+  if (!_loadedListener.Active()) {
+    _loadedListener =
+        Engine::Runtime::Current().Scenes().OnSceneLoaded([this](Engine::Scene& scene) { OnSceneLoaded(scene); });
   }
 }
 
@@ -42,8 +38,7 @@ void ContainerSceneManager::UnloadSceneAsync(const std::string& sceneName, std::
   Engine::Runtime& runtime = Engine::Runtime::Current();
   runtime.Scenes().UnloadSceneAsync(sceneName);
   _onSceneUnloaded = std::move(onSceneUnloaded);
-  if (!_unloadedListener) {
-    _runtime = &runtime;
+  if (!_unloadedListener.Active()) {
     _unloadedListener = runtime.Scenes().OnSceneUnloaded([this](const std::string& name) { OnSceneUnloaded(name); });
   }
 }

@@ -49,9 +49,8 @@ class ContainerSceneManager {
   std::vector<LoadedScene> _loadedScenes;
   std::function<void()> _onSceneLoaded;
   std::function<void()> _onSceneUnloaded;
-  Engine::Runtime* _runtime = nullptr;
-  int _loadedListener = 0;
-  int _unloadedListener = 0;
+  Engine::Subscription _loadedListener;
+  Engine::Subscription _unloadedListener;
 };
 
 }  // namespace Vennik::SceneManager

@@ -41,13 +41,14 @@ void SceneManager::LoadSceneAsync(const std::string& sceneName, Engine::LoadScen
   }
   Engine::SceneManager& scenes = Engine::Runtime::Current().Scenes();
   // One listener per request, removed once its scene has loaded.
-  auto id = std::make_shared<int>(0);
-  *id = scenes.OnSceneLoaded([&scenes, id, sceneName, onComplete = std::move(onComplete)](Engine::Scene& scene) {
-    if (scene.name() != sceneName) return;
-    scenes.RemoveListener(*id);
-    if (onComplete) onComplete();
-    OnSceneLoad.Invoke(sceneName);
-  });
+  auto subscription = std::make_shared<Engine::Subscription>();
+  *subscription =
+      scenes.OnSceneLoaded([subscription, sceneName, onComplete = std::move(onComplete)](Engine::Scene& scene) {
+        if (scene.name() != sceneName) return;
+        subscription->Reset();
+        if (onComplete) onComplete();
+        OnSceneLoad.Invoke(sceneName);
+      });
 }
 
 void SceneManager::UnloadSceneAsync(const std::string& sceneName, std::function<void()> onComplete) {
@@ -55,13 +56,14 @@ void SceneManager::UnloadSceneAsync(const std::string& sceneName, std::function<
   Unlist(sceneName);
   Engine::SceneManager& scenes = Engine::Runtime::Current().Scenes();
   if (!scenes.UnloadSceneAsync(sceneName)) return;
-  auto id = std::make_shared<int>(0);
-  *id = scenes.OnSceneUnloaded([&scenes, id, sceneName, onComplete = std::move(onComplete)](const std::string& name) {
-    if (name != sceneName) return;
-    scenes.RemoveListener(*id);
-    if (onComplete) onComplete();
-    OnSceneUnload.Invoke(sceneName);
-  });
+  auto subscription = std::make_shared<Engine::Subscription>();
+  *subscription =
+      scenes.OnSceneUnloaded([subscription, sceneName, onComplete = std::move(onComplete)](const std::string& name) {
+        if (name != sceneName) return;
+        subscription->Reset();
+        if (onComplete) onComplete();
+        OnSceneUnload.Invoke(sceneName);
+      });
 }
 
 void SceneManager::LoadAndCloseScene(const std::string& sceneName, float closeTime, std::function<void()> onComplete) {

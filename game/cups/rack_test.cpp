@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/di/di_container.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -257,15 +258,13 @@ TEST_F(MatchPhysics, RackMovedByATweenCarriesItsCupColliders) {
 
 class RackFiles : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("cupduel-racks-" + std::to_string(::getpid()));
+  Engine::Testing::TemporaryFolder folder{"cupduel-racks"};
+  const fs::path dir = folder.Path();
   void SetUp() override {
     fs::create_directories(dir / "Racks");
     Resources::SetAssetDirectory(dir.string());
   }
-  void TearDown() override {
-    Resources::SetAssetDirectory("");
-    fs::remove_all(dir);
-  }
+  void TearDown() override { Resources::SetAssetDirectory(""); }
   void Write(const std::string& text) { std::ofstream(dir / "Racks" / "Rack201.json") << text; }
 };
 

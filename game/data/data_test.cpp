@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/core/time.h"
 #include "engine/rendering/mesh_renderer.h"
 #include "game/data/binding_ids.h"
@@ -89,17 +90,13 @@ TEST_F(AuthoredData, RemoteConfigurationWritesReachTheSharedObjectsOnly) {
 // error that names that file and the member.
 class BrokenData : public ::testing::Test {
  protected:
-  fs::path dir;
+  Engine::Testing::TemporaryFolder folder{"cupduel-gamedata"};
+  const std::filesystem::path dir = folder.Path();
   void SetUp() override {
-    char tmpl[] = "/tmp/cupduel-gamedata-XXXXXX";
-    dir = mkdtemp(tmpl);
     fs::copy(kAuthoredData, dir, fs::copy_options::recursive);
     Engine::Resources::SetAssetDirectory(dir.string());
   }
-  void TearDown() override {
-    Engine::Resources::SetAssetDirectory("");
-    fs::remove_all(dir);
-  }
+  void TearDown() override { Engine::Resources::SetAssetDirectory(""); }
   json Read(const std::string& rel) { return json::parse(std::ifstream(dir / rel)); }
   void Write(const std::string& rel, const json& j) { std::ofstream(dir / rel) << j.dump(2); }
 };
@@ -432,8 +429,8 @@ TEST(DataTypes, FlagsFollowTheSystemLanguage) {
 }
 
 TEST(DataTypes, ReaderRefusesWhatTheGameCannotUse) {
-  char tmpl[] = "/tmp/cupduel-reader-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  Engine::Testing::TemporaryFolder folder("cupduel-reader");
+  const std::filesystem::path& dir = folder.Path();
   Engine::Resources::SetAssetDirectory(dir.string());
   std::ofstream(dir / "Env.json") << R"({"Environments": [{"Id": 1, "Template": "Environments/Bar"},
                                                           {"Id": 1, "Template": "Environments/Beach"}]})";
@@ -453,7 +450,6 @@ TEST(DataTypes, ReaderRefusesWhatTheGameCannotUse) {
     }
   }
   Engine::Resources::SetAssetDirectory("");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/flow/throw_turn_controller.h"
 #include "game/flow/tournament_controller.h"
 #include "game/signals/signals.h"
+#include "game/throwing/testing/fake_thrower.h"
 
 using namespace Core::Controller::Game;
 using namespace Core::Data;
@@ -487,30 +488,8 @@ TEST_F(FlowTest, ATournamentStartedWhileABonusLevelIsPendingIsAnOrdinaryMatch) {
   EXPECT_TRUE(bonus->ShouldPlayBonusLevel());
 }
 
-// Throwers that count their balls; the player's carries the player marker.
-class FakeThrower : public Engine::Component, public IThrower {
- public:
-  bool CanThrow() const override { return canThrow; }
-  int RemainingBallAmount() const override { return remaining; }
-  int TotalBallAmount() const override { return 3; }
-  Ball* CurrentBall() const override { return nullptr; }
-  Engine::Transform* ThrowPoint() const override { return transform(); }
-  void EnableThrow(bool status) override { canThrow = status; }
-  bool IsThrewBall(const Ball*) const override { return false; }
-  void Initialize(int total) override { remaining = total; }
-  void Setup() override {}
-  void Prepare(std::function<void()> onPrepared) override { onPrepared(); }
-  void Throw(Engine::Vector3) override {
-    --remaining;
-    OnThrew.Invoke(remaining);
-    if (remaining == 0) OnBallsFinished.Invoke();
-  }
-  void IncreaseBallAmount(int n) override { remaining += n; }
-  void Clear() override {}
-  bool canThrow = false;
-  int remaining = 0;
-};
-class FakePlayerSide : public Engine::Component, public IPlayerSide {};
+using Core::Throwing::Testing::FakePlayerSide;
+using Core::Throwing::Testing::FakeThrower;
 
 class TurnTest : public FlowTest {
  protected:

@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/di/di_container.h"
 #include "engine/input/touch_input.h"
 #include "engine/rendering/mesh_renderer.h"
@@ -452,8 +453,8 @@ TEST_F(ThemesTest, EveryCataloguePathOfTheAuthoredLooksResolves) {
 }
 
 TEST_F(ThemesTest, ACataloguePathWithoutATemplateIsReportedWithTheFile) {
-  char tmpl[] = "/tmp/cupduel-looks-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  Engine::Testing::TemporaryFolder folder("cupduel-looks");
+  const std::filesystem::path& dir = folder.Path();
   std::ofstream(dir / "Looks.json") << R"({
     "Board": {"Name": "Board", "Parts": [{"Name": "Top", "Material": "Table01", "Position": [0, 0, 0], "Scale": [1, 1, 1]}]},
     "BoardMeshes": [{"Path": "Boards/Wood", "Mesh": "Wood", "Primitive": "Cube"}],
@@ -484,7 +485,6 @@ TEST_F(ThemesTest, ACataloguePathWithoutATemplateIsReportedWithTheFile) {
   }
   EXPECT_FALSE(rt.Templates().Has("Boards/Wood")) << "nothing is registered from a faulty file";
   Resources::SetAssetDirectory("");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,25 +10,16 @@ using namespace Signals::Level;
 using namespace Signals::Logic;
 
 SwipeInput::SwipeInput(Engine::SignalBus& signalBus) : _signalBus(signalBus), _touch(Engine::TouchInput::Current()) {
-  _downToken = _touch.FingerDown.Subscribe([this](const Engine::Finger& f) { OnFingerDown(f); });
-  _upToken = _touch.FingerUp.Subscribe([this](const Engine::Finger& f) { OnFingerUp(f); });
-  _setToken = _touch.FingerUpdate.Subscribe([this](const Engine::Finger& f) { OnFingerSet(f); });
+  _fingerDown = _touch.FingerDown.Subscribe([this](const Engine::Finger& f) { OnFingerDown(f); });
+  _fingerUp = _touch.FingerUp.Subscribe([this](const Engine::Finger& f) { OnFingerUp(f); });
+  _fingerUpdate = _touch.FingerUpdate.Subscribe([this](const Engine::Finger& f) { OnFingerSet(f); });
   _signalBus.Subscribe<LevelStartedSignal>(this, &SwipeInput::OnLevelStarted);
   _signalBus.Subscribe<LevelQuitSignal>(this, &SwipeInput::OnLevelQuit);
   _signalBus.Subscribe<LevelEndedSignal>(this, &SwipeInput::OnLevelEnded);
   _signalBus.Subscribe<BounceShotOccuredSignal>(this, &SwipeInput::OnBounceShotOccured);
 }
 
-SwipeInput::~SwipeInput() {
-  // At shutdown the touch service may already be gone (the runtime forgets its services first).
-  Engine::Runtime* runtime = Engine::Runtime::TryCurrent();
-  if (runtime && runtime->TryService<Engine::TouchInput>() == &_touch) {
-    _touch.FingerDown.Unsubscribe(_downToken);
-    _touch.FingerUp.Unsubscribe(_upToken);
-    _touch.FingerUpdate.Unsubscribe(_setToken);
-  }
-  _signalBus.UnsubscribeAll(this);
-}
+SwipeInput::~SwipeInput() { _signalBus.UnsubscribeAll(this); }
 
 float SwipeInput::Now() { return Engine::Time::unscaledTime(); }
 

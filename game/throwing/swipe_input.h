@@ -60,7 +60,8 @@ class SwipeInput : public IDragInput, public Engine::ITickable {
   float _swipeStartTime = 0;
   float _lastSettlementControlTime = 0;
   float _lastSettlementControlPositionByY = 0;
-  int _downToken = 0, _upToken = 0, _setToken = 0;
+  // Harmless when the touch service went first at shutdown.
+  Engine::Subscription _fingerDown, _fingerUp, _fingerUpdate;
 };
 
 }  // namespace Core::Throwing

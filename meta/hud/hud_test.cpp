@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/ui/rect_transform.h"
@@ -13,6 +14,7 @@
 #include "framework/popups/popup_manager.h"
 #include "game/flow/throw_turn_controller.h"
 #include "game/sides/health.h"
+#include "game/throwing/testing/fake_thrower.h"
 #include "game/throwing/throwing_interfaces.h"
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
@@ -28,31 +30,8 @@ using Engine::GameObject;
 
 namespace {
 
-class FakeThrower : public Engine::Component, public IThrower {
- public:
-  bool CanThrow() const override { return canThrow; }
-  int RemainingBallAmount() const override { return remaining; }
-  int TotalBallAmount() const override { return 3; }
-  Ball* CurrentBall() const override { return nullptr; }
-  Engine::Transform* ThrowPoint() const override { return transform(); }
-  void EnableThrow(bool status) override { canThrow = status; }
-  bool IsThrewBall(const Ball*) const override { return false; }
-  void Initialize(int total) override { remaining = total; }
-  void Setup() override {}
-  void Prepare(std::function<void()> onPrepared) override { onPrepared(); }
-  void Throw(Engine::Vector3) override {
-    --remaining;
-    OnBallAmountChanged.Invoke(remaining);
-  }
-  void IncreaseBallAmount(int n) override {
-    remaining += n;
-    OnBallAmountChanged.Invoke(remaining);
-  }
-  void Clear() override {}
-  bool canThrow = false;
-  int remaining = 3;
-};
-class FakePlayerSide : public Engine::Component, public IPlayerSide {};
+using Core::Throwing::Testing::FakePlayerSide;
+using Core::Throwing::Testing::FakeThrower;
 
 class FakeDrag : public IDragInput {
  public:
@@ -296,11 +275,18 @@ TEST_F(ForceSliderTest, AResetDueAfterTheViewIsGoneDoesNothing) {
   w.level->StartLevel();
   drag.Begin({0, 0});
   drag.End();
+  ASSERT_EQ(drag.OnDragEnded.Count(), 1) << "the view listens while it lives";
+  Engine::Handle<ThrowForceAmountView> handle(view);
+  Engine::LogCapture capture;
   Engine::Destroy(view->gameObject());
-  Frames(1.5);  // must not touch the destroyed slider (the sanitizers watch)
+  Frames(1.5);  // the reset falls due here; it must not touch the destroyed slider (the sanitizers watch)
+  EXPECT_EQ(handle.Get(), nullptr);
+  EXPECT_EQ(drag.OnDragStarted.Count(), 0) << "the view let go of the drag input";
+  EXPECT_EQ(drag.OnDragEnded.Count(), 0);
   drag.Begin({0, 0});
   drag.End();
-  SUCCEED();
+  Frames(1.5);
+  EXPECT_EQ(capture.Count(Engine::LogLevel::Error), 0u) << "nothing failed in the due reset or after it";
 }
 
 // ---- swipe trail -------------------------------------------------------------------------------

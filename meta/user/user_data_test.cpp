@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/log.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/prefs/preferences_store.h"
 #include "game/data/game_assets.h"
 #include "game/data/value_bounds.h"
@@ -159,8 +160,8 @@ TEST_F(UserRecord, ChangesAreStoredWholeOnlyBySave) {
 }
 
 TEST_F(UserRecord, TheRecordSurvivesARestart) {
-  char tmpl[] = "/tmp/cupduel-user-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  Engine::Testing::TemporaryFolder folder("cupduel-user");
+  const std::filesystem::path& dir = folder.Path();
   std::string file = (dir / "prefs.sqlite").string();
   PlayerPrefs::SetStore(Engine::PreferencesStore::Open(file));
   {
@@ -178,7 +179,6 @@ TEST_F(UserRecord, TheRecordSurvivesARestart) {
   EXPECT_EQ(after.Earning().OwnedFormationLevels, (std::vector<int>{601, 603}));
   EXPECT_EQ(after.Earning().FlagIndex, 2) << "the first run's French flag";
   PlayerPrefs::SetStore(nullptr);
-  fs::remove_all(dir);
 }
 
 TEST_F(UserRecord, AnUnreadableRecordIsKeptAsideAndTheDefaultUsed) {
@@ -346,8 +346,8 @@ TEST_F(UserRecord, ABadRecordIsKeptAsideOnceHoweverOftenItIsMet) {
 }
 
 TEST_F(UserRecord, AKeepAsideThatCannotBeWrittenSaysSoAndLeavesTheRecord) {
-  char tmpl[] = "/tmp/cupduel-user-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  Engine::Testing::TemporaryFolder folder("cupduel-user");
+  const std::filesystem::path& dir = folder.Path();
   std::string file = (dir / "prefs.sqlite").string();
   PlayerPrefs::SetStore(Engine::PreferencesStore::Open(file, Engine::PreferencesOptions{50}));
   PlayerPrefs::SetInt(UserDataController::SelectedFlagKey, 0);
@@ -369,7 +369,6 @@ TEST_F(UserRecord, AKeepAsideThatCannotBeWrittenSaysSoAndLeavesTheRecord) {
   sqlite3_close(other);
   EXPECT_EQ(PlayerPrefs::GetString(UserDataController::UserDataKey), bad) << "nothing was replaced unkept";
   PlayerPrefs::SetStore(nullptr);
-  fs::remove_all(dir);
 }
 
 TEST_F(UserRecord, ARecordStoredAsANumberIsKeptAside) {
@@ -422,17 +421,13 @@ TEST(Utf8Repair, ReplacesEachBrokenSequenceOnce) {
 
 class DefaultRecordAsset : public ::testing::Test {
  protected:
-  fs::path dir;
+  Engine::Testing::TemporaryFolder folder{"cupduel-defaultuser"};
+  const std::filesystem::path dir = folder.Path();
   void SetUp() override {
-    char tmpl[] = "/tmp/cupduel-defaultuser-XXXXXX";
-    dir = mkdtemp(tmpl);
     fs::copy(kAuthoredData, dir, fs::copy_options::recursive);
     Engine::Resources::SetAssetDirectory(dir.string());
   }
-  void TearDown() override {
-    Engine::Resources::SetAssetDirectory("");
-    fs::remove_all(dir);
-  }
+  void TearDown() override { Engine::Resources::SetAssetDirectory(""); }
 };
 
 TEST_F(DefaultRecordAsset, TheAuthoredDefaultLoadsAndFitsTheCatalogues) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/resources/resources.h"
 #include "platform/audio/audio_clips.h"
 #include "platform/audio/audio_source.h"
@@ -106,8 +107,8 @@ TEST(AudioClipsTest, TheShippedListNamesClipsWithLengths) {
 }
 
 TEST(AudioClipsTest, BadEntriesAreDataErrors) {
-  auto dir = std::filesystem::temp_directory_path() / ("cupduel_audio_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  Engine::Testing::TemporaryFolder folder("cupduel_audio");
+  const std::filesystem::path& dir = folder.Path();
   const std::string saved = Engine::Resources::AssetDirectory();
   Engine::Resources::SetAssetDirectory(dir.string());
   const char* texts[] = {R"({"Clips": [{"Name": "a", "Length": -1}]})", R"({"Clips": [{"Name": "", "Length": 1}]})",
@@ -118,7 +119,6 @@ TEST(AudioClipsTest, BadEntriesAreDataErrors) {
     EXPECT_THROW(AudioClips::Load("Clips"), Engine::DataError);
   }
   Engine::Resources::SetAssetDirectory(saved);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 
 using namespace Platform;
 
 TEST(CloudAnalytics, EventsAreKeptAndAppendedAsJsonLines) {
-  char tmpl[] = "/tmp/cupduel-ca-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  Engine::Testing::TemporaryFolder folder("cupduel-ca");
+  std::string dir = folder.Path().string();
   std::string file = dir + "/cloud_analytics.jsonl";
   {
     CloudAnalyticsService service(file);
@@ -35,7 +36,6 @@ TEST(CloudAnalytics, EventsAreKeptAndAppendedAsJsonLines) {
   EXPECT_EQ(b["parameters"]["level"], 301);
   EXPECT_EQ(b["parameters"]["ratio"], 0.5);
   EXPECT_EQ(b["parameters"]["mode"], "quick");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(CloudAnalytics, EventNameRules) {

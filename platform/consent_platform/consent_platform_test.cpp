@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 
@@ -29,9 +30,6 @@ class ConsentPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
-    assetDir = std::filesystem::temp_directory_path() /
-               ("consent-platform-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(assetDir / "Consent");
     Engine::Resources::SetAssetDirectory(assetDir.string());
     StartRun();
@@ -40,8 +38,6 @@ class ConsentPlatformTest : public ::testing::Test {
     runtime.reset();
     Engine::PlayerPrefs::SetStore(nullptr);
     Engine::Resources::SetAssetDirectory("");
-    std::error_code ec;
-    std::filesystem::remove_all(assetDir, ec);
   }
 
   // A new start of the application: a fresh runtime over the same stored preferences.
@@ -55,7 +51,8 @@ class ConsentPlatformTest : public ::testing::Test {
     runtime->Frame();
   }
 
-  std::filesystem::path assetDir;
+  Engine::Testing::TemporaryFolder folder{"consent-platform"};
+  const std::filesystem::path assetDir = folder.Path();
   std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>(10.0);
   std::unique_ptr<Engine::Runtime> runtime;
 };

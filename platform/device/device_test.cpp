@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/core/log.h"
 #include "platform/device/device_bridge.h"
@@ -58,7 +59,8 @@ TEST(LinuxDeviceBridge, LocaleAndLanguageFromTheEnvironment) {
 }
 
 TEST(LinuxDeviceBridge, OperatingSystemFromOsRelease) {
-  auto path = std::filesystem::temp_directory_path() / ("os-release-" + std::to_string(::getpid()));
+  Engine::Testing::TemporaryFolder folder("os-release");
+  const std::filesystem::path path = folder.Path() / "os-release";
   {
     std::ofstream out(path);
     out << "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n";
@@ -67,7 +69,6 @@ TEST(LinuxDeviceBridge, OperatingSystemFromOsRelease) {
   LinuxDeviceBridge bridge(LinuxDeviceBridge::Sources{EnvOf(env), path.string()});
   EXPECT_EQ(bridge.OperatingSystem(), "Debian GNU/Linux 12 (bookworm)");
   EXPECT_EQ(bridge.OsVersion(), "12");
-  std::filesystem::remove(path);
 
   EXPECT_EQ(LinuxDeviceBridge::OsReleaseValue("ID=debian\nVERSION='1 \\\"x\\\"'\n", "VERSION"), "1 \"x\"");
   EXPECT_EQ(LinuxDeviceBridge::OsReleaseValue("ID=debian\n", "VERSION_ID"), "");

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/tasks/task_executor.h"
 #include "platform/remote_config/remote_config_service.h"
 
@@ -20,12 +21,8 @@ class RemoteConfigTest : public ::testing::Test {
  protected:
   std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
   Engine::Runtime rt{Engine::RuntimeOptions{clock}};
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/cupduel-rc-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  Engine::Testing::TemporaryFolder folder{"cupduel-rc"};
+  const fs::path dir = folder.Path();
   std::string Source(const std::string& json) {
     std::ofstream(dir / "remote.json") << json;
     return "file://" + (dir / "remote.json").string();

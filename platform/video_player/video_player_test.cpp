@@ -11,6 +11,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/testing/temporary_folder.h"
 
 namespace Platform {
 namespace {
@@ -18,8 +19,6 @@ namespace {
 class VideoPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("video-player-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     std::ofstream(dir / "clip.mp4") << "not really a video";
     std::ofstream(dir / "empty.mp4");
     runtime = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{clock});
@@ -30,10 +29,7 @@ class VideoPlayerTest : public ::testing::Test {
     player->loopPointReached.Add([this] { events.push_back("ended"); });
     player->errorReceived.Add([this](const std::string&) { events.push_back("error"); });
   }
-  void TearDown() override {
-    runtime.reset();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { runtime.reset(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock->Advance(0.1);
@@ -42,7 +38,8 @@ class VideoPlayerTest : public ::testing::Test {
   }
   std::shared_ptr<Engine::FakeClock> clock = std::make_shared<Engine::FakeClock>();
   std::unique_ptr<Engine::Runtime> runtime;
-  std::filesystem::path dir;
+  Engine::Testing::TemporaryFolder folder{"video-player"};
+  const std::filesystem::path dir = folder.Path();
   VideoPlayer* player = nullptr;
   std::vector<std::string> events;
 };

@@ -8,6 +8,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_tweens.h"
 #include "sdk/config/orv_game_config.h"
 #include "sdk/core/auto_initialize.h"
@@ -165,26 +167,17 @@ void OrvReview::OnYesButtonClicked() {
 
 namespace {
 
-Engine::GameObject* Child(const std::string& name, Engine::GameObject* parent, Engine::Vector2 position,
-                          Engine::Vector2 size) {
-  Engine::GameObject* object = Engine::UI::CreateUIObject(name, parent->transform());
-  auto* rect = Engine::UI::RectTransform::Of(object);
-  rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-  rect->SetSizeDelta(size);
-  rect->SetAnchoredPosition(position);
-  return object;
-}
+namespace Build = Engine::UI::Build;
+
+// The panel's texts keep a plain text's look (its defaults).
+Build::TextStyle PlainText() { return {36.0f, Engine::UI::TextAnchor::UpperLeft, Engine::Color::white()}; }
 
 Engine::UI::Button* MakeButton(const std::string& name, const std::string& label, Engine::GameObject* parent,
                                Engine::Vector2 position) {
-  Engine::GameObject* object = Child(name, parent, position, {360.0f, 140.0f});
-  auto* image = object->AddComponent<Engine::UI::Image>();
-  auto* button = object->AddComponent<Engine::UI::Button>();
-  button->SetTargetGraphic(image);
-  auto* text = Child("Text", object, {0.0f, 0.0f}, {360.0f, 140.0f})->AddComponent<Engine::UI::Text>();
-  text->SetText(label);
-  text->SetRaycastTarget(false);
-  return button;
+  Build::ButtonParts parts =
+      Build::MakeButton(name, parent, position, {360.0f, 140.0f}, Engine::Color::white(), PlainText());
+  parts.label->SetText(label);
+  return parts.button;
 }
 
 }  // namespace
@@ -195,10 +188,11 @@ Engine::GameObject* OrvReview::BuildTemplate(Engine::Transform* parent) {
 
   Engine::GameObject* canvasObject = Engine::UI::CreateUIObject("RateUsCanvas", root->transform());
   canvasObject->AddComponent<Engine::UI::Canvas>()->SetSortingOrder(900);
-  Engine::GameObject* panelObject = Child("RateUsPanel", canvasObject, {540.0f, 960.0f}, {900.0f, 700.0f});
+  Engine::GameObject* panelObject = Build::Child("RateUsPanel", canvasObject, {540.0f, 960.0f}, {900.0f, 700.0f});
   panelObject->AddComponent<Engine::UI::Image>()->SetColor(Engine::Color::white());
   auto* panel = panelObject->AddComponent<RateUsPanelMiddle>();
-  panel->_reviewText = Child("ReviewText", panelObject, {0.0f, 120.0f}, {820.0f, 240.0f})->AddComponent<Engine::UI::Text>();
+  panel->_reviewText =
+      Build::Label(Build::Child("ReviewText", panelObject, {0.0f, 120.0f}, {820.0f, 240.0f}), PlainText());
   panel->_yesButton = MakeButton("YesButton", "Yes", panelObject, {200.0f, -200.0f});
   panel->_noButton = MakeButton("NoButton", "No", panelObject, {-200.0f, -200.0f});
   review->RateUsPanel = panel;

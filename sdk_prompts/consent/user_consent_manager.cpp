@@ -237,24 +237,28 @@ void UserConsentManager::TrySaveCMPConsentRequesFinished() {
 
 namespace {
 
-// The popup-opened listeners of one runtime.
+using PopupHandle = Engine::Handle<GDPRWindowController>;
+
+// The popup-opened listeners of one runtime. They get a handle: a listener may destroy the popup,
+// and the ones after it are then not called.
 struct PopupOpenedListeners {
   explicit PopupOpenedListeners(Engine::Runtime&) {}
-  std::vector<std::pair<int, std::function<void(GDPRWindowController&)>>> listeners;
-  int next = 1;
+  Engine::Event<const PopupHandle&> opened;
+
+  Engine::Subscription Subscribe(std::function<void(GDPRWindowController&)> listener) {
+    if (!listener) return {};
+    return opened.Subscribe([listener = std::move(listener)](const PopupHandle& handle) {
+      if (GDPRWindowController* live = handle.Get()) listener(*live);
+    });
+  }
 };
 
 void RaisePopupOpened(GDPRWindowController& popup) {
   auto* runtime = Engine::Runtime::TryCurrent();
   auto* registry = runtime ? runtime->TryService<PopupOpenedListeners>() : nullptr;
   if (!registry) return;
-  Engine::Handle<GDPRWindowController> handle(&popup);
-  auto listeners = registry->listeners;  // a listener may add or remove listeners
-  for (auto& [token, fn] : listeners) {
-    GDPRWindowController* live = handle.Get();
-    if (!live) return;
-    Engine::Runtime::Guard(live, "consent popup opened", [&] { fn(*live); });
-  }
+  const std::string who = popup.gameObject() ? popup.gameObject()->name() : std::string();
+  registry->opened.InvokeGuarded(who, "consent popup opened", PopupHandle(&popup));
 }
 
 }  // namespace
@@ -319,25 +323,15 @@ GDPRWindowController* UserConsentManager::ActivePopup() {
   return Engine::FindFirstObjectOfType<GDPRWindowController>();
 }
 
-
-int UserConsentManager::AddPopupOpenedListener(std::function<void(GDPRWindowController&)> listener) {
-  auto& registry = Engine::Runtime::Current().Service<PopupOpenedListeners>();
-  int token = registry.next++;
-  registry.listeners.emplace_back(token, std::move(listener));
-  return token;
-}
-
-void UserConsentManager::RemovePopupOpenedListener(int token) {
-  auto* runtime = Engine::Runtime::TryCurrent();
-  auto* registry = runtime ? runtime->TryService<PopupOpenedListeners>() : nullptr;
-  if (!registry) return;
-  std::erase_if(registry->listeners, [token](const auto& entry) { return entry.first == token; });
+Engine::Subscription UserConsentManager::OnPopupOpened(std::function<void(GDPRWindowController&)> listener) {
+  return Engine::Runtime::Current().Service<PopupOpenedListeners>().Subscribe(std::move(listener));
 }
 
 void UserConsentManager::AcceptEachPopupOnOpening(Engine::Runtime& runtime) {
   std::weak_ptr<Engine::MainThreadDispatcher> dispatcher = runtime.Dispatcher();
   auto& registry = runtime.Service<PopupOpenedListeners>();
-  registry.listeners.emplace_back(registry.next++, [dispatcher](GDPRWindowController& popup) {
+  // Kept for the runtime's whole life.
+  runtime.Adopt(std::make_shared<Engine::Subscription>(registry.Subscribe([dispatcher](GDPRWindowController& popup) {
     // Tapped once the code that opened it is done, later in the same frame.
     Engine::Handle<GDPRWindowController> handle(&popup);
     if (auto queue = dispatcher.lock())
@@ -345,7 +339,7 @@ void UserConsentManager::AcceptEachPopupOnOpening(Engine::Runtime& runtime) {
         if (auto* live = handle.Get())
           if (auto* accept = live->AcceptButton()) accept->Click();
       });
-  });
+  })));
 }
 
 bool UserConsentManager::AcceptConsentPopupIfShown() {

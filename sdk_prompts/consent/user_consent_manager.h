@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/routines/routine.h"
 #include "sdk/core/sdk_modules.h"
 #include "sdk_prompts/consent/network_status_provider.h"
@@ -101,9 +102,9 @@ class UserConsentManager final : public Orv::Core::IConsentFlow,
   // when no popup is shown or its button cannot be reached.
   static bool AcceptConsentPopupIfShown();
   // Calls the listener with each consent popup of the current runtime as it opens, once it is
-  // ready to be accepted; returns the token to remove it with.
-  static int AddPopupOpenedListener(std::function<void(GDPRWindowController&)> listener);
-  static void RemovePopupOpenedListener(int token);
+  // ready to be accepted, while the subscription lives. One destroying the popup ends the
+  // notification.
+  static Engine::Subscription OnPopupOpened(std::function<void(GDPRWindowController&)> listener);
   // Headless runs: from now on each consent popup of the runtime is accepted as a player would
   // tap it, in the frame it opens (no search for it every frame).
   static void AcceptEachPopupOnOpening(Engine::Runtime& runtime);

@@ -475,12 +475,12 @@ TEST_F(ConsentSettingsScreenTest, RemovingConsentAndShowingInAnotherLanguage) {
 TEST_F(ConsentTest, PopupsAreAcceptedInTheFrameTheyOpen) {
   std::vector<GDPRWindowController*> opened;
   int removedCalls = 0;
-  const int removed = UserConsentManager::AddPopupOpenedListener([&](GDPRWindowController&) { ++removedCalls; });
-  UserConsentManager::AddPopupOpenedListener([&](GDPRWindowController& popup) {
+  Engine::Subscription removed = UserConsentManager::OnPopupOpened([&](GDPRWindowController&) { ++removedCalls; });
+  Engine::Subscription listener = UserConsentManager::OnPopupOpened([&](GDPRWindowController& popup) {
     opened.push_back(&popup);
     EXPECT_NE(popup.AcceptButton(), nullptr) << "ready to be accepted when announced";
   });
-  UserConsentManager::RemovePopupOpenedListener(removed);
+  removed.Reset();
   UserConsentManager::AcceptEachPopupOnOpening(*runtime);
 
   int confirmed = 0;
@@ -501,6 +501,27 @@ TEST_F(ConsentTest, PopupsAreAcceptedInTheFrameTheyOpen) {
   EXPECT_EQ(UserConsentManager::ActivePopup(), nullptr);
   EXPECT_EQ(confirmed, 1);
   EXPECT_EQ(removedCalls, 0);
+}
+
+TEST_F(ConsentTest, PopupOpenedListenersRemovedOrOutlivedDuringTheNotificationAreNotCalled) {
+  std::vector<std::string> calls;
+  Engine::Subscription second, third;
+  Engine::Subscription first = UserConsentManager::OnPopupOpened([&](GDPRWindowController&) {
+    calls.push_back("first");
+    second.Reset();
+  });
+  second = UserConsentManager::OnPopupOpened([&](GDPRWindowController&) { calls.push_back("second"); });
+  third = UserConsentManager::OnPopupOpened([&](GDPRWindowController& popup) {
+    calls.push_back("third");
+    Engine::DestroyImmediate(popup.gameObject());
+  });
+  Engine::Subscription fourth =
+      UserConsentManager::OnPopupOpened([&](GDPRWindowController&) { calls.push_back("fourth"); });
+
+  Manager().HandleGdpr([] {});
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}))
+      << "the second was removed, the popup gone before the fourth";
+  EXPECT_EQ(UserConsentManager::ActivePopup(), nullptr);
 }
 
 TEST_F(ConsentTest, APopupGoneBeforeItsTapIsLeftAlone) {
