@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "window/gl/game_window.h"
 #include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
@@ -110,7 +111,9 @@ int Run(const CupDuel::CommandLine& options) {
     Refuse("the saved progress cannot be used: " + store->problem());
   Engine::PlayerPrefs::SetStore(store);
 
-  bool simulated = options.headless && (options.frames.has_value() || options.autoplay.has_value());
+  // Counted frames are simulated 1/60 s frames, in the window too, so a run shows the same game
+  // whatever the machine's speed; the window otherwise runs in real time at the display's refresh.
+  bool simulated = options.frames.has_value() || (options.headless && options.autoplay.has_value());
   std::shared_ptr<Engine::FakeClock> fakeClock;
   Engine::RuntimeOptions runtimeOptions;
   if (simulated) {
@@ -126,7 +129,20 @@ int Run(const CupDuel::CommandLine& options) {
     if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
       tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
   }
-  if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
+  std::unique_ptr<Frontend::GameWindow> window;
+  if (!options.headless) {
+    Frontend::WindowOptions look;
+    look.width = options.windowWidth;
+    look.height = options.windowHeight;
+    look.vsync = !simulated;
+    Frontend::WindowFailure failure;
+    std::string problem;
+    window = Frontend::GameWindow::Open(runtime, look, failure, problem);
+    if (!window) {
+      std::cerr << "cupduel: " << problem << "\n";
+      return 2;
+    }
+  }
 
   // Tell whoever runs us when the game is up.
   Core::Boot::GameBoot::WhenGameStarted(runtime, [] { Engine::Debug::Log("Game started"); });
@@ -156,13 +172,27 @@ int Run(const CupDuel::CommandLine& options) {
 
   constexpr double kSimulatedFrame = 1.0 / 60.0;
   long frame = 0;
+  int screenshotStatus = 0;
   while (!g_stop && !runtime.QuitRequested()) {
     if (options.frames && frame >= *options.frames) break;
+    // Closing the window quits like the platform's quit: progress is committed below.
+    if (window && !window->PumpEvents()) break;
     if (scripted) {
       if (scripted->Finished() || frame >= autoplayFrameLimit) break;
       scripted->Step();
     }
-    if (simulated) {
+    if (window) {
+      if (simulated) fakeClock->Advance(kSimulatedFrame);
+      runtime.Frame();
+      if (!options.screenshot.empty() && frame + 1 == *options.frames) {
+        if (std::string problem = window->Screenshot(options.screenshot); !problem.empty()) {
+          std::cerr << "cupduel: the screenshot was not written: " << problem << "\n";
+          screenshotStatus = 2;
+        }
+      }
+      // Simulated frames do not wait for the display; real ones go at its refresh.
+      window->Present(!simulated);
+    } else if (simulated) {
       fakeClock->Advance(kSimulatedFrame);
       runtime.Frame();
     } else {
@@ -190,7 +220,7 @@ int Run(const CupDuel::CommandLine& options) {
   }
   runtime.RequestQuit();
   Core::Boot::ReleaseSdk();
-  return g_stop ? 128 + g_stop : autoplayStatus;
+  return g_stop ? 128 + g_stop : autoplayStatus ? autoplayStatus : screenshotStatus;
 }
 
 }  // namespace

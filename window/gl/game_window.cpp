@@ -290,7 +290,7 @@ bool GameWindow::PumpEvents() {
   return !_closed;
 }
 
-void GameWindow::Present() {
+void GameWindow::Present(bool paced) {
   if (!_drawn) Draw();
   SDL_GL_SwapWindow(Sdl(_window));
   _drawn = false;
@@ -299,7 +299,7 @@ void GameWindow::Present() {
   double interval = 1.0 / _refresh;
   double spent = static_cast<double>(now - _lastPresent) / freq;
   // A swap that returned well before a refresh had passed did not wait for one.
-  if (spent < interval * 0.8) {
+  if (paced && spent < interval * 0.8) {
     std::this_thread::sleep_for(std::chrono::duration<double>(interval - spent));
     now = Ticks();
   }

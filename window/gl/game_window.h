@@ -42,9 +42,9 @@ class GameWindow {
 
   // Hands what happened since the last call to the runtime; false once the window was closed.
   bool PumpEvents();
-  // Shows the frame drawn in the last Render phase; paces to the display's refresh when vsync
-  // did not (a display without one, such as Xvfb).
-  void Present();
+  // Shows the frame drawn in the last Render phase. Paced, it waits for the display's refresh,
+  // and sleeps out the rest of one when vsync did not wait (a display without it, such as Xvfb).
+  void Present(bool paced = true);
   // The frame drawn in the last Render phase, before Present: rows top first, RGBA.
   std::vector<uint8_t> ReadPixels(int& width, int& height) const;
   // Empty when the PNG was written.

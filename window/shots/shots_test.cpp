@@ -11,7 +11,7 @@
 #include "game/data/binding_ids.h"
 #include "framework/popups/popup_manager.h"
 #include "meta/screens/start_screen.h"
-#include "game/autoplay/headless_game.h"
+#include "boot/headless_game.h"
 #include "window/gl/game_window.h"
 #include "window/gl/virtual_display.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 TEST(Explore, Start) {
   ASSERT_EQ(Frontend::Testing::EnsureDisplay(), "");
-  Core::Autoplay::HeadlessGame game({});
+  Core::Boot::HeadlessGame game({});
   ASSERT_TRUE(game.Boot());
   Frontend::WindowOptions options;
   options.vsync = false;
