@@ -1,69 +1,261 @@
+// The whole game in the window on Mesa's software renderer: pixels probed at places computed
+// from the engine's own data, and a picture of every screen kept in the build folder.
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <typeindex>
 
+#include "autoplay/screen_autoplay.h"
+#include "boot/headless_game.h"
+#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/di/di_container.h"
 #include "engine/rendering/camera.h"
 #include "engine/rendering/mesh_renderer.h"
 #include "engine/rendering/rendering_system.h"
-#include "engine/di/di_container.h"
 #include "engine/ui/button.h"
-#include "game/data/binding_ids.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "framework/popups/popup_manager.h"
+#include "game/ball/ball.h"
+#include "game/data/binding_ids.h"
+#include "meta/screens/bonus_screens.h"
+#include "meta/screens/gift_screens.h"
+#include "meta/screens/match_screens.h"
+#include "meta/screens/menu_screens.h"
+#include "meta/screens/result_screens.h"
+#include "meta/screens/revive_screen.h"
 #include "meta/screens/start_screen.h"
-#include "boot/headless_game.h"
+#include "meta/screens/store_screens.h"
+#include "meta/screens/tournament_screens.h"
 #include "window/gl/game_window.h"
+#include "window/gl/png_reader.h"
 #include "window/gl/virtual_display.h"
 
 namespace {
 
-TEST(Explore, Start) {
-  ASSERT_EQ(Frontend::Testing::EnsureDisplay(), "");
-  Core::Boot::HeadlessGame game({});
-  ASSERT_TRUE(game.Boot());
-  Frontend::WindowOptions options;
-  options.vsync = false;
-  Frontend::WindowFailure failure;
-  std::string message;
-  auto window = Frontend::GameWindow::Open(game.Runtime(), options, failure, message);
-  ASSERT_TRUE(window) << message;
-  for (int i = 0; i < 60; ++i) game.Frame();
-  window->Screenshot("/tmp/start.png");
-  auto* popups = game.Game()->TryResolveId<Vennik::PopupSystem::Scripts::PopupManager>(Core::Data::BindingIds::GamePopupManager);
-  ASSERT_TRUE(popups);
-  (void)popups;
-  auto* start = popups->Get<Core::UI::Screen::StartScreen>();
-  ASSERT_TRUE(start);
-  auto* play = start->transform()->Find("PlayButton");
+using Engine::Color;
+using Engine::Vector2;
+using Engine::Vector3;
+using Vennik::PopupSystem::Scripts::PopupManager;
+namespace Screen = Core::UI::Screen;
+
+struct Rgb {
+  int r, g, b;
+  int Distance(Rgb o) const { return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)}); }
+};
+Rgb ToRgb(Color c) {
+  return {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f)};
+}
+
+class GameInWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Frontend::Testing::EnsureDisplay(), "");
+    Core::Boot::HeadlessGame::Options options;
+    options.assetDirectory = std::string(CUPDUEL_SOURCE_DIR) + "/data";
+    game = std::make_unique<Core::Boot::HeadlessGame>(options);
+    ASSERT_TRUE(game->Boot());
+    Frontend::WindowOptions look;
+    look.vsync = false;
+    Frontend::WindowFailure failure;
+    std::string message;
+    window = Frontend::GameWindow::Open(game->Runtime(), look, failure, message);
+    ASSERT_TRUE(window) << message;
+    popups = game->Game()->TryResolveId<PopupManager>(Core::Data::BindingIds::GamePopupManager);
+    ASSERT_TRUE(popups);
+    Frames(30);
+  }
+  void TearDown() override {
+    window.reset();
+    game.reset();
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) game->Frame();
+    pixels.clear();
+  }
+  bool FramesUntil(const std::function<bool()>& condition, long n) {
+    bool held = game->FramesUntil(condition, n);
+    pixels.clear();
+    return held;
+  }
+  Rgb PixelAt(Vector2 engine) {
+    if (pixels.empty()) pixels = window->ReadPixels(width, height);
+    const Frontend::Letterbox& box = window->letterbox();
+    int x = std::clamp(static_cast<int>(box.x + engine.x * box.scale), 0, width - 1);
+    int y = std::clamp(height - 1 - static_cast<int>(box.y + engine.y * box.scale), 0, height - 1);
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  static Box EngineBox(Engine::GameObject* object) {
+    auto c = Engine::UI::RectTransform::Of(object)->GetWorldCorners();
+    return {c[0].x, c[0].y, c[2].x, c[2].y};
+  }
+  // Share of sampled pixels in the box within `tolerance` of the colour.
+  double ShareNear(Box b, Rgb want, int tolerance) {
+    int n = 0, near = 0;
+    for (float y = b.y0 + 1; y < b.y1 - 1; y += 3)
+      for (float x = b.x0 + 1; x < b.x1 - 1; x += 3) {
+        ++n;
+        if (PixelAt({x, y}).Distance(want) <= tolerance) ++near;
+      }
+    return n ? static_cast<double>(near) / n : 0.0;
+  }
+  Rgb Projected(Vector3 world) {
+    Vector3 s = Engine::Camera::main()->WorldToScreenPoint(world);
+    return PixelAt({s.x, s.y});
+  }
+  // Into the build folder, for people to look at.
+  void Keep(const std::string& name) {
+    std::filesystem::create_directories("gallery");
+    EXPECT_EQ(window->Screenshot("gallery/" + name + ".png"), "");
+  }
+  Engine::GameObject* Find(Engine::GameObject* root, const std::string& name) {
+    Engine::GameObject* found = nullptr;
+    root->Walk([&](Engine::GameObject& o) {
+      if (!found && o.name() == name && o.activeInHierarchy()) found = &o;
+    });
+    return found;
+  }
+  Screen::StartScreen* Start() { return popups->Get<Screen::StartScreen>(); }
+  bool PressPlay() {
+    auto* start = Start();
+    if (!start) return false;
+    auto* play = Find(start->gameObject(), "PlayButton");
+    return play && play->GetComponent<Engine::UI::Button>()->Click();
+  }
+
+  std::unique_ptr<Core::Boot::HeadlessGame> game;
+  std::unique_ptr<Frontend::GameWindow> window;
+  PopupManager* popups = nullptr;
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+};
+
+TEST_F(GameInWindow, StartScreenShowsPlayInItsColourWithItsLabelInside) {
+  ASSERT_TRUE(FramesUntil([&] { return Start() != nullptr; }, 600));
+  Frames(60);
+  Keep("start");
+  auto* play = Find(Start()->gameObject(), "PlayButton");
   ASSERT_TRUE(play);
-  ASSERT_TRUE(play->gameObject()->GetComponent<Engine::UI::Button>()->Click());
-  for (int i = 0; i < 240; ++i) game.Frame();
-  window->Screenshot("/tmp/match1.png");
-  for (int i = 0; i < 600; ++i) game.Frame();
-  window->Screenshot("/tmp/match2.png");
-  for (auto* r : game.Runtime().Service<Engine::RenderingSystem>().Renderers()) {
-    if (!r->isActiveAndEnabled()) continue;
-    auto p = r->transform()->position();
-    auto sc = r->transform()->lossyScale();
-    auto* f = r->gameObject()->GetComponent<Engine::MeshFilter>();
-    auto c = r->ResolveColor(Engine::Material::MainColorId());
-    std::printf("R %s%s pos %.2f %.2f %.2f scale %.2f %.2f %.2f mesh %s col %.2f %.2f %.2f %.2f layer %d\n",
-                r->gameObject()->parent() ? (r->gameObject()->parent()->name() + "/").c_str() : "",
-                r->gameObject()->name().c_str(), p.x, p.y, p.z, sc.x, sc.y, sc.z,
-                f && f->sharedMesh() ? f->sharedMesh()->name().c_str() : "-", c.r, c.g, c.b, c.a, r->gameObject()->layer());
+  auto* image = play->GetComponent<Engine::UI::Image>();
+  auto* label = play->GetComponentInChildren<Engine::UI::Text>();
+  ASSERT_TRUE(image && label);
+  ASSERT_EQ(label->text(), "PLAY");
+  Box b = EngineBox(play);
+  EXPECT_GT(ShareNear(b, ToRgb(image->color()), 12), 0.6);
+  double textShare = ShareNear(EngineBox(label->gameObject()), ToRgb(label->color()), 60);
+  EXPECT_GT(textShare, 0.01);
+  EXPECT_LT(textShare, 0.5);
+  // The button ends at its rectangle.
+  Box above{b.x0, b.y1 + 4, b.x1, b.y1 + 24};
+  EXPECT_LT(ShareNear(above, ToRgb(image->color()), 12), 0.02);
+}
+
+TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
+  ASSERT_TRUE(FramesUntil([&] { return Start() != nullptr; }, 600));
+  Frames(30);
+  ASSERT_TRUE(PressPlay());
+  ASSERT_TRUE(FramesUntil([&] { return popups->Get<Screen::InGameScreen>() != nullptr; }, 600));
+  Frames(120);
+  Keep("in-game");
+  Engine::Camera* camera = Engine::Camera::main();
+  ASSERT_TRUE(camera);
+  Rgb sky = ToRgb(camera->backgroundColor());
+  auto& rendering = game->Runtime().Service<Engine::RenderingSystem>();
+  int tableSeen = 0, cupsSeen = 0, cupsInView = 0, figuresSeen = 0, figures = 0;
+  for (Engine::Renderer* r : rendering.Renderers()) {
+    if (!r->isActiveAndEnabled() || !dynamic_cast<Engine::MeshRenderer*>(r)) continue;
+    Engine::GameObject* go = r->gameObject();
+    std::string path;
+    for (Engine::GameObject* o = go; o; o = o->parent()) path = o->name() + "/" + path;
+    Vector3 at = r->transform()->position();
+    Vector3 screen = camera->WorldToScreenPoint(at);
+    bool inView = screen.z > 0 && screen.x > 0 && screen.x < 1080 && screen.y > 0 && screen.y < 1920;
+    Rgb shown = PixelAt({screen.x, screen.y});
+    if (path.rfind("Board/BoardTop", 0) == 0) {
+      // The table top, on the thrower's side, is lit in its own hue (green over red and blue).
+      Vector3 near = camera->WorldToScreenPoint(r->transform()->TransformPoint({0.3f, 0.5f, -0.4f}));
+      Rgb top = PixelAt({near.x, near.y});
+      if (near.z > 0 && top.g > top.r + 5 && top.g > top.b + 5) ++tableSeen;
+    } else if (path.find("RackContainer/") != std::string::npos) {
+      if (!inView) continue;
+      ++cupsInView;
+      if (shown.Distance(sky) > 20) ++cupsSeen;
+    } else if (path.find("Figure/") != std::string::npos) {
+      ++figures;
+      if (inView && shown.Distance(sky) > 20) ++figuresSeen;
+    }
   }
-  for (auto* c : game.Runtime().Service<Engine::RenderingSystem>().Cameras()) {
-    auto p = c->transform()->position();
-    auto e = c->transform()->eulerAngles();
-    std::printf("C %s pos %.2f %.2f %.2f euler %.1f %.1f %.1f fov %.1f ortho %d mask %d on %d\n", c->gameObject()->name().c_str(), p.x, p.y, p.z, e.x, e.y, e.z, c->fieldOfView(), c->orthographic(), c->cullingMask(), c->isActiveAndEnabled());
+  EXPECT_EQ(tableSeen, 1);
+  EXPECT_GE(cupsInView, 3);
+  EXPECT_EQ(cupsSeen, cupsInView);
+  EXPECT_EQ(figuresSeen, figures);
+  // The HUD: the remaining balls' count in its colour.
+  auto* canvasRoot = popups->gameObject()->parent();
+  ASSERT_TRUE(canvasRoot);
+  auto* count = Find(canvasRoot, "RemainingBallAmount");
+  ASSERT_TRUE(count);
+  auto* text = count->GetComponentInChildren<Engine::UI::Text>();
+  ASSERT_TRUE(text);
+  EXPECT_GT(ShareNear(EngineBox(text->gameObject()), ToRgb(text->color()), 60), 0.01) << text->text();
+}
+
+TEST_F(GameInWindow, TwoFramesOfAThrowDifferWhereTheBallFlies) {
+  Core::Autoplay::ScriptedPlayer::Options play;
+  play.matches = 1;
+  Core::Autoplay::ScreenAutoplay autoplay(game->Runtime(), play);
+  Ball* ball = nullptr;
+  auto flying = [&] {
+    autoplay.Step();
+    for (Engine::Scene* scene : game->Runtime().Scenes().LoadedScenes())
+      for (auto& root : scene->roots())
+        for (Ball* b : root->GetComponentsInChildren<Ball>(false))
+          if (b->IsThrown()) ball = b;
+    return ball != nullptr;
+  };
+  ASSERT_TRUE(FramesUntil(flying, 60 * 60));
+  Frames(3);
+  Vector3 first = ball->transform()->position();
+  std::vector<uint8_t> before = window->ReadPixels(width, height);
+  Keep("throw-1");
+  for (int i = 0; i < 8; ++i) {
+    autoplay.Step();
+    game->Frame();
   }
-  for (auto* scene : game.Runtime().Scenes().LoadedScenes())
-    for (auto& root : scene->roots())
-      root->Walk([](Engine::GameObject& o) {
-        int depth = 0;
-        for (auto* p = o.parent(); p; p = p->parent()) ++depth;
-        if (depth < 4) std::printf("%*s%s%s\n", depth * 2, "", o.name().c_str(), o.activeInHierarchy() ? "" : " (off)");
-      });
+  pixels.clear();
+  Vector3 second = ball->transform()->position();
+  ASSERT_GT((second - first).magnitude(), 0.2f);
+  Keep("throw-2");
+  std::vector<uint8_t> after = window->ReadPixels(width, height);
+  ASSERT_EQ(before.size(), after.size());
+  auto differsAround = [&](Vector3 world) {
+    Vector3 s = Engine::Camera::main()->WorldToScreenPoint(world);
+    const Frontend::Letterbox& box = window->letterbox();
+    int cx = static_cast<int>(box.x + s.x * box.scale), cy = height - 1 - static_cast<int>(box.y + s.y * box.scale);
+    int differ = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        int x = std::clamp(cx + dx, 0, width - 1), y = std::clamp(cy + dy, 0, height - 1);
+        size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        if (std::abs(before[i] - after[i]) + std::abs(before[i + 1] - after[i + 1]) +
+                std::abs(before[i + 2] - after[i + 2]) >
+            30)
+          ++differ;
+      }
+    return differ;
+  };
+  EXPECT_GE(differsAround(first), 5);
+  EXPECT_GE(differsAround(second), 5);
 }
 
 }  // namespace
