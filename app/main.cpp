@@ -16,6 +16,12 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "engine/di/di_container.h"
+#include "engine/di/scene_context.h"
+#include "engine/di/signal_bus.h"
+#include "game/data/scene_names.h"
+#include "game/signals/signals.h"
+#include "game/throwing/throwing_interfaces.h"
 #include "window/gl/game_window.h"
 #include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
@@ -86,6 +92,25 @@ bool ReadBackend(const CupDuel::CommandLine& options, Core::Boot::SdkOptions& sd
   sdk.backendHost = host;
   sdk.backendPort = port;
   sdk.backendRootCertificates = roots;
+  return true;
+}
+
+// Once the game scene is up: logs each level's start and each throw with its thrower. False
+// until it could subscribe.
+bool ReportPlay() {
+  auto* game = Engine::DiContexts::Current().ContainerOf(Core::SceneNames::Game);
+  auto* bus = game ? game->TryResolve<Engine::SignalBus>() : nullptr;
+  if (!bus || !bus->IsDeclared<Signals::Logic::BallThrewSignal>() ||
+      !bus->IsDeclared<Signals::Level::LevelStartedSignal>())
+    return false;
+  bus->Subscribe<Signals::Level::LevelStartedSignal>([](const Signals::Level::LevelStartedSignal& s) {
+    Engine::Debug::Log("Match started: level " + std::to_string(s.LevelId));
+  });
+  bus->Subscribe<Signals::Logic::BallThrewSignal>([](const Signals::Logic::BallThrewSignal& s) {
+    auto* thrower = dynamic_cast<Engine::Component*>(s.Thrower.Get());
+    Engine::Debug::Log(std::string("Ball thrown by ") +
+                       (thrower && thrower->gameObject() ? thrower->gameObject()->name() : "someone"));
+  });
   return true;
 }
 
@@ -173,6 +198,8 @@ int Run(const CupDuel::CommandLine& options) {
   constexpr double kSimulatedFrame = 1.0 / 60.0;
   long frame = 0;
   int screenshotStatus = 0;
+  // In the window, what the player did is told on the log: matches starting and balls thrown.
+  bool reporting = !window;
   while (!g_stop && !runtime.QuitRequested()) {
     if (options.frames && frame >= *options.frames) break;
     // Closing the window quits like the platform's quit: progress is committed below.
@@ -184,6 +211,7 @@ int Run(const CupDuel::CommandLine& options) {
     if (window) {
       if (simulated) fakeClock->Advance(kSimulatedFrame);
       runtime.Frame();
+      if (!reporting) reporting = ReportPlay();
       if (!options.screenshot.empty() && frame + 1 == *options.frames) {
         if (std::string problem = window->Screenshot(options.screenshot); !problem.empty()) {
           std::cerr << "cupduel: the screenshot was not written: " << problem << "\n";
