@@ -23,6 +23,7 @@
 #include "game/data/binding_ids.h"
 #include "meta/screens/start_screen.h"
 #include "window/gl/frame_renderer.h"
+#include "window/gl/png_reader.h"
 #include "window/gl/virtual_display.h"
 #include "window/gl/window_manager.h"
 
@@ -180,13 +181,22 @@ TEST_F(Desktop, WithoutADisplayItExitsTwoSayingToUseHeadless) {
   EXPECT_NE(out.find("status=2"), std::string::npos) << out;
 }
 
+// A first run asks for consent before anything else: its picture goes into the gallery too.
 TEST_F(Desktop, ScreenshotOfTheLastFrameIsWrittenAndTheProgramQuits) {
-  auto shot = dir / "shot.png";
-  std::string out = Shell(std::string(CUPDUEL_BINARY) + " --frames 90 --accept-consent --screenshot " + shot.string() +
-                          " --data-dir " + (dir / "data").string() + " 2>&1; echo status=$?");
+  std::filesystem::create_directories("gallery");
+  auto shot = std::filesystem::absolute("gallery/consent.png");
+  std::filesystem::remove(shot);
+  std::string out = Shell(std::string(CUPDUEL_BINARY) + " --frames 90 --screenshot " + shot.string() + " --data-dir " +
+                          (dir / "data").string() + " 2>&1; echo status=$?");
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(shot)) << out;
-  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+  Frontend::Testing::Picture picture = Frontend::Testing::ReadPng(shot.string());
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture.width, 540);
+  EXPECT_EQ(picture.height, 960);
+  // The consent panel is white in the middle of the screen.
+  const uint8_t* centre = picture.at(270, 200);
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 700);
   std::string bad =
       Shell(std::string(CUPDUEL_BINARY) + " --frames 5 --screenshot /nonexistent-folder/x.png --data-dir " +
             (dir / "data2").string() + " 2>&1; echo status=$?");

@@ -258,4 +258,73 @@ TEST_F(GameInWindow, TwoFramesOfAThrowDifferWhereTheBallFlies) {
   EXPECT_GE(differsAround(second), 5);
 }
 
+// Every screen of the game, opened through the game's own popup manager, into the build folder's
+// gallery/ (look at them). Menus open over the start screen as in play; the screens of a match
+// open alone. Each changes the picture, and every text on it draws its glyphs inside its box.
+TEST_F(GameInWindow, GalleryOfEveryScreen) {
+  ASSERT_TRUE(FramesUntil([&] { return Start() != nullptr; }, 600));
+  Frames(60);
+  Keep("start");
+  struct Entry {
+    const char* name;
+    std::type_index type;
+    bool overStart;
+  };
+  const Entry screens[] = {
+      {"settings", typeid(Screen::SettingsScreen), true},
+      {"flag", typeid(Screen::FlagScreen), true},
+      {"store", typeid(Screen::StoreScreen), true},
+      {"formation", typeid(Screen::FormationScreen), true},
+      {"rate-us", typeid(Screen::RateUsScreen), true},
+      {"tournament", typeid(Screen::TournamentScreen), false},
+      {"match-up", typeid(Screen::MatchUpScreen), false},
+      {"in-game", typeid(Screen::InGameScreen), false},
+      {"revive", typeid(Screen::ReviveScreen), false},
+      {"win", typeid(Screen::WinScreen), false},
+      {"fail", typeid(Screen::FailScreen), false},
+      {"league", typeid(Screen::LeagueFailScreen), false},
+      {"league-reset", typeid(Screen::LeagueResetScreen), false},
+      {"bonus-entry", typeid(Screen::BonusEntryScreen), false},
+      {"bonus", typeid(Screen::BonusScreen), false},
+      {"gifts", typeid(Screen::GiftScreen), false},
+      {"store-gift", typeid(Screen::StoreGiftScreen), false},
+      {"formation-prize", typeid(Screen::FormationPrizeScreen), false},
+      {"round-win", typeid(Screen::RoundWinScreen), false},
+      {"round-lose", typeid(Screen::RoundLoseScreen), false},
+      {"tournament-win", typeid(Screen::TournamentWinScreen), false},
+  };
+  for (const Entry& e : screens) {
+    SCOPED_TRACE(e.name);
+    if (!e.overStart && Start()) {
+      popups->Close<Screen::StartScreen>();
+      FramesUntil([&] { return Start() == nullptr; }, 300);
+      Frames(30);
+    }
+    std::vector<uint8_t> before = window->ReadPixels(width, height);
+    popups->OpenType(e.type);
+    EXPECT_TRUE(FramesUntil([&] { return popups->Find(e.type) != nullptr; }, 300));
+    Frames(90);
+    Keep(e.name);
+    std::vector<uint8_t> after = window->ReadPixels(width, height);
+    size_t changed = 0;
+    for (size_t i = 0; i + 3 < after.size(); i += 4)
+      if (before[i] != after[i] || before[i + 1] != after[i + 1] || before[i + 2] != after[i + 2]) ++changed;
+    EXPECT_GT(changed, after.size() / 4 / 1000) << "the screen changed almost nothing";
+    if (auto* popup = popups->Find(e.type)) {
+      popup->gameObject()->Walk(
+          [&](Engine::GameObject& o) {
+            if (!o.activeInHierarchy()) return;
+            auto* text = o.GetComponent<Engine::UI::Text>();
+            if (!text || !text->enabled() || text->text().empty() || text->color().a < 0.5f) return;
+            EXPECT_GT(ShareNear(EngineBox(&o), ToRgb(text->color()), 70), 0.0)
+                << o.name() << " \"" << text->text() << "\"";
+          },
+          false);
+    }
+    popups->CloseType(e.type);
+    FramesUntil([&] { return popups->Find(e.type) == nullptr; }, 300);
+    Frames(30);
+  }
+}
+
 }  // namespace
