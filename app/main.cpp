@@ -212,7 +212,9 @@ int Run(const CupDuel::CommandLine& options) {
       if (simulated) fakeClock->Advance(kSimulatedFrame);
       runtime.Frame();
       if (!reporting) reporting = ReportPlay();
-      if (!options.screenshot.empty() && frame + 1 == *options.frames) {
+      // The picture is of the last frame: the count's, or the scripted player's last.
+      bool last = (options.frames && frame + 1 == *options.frames) || (scripted && scripted->Finished());
+      if (!options.screenshot.empty() && last) {
         if (std::string problem = window->Screenshot(options.screenshot); !problem.empty()) {
           std::cerr << "cupduel: the screenshot was not written: " << problem << "\n";
           screenshotStatus = 2;

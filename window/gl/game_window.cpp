@@ -203,6 +203,11 @@ void GameWindow::Draw() {
   _drawn = true;
 }
 
+void GameWindow::Finish() {
+  SDL_GL_MakeCurrent(Sdl(_window), static_cast<SDL_GLContext>(_context));
+  glFinish();
+}
+
 void GameWindow::OnEvent(const void* raw) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   auto& touch = _runtime.Service<Engine::TouchInput>();

@@ -61,6 +61,8 @@ class GameWindow {
   Engine::Vector2 EngineToWindow(Engine::Vector2 engine) const;
   // Draws at once outside a frame (the frame hook does it every frame).
   void Draw();
+  // Waits until the renderer has finished what was drawn (for measuring).
+  void Finish();
 
  private:
   GameWindow(Engine::Runtime& runtime);
