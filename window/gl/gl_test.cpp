@@ -263,6 +263,53 @@ TEST_F(WindowTest, LeftMouseButtonIsFingerZeroAndPressesTheButton) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(WindowTest, TouchesAreFingersKeysAreKeyDownsAndLosingFocusPauses) {
+  BuildScene();
+  Open();
+  Frame();
+  std::vector<Engine::Finger> downs;
+  auto& touch = runtime->Service<Engine::TouchInput>();
+  touch.FingerDown.Subscribe([&](const Engine::Finger& f) { downs.push_back(f); });
+  SDL_Event e{};
+  e.type = SDL_FINGERDOWN;
+  e.tfinger.touchId = 7;
+  e.tfinger.fingerId = 42;
+  e.tfinger.x = 0.25f;  // a quarter across, three quarters up
+  e.tfinger.y = 0.25f;
+  SDL_PushEvent(&e);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_SPACE;
+  SDL_PushEvent(&key);
+  Frame();
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_NE(downs[0].id, 0);  // the mouse's finger stays free
+  EXPECT_NEAR(downs[0].screenPosition.x, 270.0f, 2.0f);
+  EXPECT_NEAR(downs[0].screenPosition.y, 1440.0f, 2.0f);
+  EXPECT_TRUE(touch.GetKeyDown(Engine::KeyCode::Space));
+  Frame();
+  EXPECT_FALSE(touch.GetKeyDown(Engine::KeyCode::Space));
+
+  auto windowEvent = [](Uint8 which) {
+    SDL_Event w{};
+    w.type = SDL_WINDOWEVENT;
+    w.window.event = which;
+    SDL_PushEvent(&w);
+  };
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  Frame();
+  EXPECT_TRUE(runtime->App().paused);
+  EXPECT_TRUE(touch.Fingers().empty() || touch.Fingers()[0].phase == Engine::TouchPhase::Canceled);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  Frame();
+  EXPECT_FALSE(runtime->App().paused);
+  // The close button ends the loop.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window->PumpEvents());
+}
+
 TEST_F(WindowTest, GroupAlphaMasksLinesAndWrappedTextsDrawAsTheDataSays) {
   Engine::Camera* camera = BuildScene();
   cube->SetActive(false);

@@ -144,7 +144,7 @@ TEST_F(Desktop, MousePressesPlaySwipesAThrowAndClosingTheWindowSavesAndExits) {
   ASSERT_GT(play.x, 0);
   Launch({"--window", "540x960", "--accept-consent", "--seed", "3", "--data-dir", (dir / "data").string()});
   ASSERT_TRUE(LogHas("Game started", 120s)) << ReadAll(log);
-  std::string id = Shell("xdotool search --sync --onlyvisible --name '^Cup Duel$' 2>/dev/null | head -n 1");
+  std::string id = Shell("timeout 60 xdotool search --sync --onlyvisible --name '^Cup Duel$' 2>/dev/null | head -n 1");
   ASSERT_FALSE(id.empty());
   id.erase(id.find_last_not_of(" \n") + 1);
   // The start screen may still be opening: press until the match starts.
