@@ -174,11 +174,24 @@ TEST_F(Desktop, MousePressesPlaySwipesAThrowAndClosingTheWindowSavesAndExits) {
   EXPECT_TRUE(store->HasKey("UserDataKey"));
 }
 
-TEST_F(Desktop, WithoutADisplayItExitsTwoSayingToUseHeadless) {
-  std::string out = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(CUPDUEL_BINARY) +
-                          " --data-dir " + (dir / "data").string() + " 2>&1; echo status=$?");
-  EXPECT_NE(out.find("--headless"), std::string::npos) << out;
-  EXPECT_NE(out.find("status=2"), std::string::npos) << out;
+// What the window cannot do without: each start is refused with status 2 and one message naming it.
+TEST_F(Desktop, WithoutADisplayAContextOrTheFontItExitsTwoNamingWhat) {
+  struct Case {
+    std::string environment;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "use --headless"},
+      {"env MESA_GL_VERSION_OVERRIDE=3.1", "OpenGL 3.3 core context"},
+      {"env CUPDUEL_FONT=/nonexistent/Missing.ttf", "/nonexistent/Missing.ttf"},
+  };
+  for (const Case& c : cases) {
+    std::string out = Shell(c.environment + " " + std::string(CUPDUEL_BINARY) + " --frames 5 --data-dir " +
+                            (dir / "data").string() + " 2>&1; echo status=$?");
+    EXPECT_NE(out.find("cupduel: "), std::string::npos) << out;
+    EXPECT_NE(out.find(c.named), std::string::npos) << out;
+    EXPECT_NE(out.find("status=2"), std::string::npos) << out;
+  }
 }
 
 // A first run asks for consent before anything else: its picture goes into the gallery too.
