@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -646,6 +647,29 @@ void FrameRenderer::State::DrawImage(const Engine::UI::Image& image, float alpha
         return;
       }
     }
+  }
+  // Sprites have no pictures; a few names say their shape, so stars and dots read as such (an
+  // empty star is the same star, dimmed).
+  std::string name = image.sprite();
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  bool star = name.find("star") != std::string::npos;
+  bool round = name.find("circle") != std::string::npos || name.find("dot") != std::string::npos;
+  if (star || round) {
+    if (star && name.find("empty") != std::string::npos) c.a *= 0.35f;
+    Vector3 centre{(x0 + x1) * 0.5f, (y0 + y1) * 0.5f, 0};
+    float rx = (x1 - x0) * 0.5f, ry = (y1 - y0) * 0.5f;
+    int points = star ? 10 : 32;
+    for (int i = 0; i < points; ++i) {
+      auto corner = [&](int k) {
+        float a = 2.0f * Engine::Mathf::PI * static_cast<float>(k) / static_cast<float>(points);
+        float r = star && (k % 2) ? 0.45f : 1.0f;
+        return Vector3{centre.x + rx * r * std::sin(a), centre.y + ry * r * std::cos(a), 0};
+      };
+      Vertex(centre, 0.5f, 0.5f, c);
+      Vertex(corner(i), 0.5f, 0.5f, c);
+      Vertex(corner(i + 1), 0.5f, 0.5f, c);
+    }
+    return;
   }
   Rect(x0, y0, x1, y1, {0.5f, 0.5f}, {0.5f, 0.5f}, c, clip);
 }

@@ -363,6 +363,40 @@ TEST_F(WindowTest, GroupAlphaMasksLinesAndWrappedTextsDrawAsTheDataSays) {
   EXPECT_GT(l.b, 200);
 }
 
+TEST_F(WindowTest, StarAndDotSpritesDrawTheirShapesAndAnEmptyStarIsDimmed) {
+  BuildScene();
+  cube->SetActive(false);
+  auto* canvasObject = UI::CreateUIObject("Canvas");
+  canvasObject->AddComponent<UI::Canvas>();
+  struct Case {
+    const char* sprite;
+    Vector2 at;
+  };
+  const Case cases[] = {{"UI/StarFull", {-300, 0}}, {"UI/StarEmpty", {0, 0}}, {"Dot", {300, 0}}, {"Panel", {0, 400}}};
+  std::vector<UI::Image*> images;
+  for (const Case& c : cases) {
+    auto* go = UI::Build::Child(c.sprite, canvasObject, c.at, {200, 200});
+    auto* image = go->AddComponent<UI::Image>();
+    image->SetSprite(c.sprite);
+    image->SetColor(Color{1, 1, 0, 1});
+    images.push_back(image);
+  }
+  Open();
+  Frame();
+  auto rectOf = [&](int i) { return EngineRect(images[static_cast<size_t>(i)]->rectTransform()); };
+  Rgb full = PixelAt(rectOf(0).center()), empty = PixelAt(rectOf(1).center()), dot = PixelAt(rectOf(2).center());
+  EXPECT_GT(full.r, 240);
+  EXPECT_GT(full.r, empty.r + 60);  // dimmed towards the background
+  EXPECT_GT(dot.r, 240);
+  // Shapes leave their rectangle's corners to the background; a plain sprite fills it.
+  for (int i = 0; i < 3; ++i) {
+    UI::Rect r = rectOf(i);
+    EXPECT_LT(PixelAt({r.x + 8, r.y + 8}).r, 100) << cases[i].sprite;
+  }
+  UI::Rect panel = rectOf(3);
+  EXPECT_GT(PixelAt({panel.x + 8, panel.y + 8}).r, 240);
+}
+
 TEST_F(WindowTest, WithoutADisplayOrAFontTheWindowSaysWhy) {
   WindowOptions options;
   WindowFailure failure;
