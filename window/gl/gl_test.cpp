@@ -171,6 +171,38 @@ TEST_F(WindowTest, DrawsTheSceneThroughItsCameraAndTheCanvasOverIt) {
   EXPECT_EQ(CountNear(below, {26, 77, 230}), 0);
 }
 
+TEST_F(WindowTest, CamerasDrawByDepthWithTheirClearFlagsAndCullingMasks) {
+  Engine::Camera* back = BuildScene();
+  auto* frontObject = Engine::GameObject::Create("Front camera");
+  frontObject->transform()->SetPosition({0, 0, -6});
+  auto* front = frontObject->AddComponent<Engine::Camera>();
+  front->SetDepth(1);
+  front->SetClearFlags(Engine::CameraClearFlags::Depth);
+  front->SetCullingMask(1 << 8);
+  auto* marker = Engine::CreatePrimitive(Engine::PrimitiveType::Cube);
+  marker->SetLayer(8);
+  marker->transform()->SetPosition({0, -1.5f, 0});
+  auto green = std::make_shared<Engine::Material>();
+  green->SetColor(Color{0.1f, 0.9f, 0.1f, 1.0f});
+  marker->GetComponent<Engine::MeshRenderer>()->SetSharedMaterial(green);
+  // On a layer neither camera draws: it must not show.
+  Engine::GameObject* hidden = Engine::CreatePrimitive(Engine::PrimitiveType::Cube);
+  hidden->SetLayer(3);
+  hidden->transform()->SetPosition({2, -1.5f, 0});
+  back->SetCullingMask(~((1 << 8) | (1 << 3)));
+  Open();
+  Frame();
+  Vector3 m = front->WorldToScreenPoint(marker->transform()->position());
+  Rgb seen = PixelAt({m.x, m.y});
+  EXPECT_GT(seen.g, 100);
+  EXPECT_LT(seen.r, 60);
+  Vector3 c = back->WorldToScreenPoint(cube->transform()->position());
+  EXPECT_GT(PixelAt({c.x, c.y}).r, 100);  // the back camera's picture stays under the front one
+  Vector3 h = back->WorldToScreenPoint(hidden->transform()->position());
+  Rgb bg = PixelAt({h.x, h.y});
+  EXPECT_NEAR(bg.b, 128, 3);  // background where the culled cube would be
+}
+
 TEST_F(WindowTest, ScreenshotIsAPngOfTheLastFrame) {
   BuildScene();
   BuildCanvas();
