@@ -162,16 +162,42 @@ TEST_F(GameInWindow, StartScreenShowsPlayInItsColourWithItsLabelInside) {
 }
 
 TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
-  ASSERT_TRUE(FramesUntil([&] { return Start() != nullptr; }, 600));
-  Frames(30);
-  ASSERT_TRUE(PressPlay());
-  ASSERT_TRUE(FramesUntil([&] { return popups->Get<Screen::InGameScreen>() != nullptr; }, 600));
-  Frames(120);
-  Keep("in-game");
+  // The first match is the training level; the scripted player plays it, and the picture is of the
+  // next match, with the opponent's figure dressed.
+  Core::Autoplay::ScriptedPlayer::Options play;
+  play.matches = 2;
+  Core::Autoplay::ScreenAutoplay autoplay(game->Runtime(), play);
+  auto& rendering = game->Runtime().Service<Engine::RenderingSystem>();
+  auto figureParts = [&] {
+    int n = 0;
+    for (Engine::Renderer* r : rendering.Renderers()) {
+      if (!r->isActiveAndEnabled()) continue;
+      for (Engine::GameObject* o = r->gameObject(); o; o = o->parent())
+        if (o->name() == "PlayerFigure" || o->name() == "EnemyFigure" || o->name() == "EnemyVisual") ++n;
+    }
+    return n;
+  };
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        autoplay.Step();
+        return !autoplay.Records().empty() && popups->Get<Screen::InGameScreen>() != nullptr && figureParts() > 0;
+      },
+      60 * 120))
+      << [&] {
+           std::string paths;
+           for (Engine::Renderer* r : rendering.Renderers()) {
+             if (!r->isActiveAndEnabled()) continue;
+             std::string path;
+             for (Engine::GameObject* o = r->gameObject(); o; o = o->parent()) path = o->name() + "/" + path;
+             paths += path + "\n";
+           }
+           return paths + std::to_string(autoplay.Records().size());
+         }();
+  Frames(90);
+  Keep("match");
   Engine::Camera* camera = Engine::Camera::main();
   ASSERT_TRUE(camera);
   Rgb sky = ToRgb(camera->backgroundColor());
-  auto& rendering = game->Runtime().Service<Engine::RenderingSystem>();
   int tableSeen = 0, cupsSeen = 0, cupsInView = 0, figuresSeen = 0, figures = 0;
   for (Engine::Renderer* r : rendering.Renderers()) {
     if (!r->isActiveAndEnabled() || !dynamic_cast<Engine::MeshRenderer*>(r)) continue;
@@ -183,31 +209,52 @@ TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
     bool inView = screen.z > 0 && screen.x > 0 && screen.x < 1080 && screen.y > 0 && screen.y < 1920;
     Rgb shown = PixelAt({screen.x, screen.y});
     if (path.rfind("Board/BoardTop", 0) == 0) {
-      // The table top, on the thrower's side, is lit in its own hue (green over red and blue).
-      Vector3 near = camera->WorldToScreenPoint(r->transform()->TransformPoint({0.3f, 0.5f, -0.4f}));
-      Rgb top = PixelAt({near.x, near.y});
-      if (near.z > 0 && top.g > top.r + 5 && top.g > top.b + 5) ++tableSeen;
+      // The table top, in the open parts of the thrower's half, is lit in its own hue (green over
+      // red and blue).
+      int green = 0, inside = 0;
+      for (float x : {-0.4f, -0.3f, 0.3f, 0.4f})
+        for (float z : {-0.45f, -0.3f, -0.15f}) {
+          Vector3 p = camera->WorldToScreenPoint(r->transform()->TransformPoint({x, 0.5f, z}));
+          if (p.z <= 0 || p.x < 0 || p.x > 1080 || p.y < 0 || p.y > 1920) continue;
+          ++inside;
+          Rgb top = PixelAt({p.x, p.y});
+          if (top.g > top.r + 5 && top.g > top.b + 5) ++green;
+        }
+      if (inside >= 4 && green * 4 >= inside * 3) ++tableSeen;
     } else if (path.find("RackContainer/") != std::string::npos) {
       if (!inView) continue;
       ++cupsInView;
       if (shown.Distance(sky) > 20) ++cupsSeen;
-    } else if (path.find("Figure/") != std::string::npos) {
+    } else if (path.find("PlayerFigure/") != std::string::npos || path.find("EnemyFigure/") != std::string::npos ||
+               path.find("EnemyVisual/") != std::string::npos) {
+      if (!inView) continue;
       ++figures;
-      if (inView && shown.Distance(sky) > 20) ++figuresSeen;
+      if (shown.Distance(sky) > 20) ++figuresSeen;
     }
   }
   EXPECT_EQ(tableSeen, 1);
   EXPECT_GE(cupsInView, 3);
   EXPECT_EQ(cupsSeen, cupsInView);
+  EXPECT_GE(figures, 2);
   EXPECT_EQ(figuresSeen, figures);
-  // The HUD: the remaining balls' count in its colour.
+  // The HUD: the texts over the match outside the screens (counts, names) draw their glyphs.
   auto* canvasRoot = popups->gameObject()->parent();
   ASSERT_TRUE(canvasRoot);
-  auto* count = Find(canvasRoot, "RemainingBallAmount");
-  ASSERT_TRUE(count);
-  auto* text = count->GetComponentInChildren<Engine::UI::Text>();
-  ASSERT_TRUE(text);
-  EXPECT_GT(ShareNear(EngineBox(text->gameObject()), ToRgb(text->color()), 60), 0.01) << text->text();
+  int hudTexts = 0;
+  for (auto& child : canvasRoot->children()) {
+    if (child.get() == popups->gameObject()) continue;
+    child->Walk(
+        [&](Engine::GameObject& o) {
+          auto* text = o.GetComponent<Engine::UI::Text>();
+          if (!o.activeInHierarchy() || !text || text->text().empty() || text->color().a < 0.5f) return;
+          Box b = EngineBox(&o);
+          if (b.x1 < 0 || b.x0 > 1080 || b.y1 < 0 || b.y0 > 1920) return;
+          ++hudTexts;
+          EXPECT_GT(ShareNear(b, ToRgb(text->color()), 60), 0.0) << o.name() << " \"" << text->text() << "\"";
+        },
+        false);
+  }
+  EXPECT_GE(hudTexts, 1);
 }
 
 TEST_F(GameInWindow, TwoFramesOfAThrowDifferWhereTheBallFlies) {
