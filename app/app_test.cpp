@@ -60,7 +60,20 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
       {{"--backend-ca"}, false},
       {{"--headless", "--autoplay", "3"}, true},
       {{"--headless", "--autoplay", "100000"}, true},
-      {{"--autoplay", "3"}, false},
+      // The scripted player plays in the window too.
+      {{"--autoplay", "3"}, true},
+      {{"--window", "720x1280"}, true},
+      {{"--window", "540"}, false},
+      {{"--window", "0x960"}, false},
+      {{"--window", "540x960x2"}, false},
+      {{"--window", "89x960"}, false},
+      {{"--window", "540x16385"}, false},
+      {{"--window"}, false},
+      {{"--frames", "30", "--screenshot", "/tmp/shot.png"}, true},
+      {{"--screenshot", "/tmp/shot.png"}, false},
+      {{"--headless", "--frames", "30", "--screenshot", "/tmp/shot.png"}, false},
+      {{"--frames", "30", "--screenshot"}, false},
+      {{"--frames", "0", "--screenshot", "/tmp/shot.png"}, false},
       {{"--headless", "--autoplay", "0"}, false},
       {{"--headless", "--autoplay", "-2"}, false},
       {{"--headless", "--autoplay", "three"}, false},
@@ -71,6 +84,12 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
     auto r = ParseCommandLine(c.args);
     EXPECT_EQ(r.ok, c.ok) << (c.args.empty() ? "(none)" : c.args[0]) << " " << r.error;
   }
+  auto sized = ParseCommandLine({"--window", "720x1280", "--frames", "5", "--screenshot", "a.png"});
+  EXPECT_EQ(sized.options.windowWidth, 720);
+  EXPECT_EQ(sized.options.windowHeight, 1280);
+  EXPECT_EQ(sized.options.screenshot, "a.png");
+  EXPECT_EQ(ParseCommandLine({}).options.windowWidth, 540);
+  EXPECT_EQ(ParseCommandLine({}).options.windowHeight, 960);
   auto r = ParseCommandLine({"--headless", "--frames", "600", "--seed", "7", "--data-dir", "/tmp/x"});
   EXPECT_TRUE(r.options.headless);
   EXPECT_EQ(*r.options.frames, 600);

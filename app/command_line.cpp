@@ -31,6 +31,18 @@ Number ParseNumber(const std::string& text, T& out) {
 }
 }  // namespace
 
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (ParseNumber(text.substr(0, x), w) != Number::Ok || ParseNumber(text.substr(x + 1), h) != Number::Ok) return false;
+  constexpr int kMin = 90, kMax = 16384;
+  if (w < kMin || h < kMin || w > kMax || h > kMax) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 bool ParseBackend(const std::string& text, std::string& host, int& port) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return false;
@@ -53,10 +65,13 @@ std::string UsageText() {
          "\n"
          "Options:\n"
          "  --help            show this text and exit\n"
-         "  --headless        run without a window\n"
-         "  --frames N        run N frames and quit (headless: simulated 1/60 s frames, as fast as possible)\n"
-         "  --autoplay N      headless: the scripted player plays N matches from the saved progress on,\n"
-         "                    printing one JSON line per match and a summary line, then quits\n"
+         "  --headless        run without a window (the game opens a window unless told this)\n"
+         "  --window WxH      the window's size (default 540x960); the game keeps its 9:16 screen inside\n"
+         "  --frames N        run N frames and quit (simulated 1/60 s frames, as fast as possible)\n"
+         "  --screenshot FILE with --frames: write a PNG of the window's last frame\n"
+         "  --autoplay N      the scripted player plays N matches from the saved progress on, printing\n"
+         "                    one JSON line per match and a summary line, then quits (in the window it\n"
+         "                    plays on screen, in real time unless --frames is given)\n"
          "  --data-dir DIR    folder for saved progress (default $CUPDUEL_DATA_DIR, $XDG_DATA_HOME/cupduel\n"
          "                    or ~/.local/share/cupduel)\n"
          "  --seed N          seed of the random source\n"
@@ -105,6 +120,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--frames " + v + " is out of range (at most " + std::to_string(kMaxFrames) + ")");
       if (parsed != Number::Ok || n < 0) return fail("--frames needs a number of frames (0 or more)");
       result.options.frames = n;
+    } else if (a == "--window") {
+      if (!value(v) || !ParseWindowSize(v, result.options.windowWidth, result.options.windowHeight))
+        return fail("--window needs WIDTHxHEIGHT (each 90 to 16384), such as 540x960");
+    } else if (a == "--screenshot") {
+      if (!value(v) || v.empty()) return fail("--screenshot needs a file");
+      result.options.screenshot = v;
     } else if (a == "--autoplay") {
       int n = 0;
       if (!value(v) || ParseNumber(v, n) != Number::Ok || n < 1 || n > kMaxAutoplayMatches)
@@ -133,8 +154,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown option: " + a);
     }
   }
-  if (result.options.autoplay && !result.options.headless && !result.options.help)
-    return fail("--autoplay needs --headless");
+  if (!result.options.screenshot.empty() && !result.options.help) {
+    if (result.options.headless) return fail("--screenshot needs the window, not --headless");
+    if (!result.options.frames || *result.options.frames < 1)
+      return fail("--screenshot needs --frames N, 1 or more (the last frame is the picture)");
+  }
   return result;
 }
 

@@ -11,8 +11,13 @@ struct CommandLine {
   bool help = false;
   bool headless = false;
   std::optional<long> frames;
-  // Headless: the scripted player plays this many matches, one JSON line each, then a summary.
+  // The scripted player plays this many matches, one JSON line each, then a summary.
   std::optional<int> autoplay;
+  // The window's size in its own pixels.
+  int windowWidth = 540;
+  int windowHeight = 960;
+  // A PNG of the last of --frames frames.
+  std::string screenshot;
   std::string dataDir;
   std::optional<unsigned> seed;
   bool acceptConsent = false;
@@ -22,6 +27,9 @@ struct CommandLine {
   int backendPort = 0;
   std::string backendCa;
 };
+
+// "WxH", both from 90 to 16384.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
 
 // "HOST:PORT" with a host name (letters, digits, '-', '.') and a port from 1 to 65535.
 bool ParseBackend(const std::string& text, std::string& host, int& port);

@@ -16,6 +16,16 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "engine/di/di_container.h"
+#include "engine/di/scene_context.h"
+#include "engine/di/signal_bus.h"
+#include "game/data/scene_names.h"
+#include "game/signals/signals.h"
+#include "game/throwing/throwing_interfaces.h"
+#include "platform/audio/audio_source.h"
+#include "sdk/analytics/orv_grpc.h"
+#include "window/audio/sdl_audio_mixer.h"
+#include "window/gl/game_window.h"
 #include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
@@ -89,6 +99,25 @@ bool ReadBackend(const CupDuel::CommandLine& options, Core::Boot::SdkOptions& sd
   return true;
 }
 
+// Once the game scene is up: logs each level's start and each throw with its thrower. False
+// until it could subscribe.
+bool ReportPlay() {
+  auto* game = Engine::DiContexts::Current().ContainerOf(Core::SceneNames::Game);
+  auto* bus = game ? game->TryResolve<Engine::SignalBus>() : nullptr;
+  if (!bus || !bus->IsDeclared<Signals::Logic::BallThrewSignal>() ||
+      !bus->IsDeclared<Signals::Level::LevelStartedSignal>())
+    return false;
+  bus->Subscribe<Signals::Level::LevelStartedSignal>([](const Signals::Level::LevelStartedSignal& s) {
+    Engine::Debug::Log("Match started: level " + std::to_string(s.LevelId));
+  });
+  bus->Subscribe<Signals::Logic::BallThrewSignal>([](const Signals::Logic::BallThrewSignal& s) {
+    auto* thrower = dynamic_cast<Engine::Component*>(s.Thrower.Get());
+    Engine::Debug::Log(std::string("Ball thrown by ") +
+                       (thrower && thrower->gameObject() ? thrower->gameObject()->name() : "someone"));
+  });
+  return true;
+}
+
 int Run(const CupDuel::CommandLine& options) {
   if (options.seed) Engine::Random::InitState(*options.seed);
 
@@ -114,7 +143,9 @@ int Run(const CupDuel::CommandLine& options) {
     Refuse("the saved progress cannot be used: " + store->problem());
   Engine::PlayerPrefs::SetStore(store);
 
-  bool simulated = options.headless && (options.frames.has_value() || options.autoplay.has_value());
+  // Counted frames are simulated 1/60 s frames, in the window too, so a run shows the same game
+  // whatever the machine's speed; the window otherwise runs in real time at the display's refresh.
+  bool simulated = options.frames.has_value() || (options.headless && options.autoplay.has_value());
   std::shared_ptr<Engine::FakeClock> fakeClock;
   Engine::RuntimeOptions runtimeOptions;
   if (simulated) {
@@ -130,7 +161,27 @@ int Run(const CupDuel::CommandLine& options) {
     if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
       tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
   }
-  if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
+  std::unique_ptr<Frontend::GameWindow> window;
+  if (!options.headless) {
+    Frontend::WindowOptions look;
+    look.width = options.windowWidth;
+    look.height = options.windowHeight;
+    look.vsync = !simulated;
+    Frontend::WindowFailure failure;
+    std::string problem;
+    window = Frontend::GameWindow::Open(runtime, look, failure, problem);
+    if (!window) {
+      std::cerr << "cupduel: " << problem << "\n";
+      return 2;
+    }
+    // The window's sounds; with no audio device the game plays silently after one warning.
+    Window::Audio::AudioStartup audio = Window::Audio::StartAudio({}, std::cerr);
+    if (!audio.ok()) {
+      std::cerr << "cupduel: " << audio.problem << "\n";
+      return 2;
+    }
+    Platform::Audio::AudioSystem::SetMixer(audio.mixer);
+  }
 
   // Tell whoever runs us when the game is up.
   Core::Boot::GameBoot::WhenGameStarted(runtime, [] { Engine::Debug::Log("Game started"); });
@@ -161,13 +212,32 @@ int Run(const CupDuel::CommandLine& options) {
 
   constexpr double kSimulatedFrame = 1.0 / 60.0;
   long frame = 0;
+  int screenshotStatus = 0;
+  // In the window, what the player did is told on the log: matches starting and balls thrown.
+  bool reporting = !window;
   while (!g_stop && !runtime.QuitRequested()) {
     if (options.frames && frame >= *options.frames) break;
+    // Closing the window quits like the platform's quit: progress is committed below.
+    if (window && !window->PumpEvents()) break;
     if (scripted) {
       if (scripted->Finished() || frame >= autoplayFrameLimit) break;
       scripted->Step();
     }
-    if (simulated) {
+    if (window) {
+      if (simulated) fakeClock->Advance(kSimulatedFrame);
+      runtime.Frame();
+      if (!reporting) reporting = ReportPlay();
+      // The picture is of the last frame: the count's, or the scripted player's last.
+      bool last = (options.frames && frame + 1 == *options.frames) || (scripted && scripted->Finished());
+      if (!options.screenshot.empty() && last) {
+        if (std::string problem = window->Screenshot(options.screenshot); !problem.empty()) {
+          std::cerr << "cupduel: the screenshot was not written: " << problem << "\n";
+          screenshotStatus = 2;
+        }
+      }
+      // Simulated frames do not wait for the display; real ones go at its refresh.
+      window->Present(!simulated);
+    } else if (simulated) {
       fakeClock->Advance(kSimulatedFrame);
       runtime.Frame();
     } else {
@@ -195,14 +265,23 @@ int Run(const CupDuel::CommandLine& options) {
   }
   runtime.RequestQuit();
   Core::Boot::ReleaseSdk();
+  if (window) Platform::Audio::AudioSystem::SetMixer(nullptr);
   // A save that failed was kept in memory and retried; what still did not reach the file is said
-  // here, and the run does not count as a success.
+  // here, and the run does not count as a success. So are analytics events the store refused (a
+  // full disk): they lived only in memory, and undelivered they end with us.
+  bool unsaved = false;
   Engine::PlayerPrefs::Save();
-  if (auto unsaved = Engine::PlayerPrefs::UnsavedProblem()) {
-    std::cerr << "cupduel: progress could not be saved: " << *unsaved << "\n";
-    return g_stop ? 128 + g_stop : 1;
+  if (auto problem = Engine::PlayerPrefs::UnsavedProblem()) {
+    std::cerr << "cupduel: progress could not be saved: " << *problem << "\n";
+    unsaved = true;
   }
-  return g_stop ? 128 + g_stop : autoplayStatus;
+  if (int lost = Orv::Analytics::OrvGRPC::EventsNotStored(); lost > 0) {
+    std::cerr << "cupduel: " << lost << " analytics events could not be stored and were not delivered\n";
+    unsaved = true;
+  }
+  if (g_stop) return 128 + g_stop;
+  if (unsaved) return 1;
+  return autoplayStatus ? autoplayStatus : screenshotStatus;
 }
 
 }  // namespace

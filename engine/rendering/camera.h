@@ -18,6 +18,10 @@ struct Ray {
   Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+// What a camera clears before it draws: the sky (our front end fills it with the background
+// colour), the background colour, only depth (drawn over the cameras before it), or nothing.
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+
 class Camera : public Component {
  public:
   // The first enabled camera on an active object tagged "MainCamera"; null when there is none.
@@ -26,7 +30,7 @@ class Camera : public Component {
   static std::vector<Camera*> allCameras();
 
   float fieldOfView() const { return _fieldOfView; }  // vertical, degrees
-  void SetFieldOfView(float degrees);                  // clamped to 0.00001..179
+  void SetFieldOfView(float degrees);                 // clamped to 0.00001..179
   // Width over height: the screen's unless set.
   float aspect() const;
   void SetAspect(float aspect);
@@ -45,6 +49,8 @@ class Camera : public Component {
   void SetCullingMask(int mask) { _cullingMask = mask; }
   Color backgroundColor() const { return _background; }
   void SetBackgroundColor(Color c) { _background = c; }
+  CameraClearFlags clearFlags() const { return _clearFlags; }
+  void SetClearFlags(CameraClearFlags flags) { _clearFlags = flags; }
 
   int pixelWidth() const;
   int pixelHeight() const;
@@ -74,6 +80,7 @@ class Camera : public Component {
   float _depth = 0.0f;
   int _cullingMask = -1;
   Color _background{0.192f, 0.302f, 0.475f, 0.0f};
+  CameraClearFlags _clearFlags = CameraClearFlags::Skybox;
 };
 
 }  // namespace Engine
