@@ -9,6 +9,7 @@
 #include "engine/di/deps.h"
 #include "engine/di/di_container.h"
 #include "engine/di/signal_bus.h"
+#include "framework/popups/popup_manager.h"
 #include "game/data/binding_ids.h"
 #include "game/data/store_container.h"
 #include "game/signals/signals.h"

@@ -8,6 +8,7 @@
 #include "game/sides/character_animation.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/meta_test_world.h"
+#include "meta/screens/screens.h"
 #include "meta/store/store_controller.h"
 #include "meta/store/store_shower.h"
 
