@@ -29,9 +29,9 @@ class Graphic;
 
 struct PointerEventData {
   int pointerId = 0;
-  Vector2 position;       // screen pixels
-  Vector2 pressPosition;  // where the press began
-  Vector2 delta;          // since the last pointer event
+  Vector2 position;                    // screen pixels
+  Vector2 pressPosition;               // where the press began
+  Vector2 delta;                       // since the last pointer event
   GameObject* pointerEnter = nullptr;  // object hit at the press (raycast target or clicked object)
   GameObject* pointerPress = nullptr;  // object that received the press
   GameObject* pointerDrag = nullptr;   // object that receives the drag
@@ -144,15 +144,15 @@ class EventSystem {
   std::vector<Handle<Canvas>> _canvases;
   std::vector<Press> _presses;
   int _hook = 0;
-  // The object tree and layout inputs as of the last frame whose rebuilds changed nothing, and per
-  // canvas the newest transform version in its tree after its last rebuild that changed nothing.
+  // Layout inputs reported for no tree as of the last frame whose rebuilds changed nothing, and per
+  // canvas its tree's stamp and transform version after its last rebuild that changed nothing.
   struct SettledCanvas {
     Handle<Canvas> canvas;
+    uint64_t tree = 0;
     uint64_t transforms = 0;
     bool settled = false;
   };
   SettledCanvas& SettledStateOf(Canvas* canvas);
-  uint64_t _settledStructure = 0;
   uint64_t _settledLayout = 0;
   std::vector<SettledCanvas> _settledCanvases;
 };

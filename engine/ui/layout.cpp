@@ -17,6 +17,13 @@ std::atomic<uint64_t> g_layoutChanges{1};
 }  // namespace
 
 void MarkLayoutChanged() { g_layoutChanges.fetch_add(1, std::memory_order_relaxed); }
+void MarkLayoutChanged(const Component* changed) {
+  GameObject* at = changed ? changed->gameObject() : nullptr;
+  if (at)
+    at->MarkTreeChanged();
+  else
+    MarkLayoutChanged();
+}
 uint64_t LayoutChangeStamp() { return g_layoutChanges.load(std::memory_order_relaxed); }
 
 namespace {
@@ -125,7 +132,8 @@ void ContentSizeFitter::SetLayout(Axis axis) {
   FitMode mode = axis == Axis::Horizontal ? _horizontal : _vertical;
   if (mode == FitMode::Unconstrained) return;
   RectTransform* rt = RectTransform::Of(gameObject());
-  float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
+  float size =
+      mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
   rt->SetSizeWithCurrentAnchors(axis, size);
 }
 
@@ -238,11 +246,14 @@ void VerticalLayoutGroup::SetLayout(Axis axis) {
   float flexibleMultiplier = 0;
   float surplus = size - totals.preferred;
   if (surplus > 0) {
-    if (totals.flexible == 0) pos = startOffset(totals.preferred - padding);
-    else flexibleMultiplier = surplus / totals.flexible;
+    if (totals.flexible == 0)
+      pos = startOffset(totals.preferred - padding);
+    else
+      flexibleMultiplier = surplus / totals.flexible;
   }
   float minMaxLerp = 0;
-  if (totals.min != totals.preferred) minMaxLerp = Mathf::Clamp01((size - totals.min) / (totals.preferred - totals.min));
+  if (totals.min != totals.preferred)
+    minMaxLerp = Mathf::Clamp01((size - totals.min) / (totals.preferred - totals.min));
   for (auto* child : children) {
     ChildSizes s = GetChildSizes(child, axis, control, expand);
     float childSize = Mathf::Lerp(s.min, s.preferred, minMaxLerp) + s.flexible * flexibleMultiplier;
