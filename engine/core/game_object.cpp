@@ -127,7 +127,9 @@ void GameObject::SetTag(const std::string& tag) {
     Debug::LogError("Tag: " + tag + " is not defined.");
     return;
   }
+  if (_tag == tag) return;
   _tag = tag;
+  StructureChanged(this);  // what a tree holds by tag changed
 }
 
 void GameObject::SetLayer(int layer) {

@@ -57,7 +57,7 @@ class GameObject : public Object {
   GameObject* parent() const { return _parent; }
 
   // Changes whenever objects or components are made, destroyed, activated, deactivated, enabled,
-  // disabled, reparented or reordered, anywhere.
+  // disabled, reparented, reordered or retagged, anywhere.
   static uint64_t StructureStamp();
   // The newest such change at this object or below it (and the layout inputs its UI components
   // report with `MarkTreeChanged`): caches of one tree's shape (a canvas's layout) compare it.

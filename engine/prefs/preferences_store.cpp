@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -286,7 +287,15 @@ sqlite3_stmt* PreferencesStore::Prepare(const char* sql) const {
   return stmt;
 }
 
+namespace {
+std::atomic<uint64_t> g_changeStamp{1};
+void NoteChange() { g_changeStamp.fetch_add(1, std::memory_order_acq_rel); }
+}  // namespace
+
+uint64_t PlayerPrefs::ChangeStamp() { return g_changeStamp.load(std::memory_order_acquire); }
+
 bool PreferencesStore::Write(const std::string& key, Kind kind, const void* value) {
+  NoteChange();
   std::lock_guard lock(_mutex);
   Use st{Cached(kUpsert)};
   if (!st.stmt) {
@@ -359,6 +368,7 @@ bool PreferencesStore::HasKey(const std::string& key) const {
 }
 
 void PreferencesStore::DeleteKey(const std::string& key) {
+  NoteChange();
   std::lock_guard lock(_mutex);
   Use st{Cached(kDelete)};
   if (!st.stmt) return;
@@ -367,6 +377,7 @@ void PreferencesStore::DeleteKey(const std::string& key) {
 }
 
 void PreferencesStore::DeleteAll() {
+  NoteChange();
   std::lock_guard lock(_mutex);
   Statement st{Prepare("DELETE FROM prefs;")};
   if (st.stmt) sqlite3_step(st.stmt);
@@ -395,6 +406,7 @@ std::shared_ptr<PreferencesStore>& CurrentStore() {
 void PlayerPrefs::SetStore(std::shared_ptr<PreferencesStore> store) {
   std::lock_guard lock(g_storeMutex);
   CurrentStore() = std::move(store);
+  NoteChange();
 }
 
 PreferencesStore& PlayerPrefs::Store() {

@@ -3,6 +3,7 @@
 // Every write has reached the database's write-ahead log when the call returns, so it survives a
 // crash of the process. A file that cannot be opened or read is moved aside, never deleted.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,9 @@ class PlayerPrefs {
   static void DeleteKey(const std::string& key) { Store().DeleteKey(key); }
   static void DeleteAll() { Store().DeleteAll(); }
   static void Save() {}
+  // Moves on with every write or delete through any store, and when the store is swapped: a value
+  // kept in memory is still what the store holds while this has not moved since it was read.
+  static uint64_t ChangeStamp();
 };
 
 // The user's data folder: --data-dir, else $CUPDUEL_DATA_DIR, else $XDG_DATA_HOME/cupduel, else

@@ -32,9 +32,31 @@ DefaultEnemyAiStrategy::DefaultEnemyAiStrategy(Engine::SignalBus& signalBus, Dat
 
 DefaultEnemyAiStrategy::~DefaultEnemyAiStrategy() { _signalBus.UnsubscribeAll(this); }
 
+// The aim reads the points many times a throw: they are kept in memory and read again only once
+// anything was written to the stored preferences since (by this strategy or anyone else).
 int DefaultEnemyAiStrategy::GetTotalAiPoint() {
-  if (!Engine::PlayerPrefs::HasKey(TotalAiPointKey)) Engine::PlayerPrefs::SetInt(TotalAiPointKey, 0);
-  return Engine::PlayerPrefs::GetInt(TotalAiPointKey);
+  uint64_t stamp = Engine::PlayerPrefs::ChangeStamp();
+  if (_aiPointKnown && stamp == _aiPointStamp) return _aiPoint;
+  if (!Engine::PlayerPrefs::HasKey(TotalAiPointKey)) {
+    Engine::PlayerPrefs::SetInt(TotalAiPointKey, 0);
+    stamp = Engine::PlayerPrefs::ChangeStamp();
+  }
+  int points = Engine::PlayerPrefs::GetInt(TotalAiPointKey);
+  // A write that came in meanwhile may not be in what was read: keep nothing then.
+  _aiPointKnown = Engine::PlayerPrefs::ChangeStamp() == stamp;
+  _aiPoint = points;
+  _aiPointStamp = stamp;
+  return points;
+}
+
+void DefaultEnemyAiStrategy::SetTotalAiPoint(int points) {
+  uint64_t before = Engine::PlayerPrefs::ChangeStamp();
+  bool stored = Engine::PlayerPrefs::SetInt(TotalAiPointKey, points);
+  uint64_t after = Engine::PlayerPrefs::ChangeStamp();
+  // Kept only when the write reached the store and no other write came in between.
+  _aiPointKnown = stored && after == before + 1;
+  _aiPoint = points;
+  _aiPointStamp = after;
 }
 
 float DefaultEnemyAiStrategy::GetAiPointPercentage() {
@@ -53,12 +75,11 @@ float DefaultEnemyAiStrategy::GetThrowTime() {
 }
 
 void DefaultEnemyAiStrategy::IncreaseAiPoint() {
-  Engine::PlayerPrefs::SetInt(TotalAiPointKey,
-                              std::min(GetTotalAiPoint() + _aiSettings.PointIncreaseAmountAtWin, _aiSettings.MaxPoint));
+  SetTotalAiPoint(std::min(GetTotalAiPoint() + _aiSettings.PointIncreaseAmountAtWin, _aiSettings.MaxPoint));
 }
 
 void DefaultEnemyAiStrategy::DecreaseAiPoint() {
-  Engine::PlayerPrefs::SetInt(TotalAiPointKey, std::max(GetTotalAiPoint() - _aiSettings.PointDecreaseAmountAtLose, 0));
+  SetTotalAiPoint(std::max(GetTotalAiPoint() - _aiSettings.PointDecreaseAmountAtLose, 0));
 }
 
 std::vector<Cup*> DefaultEnemyAiStrategy::Cups() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -270,6 +271,38 @@ TEST_F(AiStrategyTest, PointsMoveByTheSettingsAmountsOutsideTrainingAndBonusLeve
     EXPECT_EQ(ai->GetTotalAiPoint(), tc.after);
   }
   Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 0);
+  level.SetCurrentHouseIndex(0);
+}
+
+TEST_F(AiStrategyTest, ThePointsInMemoryFollowEveryWriterOfTheStore) {
+  auto& level = c->Resolve<LevelController>();
+  level.SetCurrentHouseIndex(1);
+  level.CurrentGameModeType = GameMode::QuickMatch;
+  Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 4);
+  EXPECT_EQ(ai->GetTotalAiPoint(), 4);
+  own.Fire(LevelEndedSignal(true, 101, GameMode::QuickMatch));
+  EXPECT_EQ(Engine::PlayerPrefs::GetInt(DefaultEnemyAiStrategy::TotalAiPointKey), 6) << "written through";
+  EXPECT_EQ(ai->GetTotalAiPoint(), 6);
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    int points;
+  };
+  const Case cases[] = {
+      {"another writer sets them", [] { Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 9); }, 9},
+      {"another key is written", [] { Engine::PlayerPrefs::SetInt("SomethingElse", 1); }, 9},
+      {"they are deleted", [] { Engine::PlayerPrefs::DeleteKey(DefaultEnemyAiStrategy::TotalAiPointKey); }, 0},
+      {"another writer sets them again", [] { Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 7); },
+       7},
+      {"everything is deleted", [] { Engine::PlayerPrefs::DeleteAll(); }, 0},
+      {"a loss afterwards", [this] { own.Fire(LevelEndedSignal(false, 101, GameMode::QuickMatch)); }, 0},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    tc.write();
+    EXPECT_EQ(ai->GetTotalAiPoint(), tc.points);
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt(DefaultEnemyAiStrategy::TotalAiPointKey), tc.points);
+  }
   level.SetCurrentHouseIndex(0);
 }
 
