@@ -238,8 +238,8 @@ std::unique_ptr<PreferencesStore> PreferencesStore::Open(const std::string& path
   if (result == OpenResult::Busy || result == OpenResult::Unusable) {
     store->_state = result == OpenResult::Busy ? State::Busy : State::Unusable;
     if (result == OpenResult::Busy)
-      store->_problem = path + " is in use by another program (still locked after " +
-                        std::to_string(options.busyTimeoutMs) + " ms)";
+      store->_problem =
+          path + " is in use by another program (still locked after " + std::to_string(options.busyTimeoutMs) + " ms)";
     Debug::LogError("Preferences: " + store->_problem + "; nothing will be stored.");
     return store;
   }

@@ -85,7 +85,8 @@ void DefaultEnemyAiStrategy::DecreaseAiPoint() {
 std::vector<Cup*> DefaultEnemyAiStrategy::Cups() const {
   std::vector<Cup*> out;
   for (const auto& c : _cups)
-    if (Cup* cup = c.Get(); cup && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy()) out.push_back(cup);
+    if (Cup* cup = c.Get(); cup && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy())
+      out.push_back(cup);
   return out;
 }
 
@@ -116,14 +117,18 @@ void DefaultEnemyAiStrategy::OnLevelLoaded(const LevelLoadedSignal& signal) {
   _aimMarginOfError = GetHouseAimMarginOfError();
   if (signal.GameMode != Data::GameMode::Tournament) return;
   int round = _tournamentController.CurrentRound;
-  if (round == 3) _aimMarginOfError *= FinalMarginFactor;
-  else if (round == 2) _aimMarginOfError *= SemiFinalMarginFactor;
+  if (round == 3)
+    _aimMarginOfError *= FinalMarginFactor;
+  else if (round == 2)
+    _aimMarginOfError *= SemiFinalMarginFactor;
 }
 
 void DefaultEnemyAiStrategy::OnLevelEnded(const LevelEndedSignal& signal) {
   if (_levelController.IsInTrainingLevel() || _levelController.IsInBonusLevel()) return;
-  if (signal.IsSuccessful) IncreaseAiPoint();
-  else DecreaseAiPoint();
+  if (signal.IsSuccessful)
+    IncreaseAiPoint();
+  else
+    DecreaseAiPoint();
 }
 
 void DefaultEnemyAiStrategy::OnLevelSpawned(const LevelSpawnedSignal& signal) {
@@ -134,8 +139,9 @@ void DefaultEnemyAiStrategy::OnLevelSpawned(const LevelSpawnedSignal& signal) {
 
 void DefaultEnemyAiStrategy::OnBallEnteredToCup(const BallEnteredToCupSignal& signal) {
   Cup* entered = signal.Cup.Get();
-  _cups.erase(std::remove_if(_cups.begin(), _cups.end(), [&](const Engine::Handle<Cup>& c) { return !c || c == entered; }),
-              _cups.end());
+  _cups.erase(
+      std::remove_if(_cups.begin(), _cups.end(), [&](const Engine::Handle<Cup>& c) { return !c || c == entered; }),
+      _cups.end());
 }
 
 }  // namespace Core::Ai

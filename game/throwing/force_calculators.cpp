@@ -242,8 +242,9 @@ float SnapForceCalculator::GetClosestCupAngle(float swipeAngle) const {
 }
 
 float SnapForceCalculator::GetForceAmount(Vector2 d) const {
-  return VarekMathf::Step(std::min(_settings.MinForceAmount + d.y * _settings.ForceSliderFillSpeed, _settings.MaxForceAmount),
-                          _settings.MinForceAmount, _settings.MaxForceAmount, _settings.ForceStepCount);
+  return VarekMathf::Step(
+      std::min(_settings.MinForceAmount + d.y * _settings.ForceSliderFillSpeed, _settings.MaxForceAmount),
+      _settings.MinForceAmount, _settings.MaxForceAmount, _settings.ForceStepCount);
 }
 
 float SnapForceCalculator::GetNormalizedForceAmount(Vector2 d) {
