@@ -21,25 +21,10 @@
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
-#include "engine/di/scene_context.h"
-#include "game/autoplay/scripted_player.h"
-#include "meta/autoplay/screen_autoplay.h"
-#include "game/boot/game_boot.h"
-#include "game/boot/names.h"
-#include "game/signals/signals.h"
-#include "platform/consent_platform/consent_platform.h"
-#include "sdk/config/registration.h"
-#include "sdk/core/settings.h"
-#include "sdk/config/remote_config_cloud_source.h"
-#include "sdk/analytics/orv_analytics.h"
-#include "sdk/analytics/orv_grpc.h"
-#include "sdk/config/orv_game_config.h"
-#include "sdk_prompts/ads/orv_ads.h"
-#include "sdk_prompts/ads/orv_analytics_ads.h"
-#include "sdk_prompts/ads/orv_review.h"
-#include "sdk_prompts/consent/user_consent_manager.h"
-#include "sdk_prompts/gdpr/gdpr_ui.h"
-#include "sdk_prompts/prompts/idfa_optin.h"
+#include "autoplay/screen_autoplay.h"
+#include "autoplay/scripted_player.h"
+#include "boot/game_boot.h"
+#include "boot/sdk_composition.h"
 
 namespace {
 
@@ -70,8 +55,9 @@ void WatchSignals(sigset_t set) {
 
 [[noreturn]] void Refuse(const std::string& message) { throw Engine::DataError(message); }
 
-// Points both SDK services at a backend; false (with a message) when the settings are unusable.
-bool ConfigureBackend(const CupDuel::CommandLine& options) {
+// Where the SDK's backend is, from the options or the environment; false (with a message) when the
+// settings are unusable.
+bool ReadBackend(const CupDuel::CommandLine& options, Core::Boot::SdkOptions& sdk) {
   std::string host = options.backendHost;
   int port = options.backendPort;
   if (host.empty()) {
@@ -96,15 +82,9 @@ bool ConfigureBackend(const CupDuel::CommandLine& options) {
       return false;
     }
   }
-  Orv::Data::Settings::SetHostOverride(host);
-  auto config = Orv::Internal::GameConfig::GameConfigGRPCClient::Connection();
-  config.port = port;
-  config.additionalRootCertificates = roots;
-  Orv::Internal::GameConfig::GameConfigGRPCClient::SetConnection(config);
-  auto tracker = Orv::Analytics::OrvGRPC::Connection();
-  tracker.port = port;
-  tracker.additionalRootCertificates = roots;
-  Orv::Analytics::OrvGRPC::SetConnection(tracker);
+  sdk.backendHost = host;
+  sdk.backendPort = port;
+  sdk.backendRootCertificates = roots;
   return true;
 }
 
@@ -149,38 +129,15 @@ int Run(const CupDuel::CommandLine& options) {
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
   // Tell whoever runs us when the game is up.
-  runtime.Scenes().OnSceneLoaded([](Engine::Scene& scene) {
-    if (scene.name() != Core::SceneNames::Main) return;
-    if (auto* main = Engine::DiContexts::Current().ContainerOf(scene))
-      main->Resolve<Engine::SignalBus>().Subscribe<Signals::GameStartedSignal>([] { Engine::Debug::Log("Game started"); });
-  });
+  Core::Boot::GameBoot::WhenGameStarted(runtime, [] { Engine::Debug::Log("Game started"); });
 
-  // Assets read later inside the SDK's flows: a broken one stops the program here, by name.
-  Orv::Data::Settings::CheckAsset();
-  Platform::ConsentPlatformSettings::Load();
-  Quillon::UserConsent::UserConsentManager::CheckAssets();
-
-  if (!ConfigureBackend(options)) return 2;
-  Orv::Internal::GameConfig::RegisterGameConfigWithSdk();
-  Orv::Analytics::OrvAnalytics::RegisterWithSdk();
-  // The SDK's override keys read the game's remote-config service (made by the boot).
-  auto* bootState = &runtime.Service<Core::Boot::BootState>();
-  Orv::Internal::GameConfig::RemoteConfigCloudSource::UseFor(
-      Orv::Internal::GameConfig::OrvGameConfig::Instance(), [bootState, owner = &runtime] {
-        return Engine::Runtime::TryCurrent() == owner ? bootState->remoteConfig.get() : nullptr;
-      });
-  Quillon::UserConsent::UserConsentManager::RegisterWithSdk();
-  Orv::Core::OrvAds::RegisterWithSdk();
-  Orv::Ads::OrvAnalyticsAds::Register();
-  Orv::Core::OrvReview::RegisterTemplate(runtime.Templates());
-  Orv::Gdpr::GDPRUI::RegisterTemplate(runtime.Templates());
-  // The opt-in canvas is editor data that no scene places; its template and level hooks are ready.
-  Orv::UI::IDFAOptin::IDFAOptinUI::RegisterTemplate(runtime.Templates(), "");
-  Orv::UI::IDFAOptin::IDFAOptinUI::RegisterWithSdk();
+  Core::Boot::SdkOptions sdk;
+  if (!ReadBackend(options, sdk)) return 2;
+  sdk.acceptConsent = options.acceptConsent;
+  Core::Boot::ComposeSdk(runtime, sdk);
   Core::Boot::BootOptions boot;
   boot.remoteConfigUrl = remoteConfigUrl;
   boot.cloudAnalyticsLog = (std::filesystem::path(dataDir) / "cloud_analytics.jsonl").string();
-  if (options.acceptConsent) Quillon::UserConsent::UserConsentManager::AcceptEachPopupOnOpening(runtime);
   Core::Boot::GameBoot::Start(runtime, boot);
 
   // The scripted player on the screens: it presses Play and every button a player presses.
@@ -232,9 +189,7 @@ int Run(const CupDuel::CommandLine& options) {
     scripted.reset();
   }
   runtime.RequestQuit();
-  // The ads leave the mediation SDK while the runtime still holds it; the runtime's end takes
-  // the other SDK singletons (the consent manager with its probe) with it.
-  Orv::Core::OrvAds::ResetInstance();
+  Core::Boot::ReleaseSdk();
   return g_stop ? 128 + g_stop : autoplayStatus;
 }
 

@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "engine/core/log.h"
-#include "game/autoplay/headless_game.h"
-#include "game/autoplay/scripted_player.h"
+#include "boot/headless_game.h"
+#include "autoplay/scripted_player.h"
 
 namespace {
 
-using Core::Autoplay::HeadlessGame;
+using Core::Boot::HeadlessGame;
 using Core::Autoplay::ScriptedPlayer;
 
 constexpr long MaxFramesPerMatch = 60L * 60 * 15;

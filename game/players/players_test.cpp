@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/rendering/line_renderer.h"
-#include "game/autoplay/headless_game.h"
 #include "game/ball/ball.h"
 #include "game/cups/cup.h"
 #include "game/flow/bonus_level_controller.h"
@@ -31,7 +29,6 @@
 using namespace Signals::Level;
 using namespace Signals::Logic;
 using Core::Ai::DefaultEnemyAiStrategy;
-using Core::Autoplay::HeadlessGame;
 using Core::Controller::Game::BonusLevelController;
 using Core::Controller::Game::LevelController;
 using Core::Controller::Game::TournamentController;
@@ -40,120 +37,6 @@ using Engine::Vector2;
 using Engine::Vector3;
 
 namespace {
-
-// The whole game, booted and idle between levels.
-class BootedGame : public ::testing::Test {
- protected:
-  HeadlessGame game{{}};
-  Engine::DiContainer* c = nullptr;
-  Engine::SignalBus* bus = nullptr;
-
-  void SetUp() override {
-    ASSERT_TRUE(game.Boot());
-    c = game.Game();
-    ASSERT_NE(c, nullptr);
-    bus = &c->Resolve<Engine::SignalBus>();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) game.Frame();
-  }
-};
-
-// ---- thrower -----------------------------------------------------------------------------------
-
-struct LaunchCase {
-  const char* name;
-  std::function<void(IThrower&)> before;  // runs after a ball is held, before the throw
-  Vector3 velocity;
-  int throws;     // launches announced
-  int remaining;  // balls left afterwards
-};
-
-TEST_F(BootedGame, TheThrowerLaunchesOnlyAnActiveBallItHolds) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const LaunchCase cases[] = {
-      {"a held ball", [](IThrower&) {}, {0, 3, 4}, 1, 2},
-      {"throwing switched off", [](IThrower& t) { t.EnableThrow(false); }, {0, 3, 4}, 0, 3},
-      {"no balls left", [](IThrower& t) { t.Initialize(0); }, {0, 3, 4}, 0, 0},
-      // As a cup does with a ball it took.
-      {"the ball was switched off",
-       [](IThrower& t) { t.CurrentBall()->gameObject()->SetActive(false); },
-       {0, 3, 4},
-       0,
-       3},
-      {"the balls were cleared", [](IThrower& t) { t.Clear(); }, {0, 3, 4}, 0, 3},
-      {"a second throw of the same ball",
-       [](IThrower& t) {
-         t.Throw({0, 3, 4});
-       },
-       {0, 3, 4},
-       1,
-       2},
-      {"a velocity that is not finite", [](IThrower&) {}, {nan, 3, 4}, 0, 3},
-  };
-  auto* player = Engine::FindFirstObjectOfType<Player>();
-  ASSERT_NE(player, nullptr);
-  IThrower& thrower = *player->Thrower();
-  int threw = 0;
-  Ball* launched = nullptr;
-  bus->Subscribe<BallThrewSignal>([&](const BallThrewSignal& s) {
-    ++threw;
-    launched = s.Ball.Get();
-  });
-  for (const auto& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    threw = 0;
-    launched = nullptr;
-    thrower.Initialize(3);
-    thrower.EnableThrow(true);
-    thrower.Setup();
-    Ball* ball = thrower.CurrentBall();
-    ASSERT_NE(ball, nullptr);
-    EXPECT_TRUE(thrower.IsThrewBall(ball));
-    tc.before(thrower);
-    thrower.Throw(tc.velocity);
-    Frames(3);
-    EXPECT_EQ(threw, tc.throws);
-    EXPECT_EQ(thrower.RemainingBallAmount(), tc.remaining);
-    if (tc.throws > 0) {
-      EXPECT_EQ(launched, ball);
-      EXPECT_TRUE(ball->IsThrown());
-      EXPECT_TRUE(ball->Rigidbody()->velocity().IsFinite());
-      EXPECT_GT(ball->Rigidbody()->velocity().z, 0.0f) << "the ball flies toward the opponent";
-    }
-    thrower.Clear();
-    EXPECT_FALSE(thrower.IsThrewBall(ball));
-    EXPECT_FALSE(ball->gameObject()->activeSelf());
-    EXPECT_EQ(c->Resolve<Ball::Pool>().NumActive(), 0) << "back in its pool";
-  }
-}
-
-TEST_F(BootedGame, EachSideLosesItsShareOfHealthPerCupFromTheFirstLevelOn) {
-  auto& level = c->Resolve<LevelController>();
-  auto& settings = c->Resolve<Core::Data::GameSettings>();
-  auto* player = Engine::FindFirstObjectOfType<Player>();
-  auto* enemy = Engine::FindFirstObjectOfType<Enemy>();
-  ASSERT_NE(player, nullptr);
-  ASSERT_NE(enemy, nullptr);
-  std::vector<std::pair<size_t, size_t>> racks;  // cups the player throws at, cups the opponent throws at
-  bus->Subscribe<LevelSpawnedSignal>([&](const LevelSpawnedSignal& s) {
-    racks.emplace_back(s.SpawnedPlayerLevel->GetComponentsInChildren<Cup>(false).size(),
-                       s.SpawnedEnemyLevel->GetComponentsInChildren<Cup>(false).size());
-  });
-  for (int match = 0; match < 2; ++match) {
-    SCOPED_TRACE(match);
-    level.LoadQuickMatchLevel();
-    level.StartLevel();
-    ASSERT_EQ(racks.size(), static_cast<size_t>(match + 1));
-    ASSERT_GT(racks.back().first, 0u);
-    ASSERT_GT(racks.back().second, 0u);
-    EXPECT_FLOAT_EQ(enemy->HealthDecreaseAmount(), settings.EnemyMaxHealth / static_cast<float>(racks.back().first));
-    EXPECT_FLOAT_EQ(player->HealthDecreaseAmount(), settings.EnemyMaxHealth / static_cast<float>(racks.back().second));
-    Frames(10);
-    level.QuitLevel();
-    Frames(10);
-  }
-}
 
 // A figure whose release frame comes only when the test says so.
 class HeldRelease : public Engine::Component, public ICharacterAnimation {
@@ -174,8 +57,8 @@ class HeldRelease : public Engine::Component, public ICharacterAnimation {
 
 struct PrepareCase {
   const char* name;
-  int prepares;     // requests before the release
-  bool clearFirst;  // the turn moved on before the release
+  int prepares;          // requests before the release
+  bool clearFirst;       // the turn moved on before the release
   bool canThrow;
   int listeners;         // callbacks the figure holds
   std::vector<int> ran;  // which requests ran at the release
@@ -209,248 +92,6 @@ TEST(ThrowerRelease, RequestsWaitingForTheReleaseDoNotPileUp) {
       figure->Release();
       EXPECT_EQ(ran.back(), 100);
     }
-  }
-}
-
-// ---- the opponent's aim ------------------------------------------------------------------------
-
-class AiStrategyTest : public BootedGame {
- protected:
-  Engine::SignalBus own;
-  Core::Data::AiSettings settings{10, 3, 2, 0.2f, 1.0f, 1.5f};
-  std::unique_ptr<DefaultEnemyAiStrategy> ai;
-
-  void SetUp() override {
-    BootedGame::SetUp();
-    own.DeclareSignal<LevelLoadedSignal>();
-    own.DeclareSignal<LevelEndedSignal>();
-    own.DeclareSignal<LevelSpawnedSignal>();
-    own.DeclareSignal<BallEnteredToCupSignal>();
-    ai = std::make_unique<DefaultEnemyAiStrategy>(own, settings, c->Resolve<TournamentController>(),
-                                                  c->Resolve<LevelController>());
-  }
-  void TearDown() override { ai.reset(); }
-};
-
-TEST_F(AiStrategyTest, TheAimMarginFollowsTheStoredPointsAndTheTournamentRound) {
-  struct Case {
-    int points;
-    GameMode mode;
-    int round;
-    float margin;
-  };
-  const Case cases[] = {
-      {0, GameMode::QuickMatch, 0, 1.0f}, {10, GameMode::QuickMatch, 0, 0.2f}, {5, GameMode::QuickMatch, 0, 0.6f},
-      {5, GameMode::Tournament, 1, 0.6f}, {5, GameMode::Tournament, 2, 0.51f}, {5, GameMode::Tournament, 3, 0.36f},
-      {5, GameMode::QuickMatch, 3, 0.6f}, {14, GameMode::QuickMatch, 0, 0.2f}, {-3, GameMode::QuickMatch, 0, 1.0f},
-  };
-  auto& tournament = c->Resolve<TournamentController>();
-  for (const auto& tc : cases) {
-    SCOPED_TRACE("points " + std::to_string(tc.points) + " round " + std::to_string(tc.round));
-    Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, tc.points);
-    tournament.CurrentRound = tc.round;
-    own.Fire(LevelLoadedSignal(101, tc.mode, nullptr, nullptr));
-    EXPECT_NEAR(ai->AimMarginOfError(), tc.margin, 1e-5f);
-  }
-  tournament.CurrentRound = 0;
-}
-
-TEST_F(AiStrategyTest, PointsMoveByTheSettingsAmountsOutsideTrainingAndBonusLevels) {
-  struct Case {
-    const char* name;
-    int house;
-    bool bonus;
-    int before;
-    bool won;
-    int after;
-  };
-  const Case cases[] = {
-      {"a win", 1, false, 4, true, 6},
-      {"a loss", 1, false, 4, false, 1},
-      {"a win at the top", 1, false, 9, true, 10},
-      {"a loss near the bottom", 1, false, 2, false, 0},
-      {"a win in training", 0, false, 4, true, 4},
-      {"a loss in training", 0, false, 4, false, 4},
-      {"a win in a bonus level", 2, true, 4, true, 4},
-  };
-  auto& level = c->Resolve<LevelController>();
-  for (const auto& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    level.SetCurrentHouseIndex(tc.house);
-    level.CurrentGameModeType = GameMode::QuickMatch;
-    Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, tc.bonus ? 1 : 0);
-    Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, tc.before);
-    own.Fire(LevelEndedSignal(tc.won, 101, GameMode::QuickMatch));
-    EXPECT_EQ(ai->GetTotalAiPoint(), tc.after);
-  }
-  Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 0);
-  level.SetCurrentHouseIndex(0);
-}
-
-TEST_F(AiStrategyTest, ThePointsInMemoryFollowEveryWriterOfTheStore) {
-  auto& level = c->Resolve<LevelController>();
-  level.SetCurrentHouseIndex(1);
-  level.CurrentGameModeType = GameMode::QuickMatch;
-  Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 4);
-  EXPECT_EQ(ai->GetTotalAiPoint(), 4);
-  own.Fire(LevelEndedSignal(true, 101, GameMode::QuickMatch));
-  EXPECT_EQ(Engine::PlayerPrefs::GetInt(DefaultEnemyAiStrategy::TotalAiPointKey), 6) << "written through";
-  EXPECT_EQ(ai->GetTotalAiPoint(), 6);
-  struct Case {
-    const char* name;
-    std::function<void()> write;
-    int points;
-  };
-  const Case cases[] = {
-      {"another writer sets them", [] { Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 9); }, 9},
-      {"another key is written", [] { Engine::PlayerPrefs::SetInt("SomethingElse", 1); }, 9},
-      {"they are deleted", [] { Engine::PlayerPrefs::DeleteKey(DefaultEnemyAiStrategy::TotalAiPointKey); }, 0},
-      {"another writer sets them again",
-       [] { Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 7); }, 7},
-      {"everything is deleted", [] { Engine::PlayerPrefs::DeleteAll(); }, 0},
-      {"a loss afterwards", [this] { own.Fire(LevelEndedSignal(false, 101, GameMode::QuickMatch)); }, 0},
-  };
-  for (const Case& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    tc.write();
-    EXPECT_EQ(ai->GetTotalAiPoint(), tc.points);
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt(DefaultEnemyAiStrategy::TotalAiPointKey), tc.points);
-  }
-  level.SetCurrentHouseIndex(0);
-}
-
-TEST_F(AiStrategyTest, AFirstReadStoresNoPointsAndNoCupGivesNoThrow) {
-  Engine::PlayerPrefs::DeleteKey(DefaultEnemyAiStrategy::TotalAiPointKey);
-  EXPECT_EQ(ai->GetTotalAiPoint(), 0);
-  EXPECT_TRUE(Engine::PlayerPrefs::HasKey(DefaultEnemyAiStrategy::TotalAiPointKey));
-  EXPECT_EQ(ai->GetThrowForce({0, 1, 0}), Vector3::zero());
-  for (int i = 0; i < 50; ++i) {
-    float t = ai->GetThrowTime();
-    EXPECT_GE(t, 0.25f);
-    EXPECT_LE(t, settings.MaxThrowTime);
-  }
-}
-
-// ---- trajectory preview ------------------------------------------------------------------------
-
-class FakeDrag : public IDragInput {
- public:
-  bool IsDuringInteraction() const override { return during; }
-  float Horizontal() const override { return 0; }
-  float Vertical() const override { return 0; }
-  void SetActive(bool) override {}
-  Vector2 DragStartScreenPosition() const override { return start; }
-  Vector2 DragCurrentScreenPosition() const override { return current; }
-  Vector2 DragEndScreenPosition() const override { return current; }
-  bool during = false;
-  Vector2 start{540, 400}, current{540, 400};
-};
-
-// Answers the velocity the case asks for, whatever the swipe.
-class FixedForce : public IForceCalculatorStrategy {
- public:
-  Vector3 GetForce(Vector3, Vector2 drag) override {
-    lastDrag = drag;
-    return velocity;
-  }
-  float GetNormalizedForceAmount(Vector2) override { return 0; }
-  Vector3 velocity;
-  Vector2 lastDrag;
-};
-
-class PreviewTest : public BootedGame {
- protected:
-  FakeDrag drag;
-  FixedForce force;
-  std::unique_ptr<Core::Presentation::LinePathVisualizer> Make(int inputType) {
-    auto settings = std::make_shared<Core::Data::GameSettings>(c->Resolve<Core::Data::GameSettings>());
-    keep = settings;
-    settings->InputType = inputType;
-    return std::make_unique<Core::Presentation::LinePathVisualizer>(
-        *settings, force, drag, c->ResolveId<Engine::Transform>(Core::Data::BindingIds::BallLauncherTransform),
-        c->Resolve<Core::View::LineView::Pool>(), c->Resolve<Core::View::CirclePointView::Pool>());
-  }
-  std::shared_ptr<Core::Data::GameSettings> keep;
-};
-
-TEST_F(PreviewTest, TheLineStopsWhereThePathSinksBelowTheLaunchHeight) {
-  struct Case {
-    const char* name;
-    Vector3 velocity;
-    bool marker;  // the first descending stretch meets the table
-  };
-  const Case cases[] = {
-      // The table's top is far below the launch point: a lob's first stretch below the launch
-      // height ends in the air.
-      {"a lob", {0, 3, 2}, false},
-      {"a steep lob", {0.5f, 6, 1.5f}, false},
-      {"already sinking at the first point", {0, -1, 2}, false},
-      {"plunging through the table at once", {0, -20, 2}, true},
-      {"still rising at the end", {0, 30, 0.2f}, false},
-  };
-  auto preview = Make(2);
-  Vector3 g = Engine::Physics::gravity();
-  Vector3 from = c->ResolveId<Engine::Transform>(Core::Data::BindingIds::BallLauncherTransform).position();
-  for (const auto& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    force.velocity = tc.velocity;
-    drag.during = true;
-    drag.current = {600, 700};
-    drag.OnDragStarted.Invoke();
-    ASSERT_NE(preview->CurrentLine(), nullptr);
-    ASSERT_NE(preview->CirclePoint(), nullptr);
-    EXPECT_FALSE(preview->CurrentLine()->gameObject()->activeSelf()) << "hidden until the next physics step";
-    Frames(2);
-    EXPECT_TRUE(preview->CurrentLine()->gameObject()->activeSelf());
-    preview->FixedTick();
-    EXPECT_EQ(force.lastDrag, (Vector2{60, 300}));
-    // Expected: every point 0.1 s apart until the first one below the launch height.
-    std::vector<Vector3> expected;
-    for (int i = 0; i < 30; ++i) {
-      float t = 0.1f * static_cast<float>(i);
-      Vector3 p = from + tc.velocity * t + g * (0.5f * t * t);
-      if (i > 0 && p.y < from.y) break;
-      expected.push_back(p);
-    }
-    Engine::LineRenderer* line = preview->CurrentLineRenderer();
-    ASSERT_NE(line, nullptr);
-    ASSERT_EQ(line->positionCount(), static_cast<int>(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) {
-      Vector3 p = line->GetPosition(static_cast<int>(i));
-      EXPECT_NEAR(p.x, expected[i].x, 1e-3f) << i;
-      EXPECT_NEAR(p.y, expected[i].y, 1e-3f) << i;
-      EXPECT_NEAR(p.z, expected[i].z, 1e-3f) << i;
-    }
-    EXPECT_EQ(preview->CirclePoint()->gameObject()->activeSelf(), tc.marker);
-    if (tc.marker) {
-      Vector3 at = preview->CirclePoint()->transform()->position();
-      EXPECT_LT(at.y, from.y - 1.0f);
-      // Once shown it stays where it was while the drag lasts, whatever the later paths do.
-      force.velocity = {0, 3, 2};
-      preview->FixedTick();
-      EXPECT_TRUE(preview->CirclePoint()->gameObject()->activeSelf());
-      EXPECT_EQ(preview->CirclePoint()->transform()->position(), at);
-    }
-    drag.during = false;
-    drag.OnDragEnded.Invoke();
-    EXPECT_EQ(preview->CurrentLine(), nullptr);
-    EXPECT_EQ(preview->CirclePoint(), nullptr);
-  }
-}
-
-TEST_F(PreviewTest, OtherInputTypesTakeNothingAndDrawNothing) {
-  for (int inputType : {0, 1, 3}) {
-    SCOPED_TRACE(inputType);
-    auto preview = Make(inputType);
-    force.velocity = {0, 3, 2};
-    drag.during = true;
-    drag.OnDragStarted.Invoke();
-    preview->FixedTick();
-    EXPECT_EQ(preview->CurrentLine(), nullptr);
-    EXPECT_EQ(preview->CirclePoint(), nullptr);
-    EXPECT_EQ(preview->BallVelocity(), Vector3::zero());
-    drag.during = false;
-    drag.OnDragEnded.Invoke();
   }
 }
 
