@@ -22,6 +22,8 @@ void GameObject::StructureChanged(GameObject* at) {
 void Transform::Changed() {
   _version = g_transformStamp.fetch_add(1);
   for (Transform* t = this; t; t = t->_parentTransform) t->_treeVersion = _version;
+  if (_layoutDriven)
+    for (Transform* t = this; t; t = t->_parentTransform) t->_layoutTreeVersion = _version;
   if (_tracked) ListChange();
 }
 

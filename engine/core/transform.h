@@ -65,6 +65,13 @@ class Transform : public Component {
   // The newest version any transform has had; unchanged means no transform changed anywhere.
   static uint64_t LatestStamp();
 
+  // The newest own version of a transform at or below this one whose place a layout sets (see
+  // SetLayoutDriven): what a canvas's layout compares, so elements moved freely (labels following
+  // the 3D scene, tweened icons) do not make it lay out again.
+  uint64_t layoutTreeVersion() const { return _layoutTreeVersion; }
+  // Marks this transform as placed by a layout (a child of a layout group); it stays so.
+  void SetLayoutDriven() { _layoutDriven = true; }
+
   // Transforms another system mirrors (the physics world's bodies and colliders) are tracked,
   // with their ancestors: each change of a tracked transform (moved, reparented, its object's layer
   // set) lists it once, so the mirror visits what changed (and the tracked part of its subtree)
@@ -84,6 +91,8 @@ class Transform : public Component {
   Vector3 _localScale = Vector3::one();
   uint64_t _version = 0;
   uint64_t _treeVersion = 0;
+  uint64_t _layoutTreeVersion = 0;
+  bool _layoutDriven = false;
   bool _tracked = false;
   bool _changeListed = false;
   // A new own version, passed up to the ancestors' tree versions.

@@ -158,8 +158,14 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
   s.touchingPairs = static_cast<int>(_impl->touching.entries.size());
   s.substepsLastStep = _impl->lastSubsteps;
   s.pendingEvents = static_cast<int>(_impl->events.size());
+  s.steps = _impl->totalSteps;
+  s.substeps = _impl->totalSubsteps;
+  s.stepSeconds = _impl->stepSeconds;
+  s.bulletSeconds = _impl->bulletSeconds;
   return s;
 }
+
+void PhysicsWorld::SetTimed(bool timed) { _impl->timed = timed; }
 
 void PhysicsWorld::Register(Collider& collider) { _impl->RegisterCollider(collider); }
 void PhysicsWorld::Unregister(Collider& collider) { _impl->UnregisterCollider(collider); }

@@ -85,8 +85,16 @@ class PhysicsWorld {
     int touchingPairs = 0;
     int substepsLastStep = 0;
     int pendingEvents = 0;
+    // Since the world was made: steps, their sub-steps, and with SetTimed(true) the real seconds
+    // spent in the steps and, inside them, in Bullet's own steps (for benchmarks).
+    long steps = 0;
+    long substeps = 0;
+    double stepSeconds = 0;
+    double bulletSeconds = 0;
   };
   Stats stats() const;
+  // Times every step and the Bullet steps inside it (two clock reads per sub-step); off by default.
+  void SetTimed(bool timed);
 
   struct Impl;
 

@@ -550,6 +550,11 @@ struct PhysicsWorld::Impl {
   bool dispatching = false;
   bool stepping = false;
   int lastSubsteps = 0;
+  long totalSteps = 0;
+  long totalSubsteps = 0;
+  bool timed = false;
+  double stepSeconds = 0;
+  double bulletSeconds = 0;
   uint64_t nextId = 1;
   int stepHook = 0;
   int callbackHook = 0;

@@ -275,15 +275,16 @@ void EventSystem::RebuildLayoutsIfChanged() {
     GameObject* object = canvas->gameObject();
     Transform* root = object->transform();
     SettledCanvas& state = SettledStateOf(canvas);
-    if (!everything && state.settled && object->treeStamp() == state.tree && root->treeVersion() == state.transforms)
+    if (!everything && state.settled && object->treeStamp() == state.tree &&
+        root->layoutTreeVersion() == state.transforms)
       continue;
     const uint64_t treeBefore = object->treeStamp();
-    const uint64_t transformsBefore = root->treeVersion();
+    const uint64_t transformsBefore = root->layoutTreeVersion();
     LayoutRebuilder::ForceRebuildLayoutImmediate(canvas->rectTransform());
     // A rebuild that moved something may not be final (a fitter reads what a group just set), so
     // the next frame rebuilds again; one that moved nothing is where the layout rests.
     state.tree = object->treeStamp();
-    state.transforms = root->treeVersion();
+    state.transforms = root->layoutTreeVersion();
     bool changed = state.tree != treeBefore || state.transforms != transformsBefore || LayoutChangeStamp() != layout;
     state.settled = !changed;
     changedSomething |= changed;

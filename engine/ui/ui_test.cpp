@@ -602,6 +602,11 @@ TEST_F(LayoutChangesTest, OnlyTheCanvasWhoseTreeChangedIsRebuilt) {
       {"an object is made and destroyed outside both", [] { Destroy(GameObject::Create("Ball")); }, false, false},
       {"a component is added outside both", [prop] { prop->AddComponent<CountingElement>(); }, false, false},
       {"an object outside both is deactivated", [prop] { prop->SetActive(false); }, false, false},
+      {"a label of the first that no layout places moves",
+       [this] {
+         label->transform()->SetLocalPosition(label->transform()->localPosition() + Vector3{5, 0, 0});
+       },
+       false, false},
       {"a row is made in the first",
        [this] {
          rows.push_back(Child("Row", content, {400, 100}));
