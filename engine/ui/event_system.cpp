@@ -232,21 +232,30 @@ void EventSystem::RegisterCanvas(Canvas* canvas) {
     if (h.Get() == canvas) return;
   }
   _canvases.emplace_back(canvas);
+  _orderKnown = false;
 }
 
 void EventSystem::UnregisterCanvas(Canvas* canvas) {
   _canvases.erase(std::remove_if(_canvases.begin(), _canvases.end(),
                                  [canvas](const Handle<Canvas>& h) { return !h || h.Get() == canvas; }),
                   _canvases.end());
+  _orderKnown = false;
 }
 
 std::vector<Canvas*> EventSystem::Canvases() const {
-  std::vector<Canvas*> out;
+  // Which canvases are enabled roots, and their order, change only with the object tree (enabling,
+  // activation, destruction, reparenting, a new sorting order) or the registrations.
+  const uint64_t structure = GameObject::StructureStamp();
+  if (_orderKnown && structure == _orderStructure) return _order;
+  std::vector<Canvas*>& out = _order;
+  out.clear();
   for (auto& h : _canvases) {
     Canvas* c = h.Get();
     if (c && !c->IsDestroyPending() && c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
   }
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+  _orderKnown = true;
+  _orderStructure = structure;
   return out;
 }
 

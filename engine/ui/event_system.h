@@ -10,6 +10,7 @@
 // end feeds screen points (pixels, origin bottom-left) to PointerDownAt / PointerMoveAt /
 // PointerUpAt, which hit-test the topmost raycast target.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -142,6 +143,10 @@ class EventSystem {
   Runtime& _runtime;
   Vector2 _screenSize{kDefaultScreenWidth, kDefaultScreenHeight};
   std::vector<Handle<Canvas>> _canvases;
+  // Canvases() as of the object tree's stamp _orderStructure.
+  mutable std::vector<Canvas*> _order;
+  mutable uint64_t _orderStructure = 0;
+  mutable bool _orderKnown = false;
   std::vector<Press> _presses;
   int _hook = 0;
   // Layout inputs reported for no tree as of the last frame whose rebuilds changed nothing, and per
