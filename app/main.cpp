@@ -1,18 +1,24 @@
 // cupduel: the game's executable.
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <memory>
-#include <cstdlib>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "app/command_line.h"
@@ -26,15 +32,15 @@
 #include "sdk/analytics/orv_grpc.h"
 #include "window/audio/sdl_audio_mixer.h"
 #include "window/gl/game_window.h"
+#include "autoplay/screen_autoplay.h"
+#include "autoplay/scripted_player.h"
+#include "boot/game_boot.h"
+#include "boot/sdk_composition.h"
 #include "engine/core/invariant_number.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
-#include "autoplay/screen_autoplay.h"
-#include "autoplay/scripted_player.h"
-#include "boot/game_boot.h"
-#include "boot/sdk_composition.h"
 
 namespace {
 
@@ -42,19 +48,28 @@ namespace {
 std::atomic<int> g_stop{0};
 std::atomic<bool> g_done{false};
 
-// SIGINT and SIGTERM are blocked in every thread and taken here. After one arrives the main loop
-// has a short grace to end cleanly; a worker stuck in a read or call is not waited for.
-void WatchSignals(sigset_t set) {
-  constexpr auto kGrace = std::chrono::milliseconds(1500);
-  timespec poll{0, 100 * 1000 * 1000};
+// SIGINT and SIGTERM are blocked in every thread and read here (a signalfd). After one arrives the
+// main loop has a short grace to end cleanly; a worker stuck in a read or call is not waited for.
+// The main loop's end wakes the watcher at once through `wakeFd`, so exiting waits for no poll.
+void WatchSignals(int signalFd, int wakeFd) {
+  constexpr int kGraceMs = 1500;
+  pollfd fds[2] = {{signalFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
   while (!g_done) {
-    int sig = sigtimedwait(&set, nullptr, &poll);
-    if (sig <= 0) continue;
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;  // the main loop ended
+    signalfd_siginfo info{};
+    if (::read(signalFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+    int sig = static_cast<int>(info.ssi_signo);
     g_stop = sig;
-    auto deadline = std::chrono::steady_clock::now() + kGrace;
-    while (!g_done && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (g_done) return;
+    pollfd wake{wakeFd, POLLIN, 0};
+    int woken = 0;
+    do {
+      woken = ::poll(&wake, 1, kGraceMs);
+    } while (woken < 0 && errno == EINTR);
+    if (woken > 0 || g_done) return;
     // Every stored preference reached the file when its write returned or is kept in memory and
     // was already reported as not saved; nothing acknowledged is lost here.
     static const char kLine[] = "cupduel: stopping took too long; leaving the workers behind\n";
@@ -303,7 +318,16 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::thread watcher(WatchSignals, stopSignals);
+  int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  int wakeFd = ::eventfd(0, EFD_CLOEXEC);
+  std::thread watcher;
+  if (signalFd >= 0 && wakeFd >= 0) {
+    watcher = std::thread(WatchSignals, signalFd, wakeFd);
+  } else {
+    // No watcher: the signals keep their default action (the process ends at once).
+    std::cerr << "cupduel: cannot watch for stop signals (" << std::strerror(errno) << ")\n";
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+  }
   int status = 0;
   try {
     status = Run(parsed.options);
@@ -312,6 +336,13 @@ int main(int argc, char** argv) {
     status = 2;
   }
   g_done = true;
-  watcher.join();
+  if (watcher.joinable()) {
+    uint64_t one = 1;
+    ssize_t ignored = ::write(wakeFd, &one, sizeof one);
+    (void)ignored;
+    watcher.join();
+  }
+  if (signalFd >= 0) ::close(signalFd);
+  if (wakeFd >= 0) ::close(wakeFd);
   return status;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "boot/headless_game.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -13,7 +15,6 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/rendering/line_renderer.h"
-#include "boot/headless_game.h"
 #include "game/ball/ball.h"
 #include "game/cups/cup.h"
 #include "game/flow/bonus_level_controller.h"
@@ -64,8 +65,8 @@ struct LaunchCase {
   const char* name;
   std::function<void(IThrower&)> before;  // runs after a ball is held, before the throw
   Vector3 velocity;
-  int throws;      // launches announced
-  int remaining;   // balls left afterwards
+  int throws;     // launches announced
+  int remaining;  // balls left afterwards
 };
 
 TEST_F(BootedGame, TheThrowerLaunchesOnlyAnActiveBallItHolds) {
@@ -75,9 +76,19 @@ TEST_F(BootedGame, TheThrowerLaunchesOnlyAnActiveBallItHolds) {
       {"throwing switched off", [](IThrower& t) { t.EnableThrow(false); }, {0, 3, 4}, 0, 3},
       {"no balls left", [](IThrower& t) { t.Initialize(0); }, {0, 3, 4}, 0, 0},
       // As a cup does with a ball it took.
-      {"the ball was switched off", [](IThrower& t) { t.CurrentBall()->gameObject()->SetActive(false); }, {0, 3, 4}, 0, 3},
+      {"the ball was switched off",
+       [](IThrower& t) { t.CurrentBall()->gameObject()->SetActive(false); },
+       {0, 3, 4},
+       0,
+       3},
       {"the balls were cleared", [](IThrower& t) { t.Clear(); }, {0, 3, 4}, 0, 3},
-      {"a second throw of the same ball", [](IThrower& t) { t.Throw({0, 3, 4}); }, {0, 3, 4}, 1, 2},
+      {"a second throw of the same ball",
+       [](IThrower& t) {
+         t.Throw({0, 3, 4});
+       },
+       {0, 3, 4},
+       1,
+       2},
       {"a velocity that is not finite", [](IThrower&) {}, {nan, 3, 4}, 0, 3},
   };
   auto* player = Engine::FindFirstObjectOfType<Player>();
@@ -144,7 +155,6 @@ TEST_F(BootedGame, EachSideLosesItsShareOfHealthPerCupFromTheFirstLevelOn) {
   }
 }
 
-
 // ---- the opponent's aim ------------------------------------------------------------------------
 
 class AiStrategyTest : public BootedGame {
@@ -173,9 +183,9 @@ TEST_F(AiStrategyTest, TheAimMarginFollowsTheStoredPointsAndTheTournamentRound) 
     float margin;
   };
   const Case cases[] = {
-      {0, GameMode::QuickMatch, 0, 1.0f},  {10, GameMode::QuickMatch, 0, 0.2f}, {5, GameMode::QuickMatch, 0, 0.6f},
-      {5, GameMode::Tournament, 1, 0.6f},  {5, GameMode::Tournament, 2, 0.51f}, {5, GameMode::Tournament, 3, 0.36f},
-      {5, GameMode::QuickMatch, 3, 0.6f},  {14, GameMode::QuickMatch, 0, 0.2f}, {-3, GameMode::QuickMatch, 0, 1.0f},
+      {0, GameMode::QuickMatch, 0, 1.0f}, {10, GameMode::QuickMatch, 0, 0.2f}, {5, GameMode::QuickMatch, 0, 0.6f},
+      {5, GameMode::Tournament, 1, 0.6f}, {5, GameMode::Tournament, 2, 0.51f}, {5, GameMode::Tournament, 3, 0.36f},
+      {5, GameMode::QuickMatch, 3, 0.6f}, {14, GameMode::QuickMatch, 0, 0.2f}, {-3, GameMode::QuickMatch, 0, 1.0f},
   };
   auto& tournament = c->Resolve<TournamentController>();
   for (const auto& tc : cases) {
@@ -198,9 +208,12 @@ TEST_F(AiStrategyTest, PointsMoveByTheSettingsAmountsOutsideTrainingAndBonusLeve
     int after;
   };
   const Case cases[] = {
-      {"a win", 1, false, 4, true, 6},       {"a loss", 1, false, 4, false, 1},
-      {"a win at the top", 1, false, 9, true, 10}, {"a loss near the bottom", 1, false, 2, false, 0},
-      {"a win in training", 0, false, 4, true, 4}, {"a loss in training", 0, false, 4, false, 4},
+      {"a win", 1, false, 4, true, 6},
+      {"a loss", 1, false, 4, false, 1},
+      {"a win at the top", 1, false, 9, true, 10},
+      {"a loss near the bottom", 1, false, 2, false, 0},
+      {"a win in training", 0, false, 4, true, 4},
+      {"a loss in training", 0, false, 4, false, 4},
       {"a win in a bonus level", 2, true, 4, true, 4},
   };
   auto& level = c->Resolve<LevelController>();
@@ -214,6 +227,38 @@ TEST_F(AiStrategyTest, PointsMoveByTheSettingsAmountsOutsideTrainingAndBonusLeve
     EXPECT_EQ(ai->GetTotalAiPoint(), tc.after);
   }
   Engine::PlayerPrefs::SetInt(BonusLevelController::ShouldPlayBonusKey, 0);
+  level.SetCurrentHouseIndex(0);
+}
+
+TEST_F(AiStrategyTest, ThePointsInMemoryFollowEveryWriterOfTheStore) {
+  auto& level = c->Resolve<LevelController>();
+  level.SetCurrentHouseIndex(1);
+  level.CurrentGameModeType = GameMode::QuickMatch;
+  Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 4);
+  EXPECT_EQ(ai->GetTotalAiPoint(), 4);
+  own.Fire(LevelEndedSignal(true, 101, GameMode::QuickMatch));
+  EXPECT_EQ(Engine::PlayerPrefs::GetInt(DefaultEnemyAiStrategy::TotalAiPointKey), 6) << "written through";
+  EXPECT_EQ(ai->GetTotalAiPoint(), 6);
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    int points;
+  };
+  const Case cases[] = {
+      {"another writer sets them", [] { Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 9); }, 9},
+      {"another key is written", [] { Engine::PlayerPrefs::SetInt("SomethingElse", 1); }, 9},
+      {"they are deleted", [] { Engine::PlayerPrefs::DeleteKey(DefaultEnemyAiStrategy::TotalAiPointKey); }, 0},
+      {"another writer sets them again",
+       [] { Engine::PlayerPrefs::SetInt(DefaultEnemyAiStrategy::TotalAiPointKey, 7); }, 7},
+      {"everything is deleted", [] { Engine::PlayerPrefs::DeleteAll(); }, 0},
+      {"a loss afterwards", [this] { own.Fire(LevelEndedSignal(false, 101, GameMode::QuickMatch)); }, 0},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    tc.write();
+    EXPECT_EQ(ai->GetTotalAiPoint(), tc.points);
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt(DefaultEnemyAiStrategy::TotalAiPointKey), tc.points);
+  }
   level.SetCurrentHouseIndex(0);
 }
 

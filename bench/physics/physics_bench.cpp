@@ -1,13 +1,16 @@
 // Cost of one fixed step of a match-sized scene: a table, 20 cups of 13 colliders each (a ring of
 // 11 thin walls, a base and the trigger inside) and 6 balls in flight, relaunched at the cups in
 // turn. Stepped through the engine's physics world, and the same scene stepped by bare Bullet
-// calls: as plain Bullet would step it (one Bullet step per fixed step, Bullet's own swept spheres),
-// with sub-steps by the engine's rule (a fast ball with something within reach of its step), and
-// sub-stepped whenever a ball is fast (what the engine did before).
+// calls with the engine's settings (materials, damping, split impulse, bounds refreshed only for
+// what moves, resting cups asleep):
+//   /0 one Bullet step per fixed step (Bullet's own swept spheres only),
+//   /1 the sub-steps the engine took, step by step, recorded from the engine on the same scene:
+//      the same work the engine asks of Bullet,
+//   /2 sub-stepped whenever a ball is fast.
 //
-// The engine against plain Bullet on the same scene: BM_EngineWorldStep / BM_BareBulletStep/0;
-// the engine's own overhead on the same work: BM_EngineWorldStep / BM_BareBulletStep/1;
-// what sub-stepping every fast step would cost: BM_BareBulletStep/2 / BM_BareBulletStep/0.
+// The engine's overhead on the same work: BM_EngineWorldStep / BM_BareBulletStep/1 (compare the
+// substeps counters); what sub-stepping costs: BM_BareBulletStep/1 / BM_BareBulletStep/0. The
+// game's own match scene is measured in bench/match (BM_MatchScenePhysics), which has the game.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physic_material.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "framework/math/physics_helper.h"
@@ -177,7 +181,35 @@ void BM_EngineWorldStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineWorldStep)->Unit(benchmark::kMicrosecond);
 
+// The sub-steps the engine takes at each fixed step of the scene, after the same warm-up.
+const std::vector<int>& EngineSubsteps() {
+  static const std::vector<int> recorded = [] {
+    auto clock = std::make_shared<Engine::FakeClock>();
+    Engine::Runtime rt{Engine::RuntimeOptions{clock}};
+    auto* launcher = Engine::GameObject::Create("Launcher")->AddComponent<Launcher>();
+    BuildEngineScene(*launcher);
+    Engine::PhysicsWorld& world = rt.Service<Engine::PhysicsWorld>();
+    std::vector<int> out;
+    for (int i = 0; i < 2 * kFlightSteps + 20 * kFlightSteps; ++i) {
+      launcher->FixedUpdate();
+      world.Simulate(0.02f);
+      if (i >= 2 * kFlightSteps) out.push_back(world.stats().substepsLastStep);
+    }
+    return out;
+  }();
+  return recorded;
+}
+
 // ---- bare Bullet -----------------------------------------------------------------------------
+
+// The engine's materials for colliders without one, and its conversion of the default drags.
+bool DefaultMaterial(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
+                     int, int) {
+  cp.m_combinedFriction = Engine::PhysicMaterial::CombinedFriction(nullptr, nullptr);
+  cp.m_combinedRestitution = Engine::PhysicMaterial::CombinedBounciness(nullptr, nullptr);
+  return true;
+}
+float Damping(float perStep) { return 1.0f - std::pow(1.0f - perStep * 0.02f, 1.0f / 0.02f); }
 
 struct BareScene {
   btDefaultCollisionConfiguration configuration;
@@ -201,18 +233,27 @@ struct BareScene {
 
   BareScene() {
     world.setGravity({0, -9.81f, 0});
+    world.setForceUpdateAllAabbs(false);
+    btContactSolverInfo& info = world.getSolverInfo();
+    info.m_restitutionVelocityThreshold = 2.0f;
+    info.m_splitImpulse = 1;
+    info.m_splitImpulsePenetrationThreshold = BT_LARGE_FLOAT;
+    world.getDispatchInfo().m_useContinuous = true;
+    gContactAddedCallback = &DefaultMaterial;
     auto* tableShape = Shape<btBoxShape>(btVector3(2, 0.5f, 5));
     auto table = std::make_unique<btCollisionObject>();
     table->setCollisionShape(tableShape);
     table->setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, kTableTop - 0.5f, 0}));
+    Resting(*table);
     world.addCollisionObject(table.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     objects.push_back(std::move(table));
     cups = CupPlaces();
-    auto* wallShape =
-        Shape<btBoxShape>(btVector3(kCupRadius * std::tan(SIMD_PI / kWalls) + kWall * 0.5f, kCupHeight * 0.5f, kWall * 0.5f));
+    auto* wallShape = Shape<btBoxShape>(
+        btVector3(kCupRadius * std::tan(SIMD_PI / kWalls) + kWall * 0.5f, kCupHeight * 0.5f, kWall * 0.5f));
     auto* baseShape = Shape<btCylinderShape>(btVector3(kCupRadius, kWall * 0.5f, kCupRadius));
-    auto* insideShape = Shape<btCylinderShape>(btVector3(kCupRadius - kWall, kCupHeight * 0.5f - kWall, kCupRadius - kWall));
+    auto* insideShape =
+        Shape<btCylinderShape>(btVector3(kCupRadius - kWall, kCupHeight * 0.5f - kWall, kCupRadius - kWall));
     for (const Vector3& place : cups) {
       auto* compound = Shape<btCompoundShape>(true, kWalls + 1);
       for (int i = 0; i < kWalls; ++i) {
@@ -225,14 +266,16 @@ struct BareScene {
       auto cup = std::make_unique<btRigidBody>(info);
       cup->setWorldTransform(btTransform(btQuaternion::getIdentity(), {place.x, place.y, place.z}));
       cup->setCollisionFlags(cup->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-      cup->setActivationState(DISABLE_DEACTIVATION);
+      Resting(*cup);
       world.addRigidBody(cup.get(), btBroadphaseProxy::StaticFilter,
                          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
       objects.push_back(std::move(cup));
       auto inside = std::make_unique<btCollisionObject>();
       inside->setCollisionShape(insideShape);
       inside->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      inside->setWorldTransform(btTransform(btQuaternion::getIdentity(), {place.x, place.y + kCupHeight * 0.5f, place.z}));
+      inside->setWorldTransform(
+          btTransform(btQuaternion::getIdentity(), {place.x, place.y + kCupHeight * 0.5f, place.z}));
+      Resting(*inside);
       world.addCollisionObject(inside.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
       objects.push_back(std::move(inside));
@@ -244,7 +287,10 @@ struct BareScene {
       btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, ballShape, inertia);
       auto ball = std::make_unique<btRigidBody>(info);
       ball->setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, 5, 0}));
-      ball->setActivationState(DISABLE_DEACTIVATION);
+      ball->forceActivationState(DISABLE_DEACTIVATION);
+      ball->setSleepingThresholds(0, 0);
+      ball->setDamping(Damping(0.0f), Damping(0.05f));
+      ball->setCollisionFlags(ball->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
       ball->setCcdMotionThreshold(kBallRadius);
       ball->setCcdSweptSphereRadius(kBallRadius * 0.9f);
       world.addRigidBody(ball.get(), kBallGroup, btBroadphaseProxy::AllFilter ^ kBallGroup);
@@ -255,6 +301,14 @@ struct BareScene {
 
   ~BareScene() {
     for (auto& o : objects) world.removeCollisionObject(o.get());
+    gContactAddedCallback = nullptr;
+  }
+
+  // What never moves sleeps, as the engine keeps it: Bullet neither refreshes its bounds nor tests
+  // it against other resting things.
+  static void Resting(btCollisionObject& object) {
+    object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    object.forceActivationState(ISLAND_SLEEPING);
   }
 
   // What a contact report needs at the least: every touching point looked at once.
@@ -271,35 +325,15 @@ struct BareScene {
     return touching;
   }
 
-  // Whether anything but another ball has bounds within reach of the ball's travel this step.
-  bool AnythingWithinReach(const btRigidBody* ball, float dt) {
-    struct Query : btBroadphaseAabbCallback {
-      const btCollisionObject* self;
-      bool found = false;
-      bool process(const btBroadphaseProxy* proxy) override {
-        auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (other == self || proxy->m_collisionFilterGroup == kBallGroup) return true;
-        found = true;
-        return false;
-      }
-    } query;
-    query.self = ball;
-    btVector3 lo, hi;
-    ball->getAabb(lo, hi);
-    btVector3 travel = ball->getLinearVelocity() * dt + world.getGravity() * (dt * dt);
-    btScalar spareBy = Engine::PhysicsWorld::kContactOffset + gContactBreakingThreshold;
-    btVector3 spare(spareBy, spareBy, spareBy), sweptLo = lo, sweptHi = hi;
-    sweptLo.setMin(lo + travel);
-    sweptHi.setMax(hi + travel);
-    world.getBroadphase()->aabbTest(sweptLo - spare, sweptHi + spare, query);
-    return query.found;
-  }
-
   long substepsTaken = 0;
 
-  // 0: one step; 1: sub-steps by the engine's rule (a fast ball with something within reach);
-  // 2: sub-steps for every fast ball. Out of line so an instruction counter can single it out.
+  // 0: one step; 1: the sub-steps the engine took at this step; 2: sub-steps for every fast ball.
+  // Out of line so an instruction counter can single it out.
   [[gnu::noinline]] int Step(int substeps) {
+    const std::vector<int>& engine = EngineSubsteps();
+    // The recording starts after the same warm-up the benchmarks run.
+    const size_t warmUp = static_cast<size_t>(2 * kFlightSteps) % engine.size();
+    const int replayed = engine[(static_cast<size_t>(step) + engine.size() - warmUp) % engine.size()];
     for (int b = 0; b < kBalls; ++b) {
       int n = 0;
       if (!Relaunch(b, step, n)) continue;
@@ -312,12 +346,10 @@ struct BareScene {
       ball->setAngularVelocity({0, 0, 0});
     }
     ++step;
-    int n = 1;
+    int n = substeps == 1 ? replayed : 1;
     for (btRigidBody* ball : balls) {
-      if (substeps == 0) break;
-      int need = SubstepsFor(static_cast<float>(ball->getLinearVelocity().length()), 0.02f);
-      if (substeps == 1 && need > 1 && !AnythingWithinReach(ball, 0.02f)) continue;
-      n = std::max(n, need);
+      if (substeps != 2) break;
+      n = std::max(n, SubstepsFor(static_cast<float>(ball->getLinearVelocity().length()), 0.02f));
     }
     substepsTaken += n;
     int touching = 0;
@@ -331,13 +363,15 @@ struct BareScene {
 
 void BM_BareBulletStep(benchmark::State& state) {
   const int substeps = static_cast<int>(state.range(0));
+  EngineSubsteps();  // recorded before the scene takes the contact callback
   BareScene scene;
   for (int i = 0; i < 2 * kFlightSteps; ++i) scene.Step(substeps);
   scene.substepsTaken = 0;
   for (auto _ : state) benchmark::DoNotOptimize(scene.Step(substeps));
   state.counters["objects"] = scene.world.getNumCollisionObjects();
   state.counters["substeps"] = static_cast<double>(scene.substepsTaken) / static_cast<double>(state.iterations());
-  const char* labels[] = {"one step, Bullet's swept spheres", "sub-steps only near something, the engine's rule", "sub-steps for every fast ball"};
+  const char* labels[] = {"one step, Bullet's swept spheres", "the engine's sub-steps, replayed",
+                          "sub-steps for every fast ball"};
   state.SetLabel(labels[substeps]);
 }
 BENCHMARK(BM_BareBulletStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -237,6 +237,69 @@ TEST_F(CoreTest, TransformWorldPoseAndReparenting) {
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+TEST_F(CoreTest, TreeStampsAndVersionsMoveOnlyForTheTreeThatChanged) {
+  auto* a = GameObject::Create("a");
+  auto* leaf = GameObject::Create("leaf", GameObject::Create("mid", a->transform())->transform());
+  auto* b = GameObject::Create("b");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool aStructure, aTransforms, bStructure;
+  };
+  const Case cases[] = {
+      {"a leaf moves",
+       [&] {
+         leaf->transform()->SetLocalPosition({1, 0, 0});
+       },
+       false, true, false},
+      {"a leaf is deactivated", [&] { leaf->SetActive(false); }, true, false, false},
+      {"a component is added below a", [&] { leaf->AddComponent<Health>(); }, true, false, false},
+      {"an object is made under b", [&] { GameObject::Create("x", b->transform()); }, false, false, true},
+      {"a leaf moves from a to b", [&] { leaf->transform()->SetParent(b->transform()); }, true, false, true},
+      {"a root elsewhere is made", [&] { GameObject::Create("elsewhere"); }, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint64_t aTree = a->treeStamp(), aVersion = a->transform()->treeVersion(), bTree = b->treeStamp();
+    c.change();
+    EXPECT_EQ(a->treeStamp() != aTree, c.aStructure);
+    EXPECT_EQ(a->transform()->treeVersion() != aVersion, c.aTransforms);
+    EXPECT_EQ(b->treeStamp() != bTree, c.bStructure);
+  }
+}
+
+TEST_F(CoreTest, TrackedTransformsAreListedOnceWhenTheyChange) {
+  std::vector<Transform*> changed;
+  Transform::TakeChanged(changed);
+  auto* root = GameObject::Create("root");
+  auto* body = GameObject::Create("body", root->transform());
+  auto* loose = GameObject::Create("loose");
+  body->transform()->SetTracked();
+  EXPECT_TRUE(root->transform()->tracked()) << "ancestors are tracked with it";
+  auto take = [&] {
+    Transform::TakeChanged(changed);
+    return changed;
+  };
+  body->transform()->SetLocalPosition({1, 0, 0});
+  body->transform()->SetLocalRotation(Quaternion::Euler(0, 10, 0));
+  root->transform()->SetLocalScale({2, 2, 2});
+  loose->transform()->SetLocalPosition({1, 0, 0});
+  EXPECT_EQ(take(), (std::vector<Transform*>{body->transform(), root->transform()}));
+  EXPECT_TRUE(take().empty());
+  body->SetLayer(3);
+  EXPECT_EQ(take(), (std::vector<Transform*>{body->transform()}));
+  // Under an untracked parent: the parent is tracked from then on.
+  body->transform()->SetParent(loose->transform());
+  take();
+  loose->transform()->SetLocalPosition({2, 0, 0});
+  EXPECT_EQ(take(), (std::vector<Transform*>{loose->transform()}));
+  // A listed transform that is destroyed leaves the list.
+  body->transform()->SetLocalPosition({3, 0, 0});
+  DestroyImmediate(loose);
+  Frames(1);
+  EXPECT_TRUE(take().empty());
+}
+
 TEST_F(CoreTest, EulerAnglesRoundTrip) {
   struct Case {
     Vector3 euler;
@@ -288,7 +351,7 @@ TEST_F(CoreTest, SceneLoadOrderIsObservable) {
   ASSERT_TRUE(op->isDone());
   Frames(1);
   EXPECT_EQ(j.lines, (std::vector<std::string>{"build Game", "object.Awake", "installers Game", "loaded Game",
-                                                "initialize Game", "completed", "object.Start"}));
+                                               "initialize Game", "completed", "object.Start"}));
   Scene* game = rt.Scenes().GetSceneByName("Game");
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->GetRootGameObjects().front()->scene(), game);
@@ -633,6 +696,5 @@ TEST(MainThreadCheckDeathTest, EngineEntryPointsStopOffTheMainThread) {
   }
 }
 #endif
-
 
 }  // namespace

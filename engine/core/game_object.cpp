@@ -15,7 +15,41 @@ std::atomic<uint64_t> g_structureStamp{1};
 }  // namespace
 
 uint64_t GameObject::StructureStamp() { return g_structureStamp.load(std::memory_order_relaxed); }
-void GameObject::StructureChanged() { g_structureStamp.fetch_add(1, std::memory_order_relaxed); }
+void GameObject::StructureChanged(GameObject* at) {
+  const uint64_t stamp = g_structureStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  for (GameObject* o = at; o; o = o->_parent) o->_treeStamp = stamp;
+}
+void Transform::Changed() {
+  _version = g_transformStamp.fetch_add(1);
+  for (Transform* t = this; t; t = t->_parentTransform) t->_treeVersion = _version;
+  if (_layoutDriven)
+    for (Transform* t = this; t; t = t->_parentTransform) t->_layoutTreeVersion = _version;
+  if (_tracked) ListChange();
+}
+
+namespace {
+std::vector<Transform*> g_changedTracked;  // main thread
+}  // namespace
+
+void Transform::ListChange() {
+  if (_changeListed) return;
+  _changeListed = true;
+  g_changedTracked.push_back(this);
+}
+
+void Transform::SetTracked() {
+  for (Transform* t = this; t && !t->_tracked; t = t->_parentTransform) t->_tracked = true;
+}
+
+void Transform::TakeChanged(std::vector<Transform*>& out) {
+  out.swap(g_changedTracked);
+  g_changedTracked.clear();
+  for (Transform* t : out) t->_changeListed = false;
+}
+
+Transform::~Transform() {
+  if (_changeListed) std::erase(g_changedTracked, this);
+}
 uint64_t Transform::LatestStamp() { return g_transformStamp.load(std::memory_order_relaxed) - 1; }
 
 // ---- Component -------------------------------------------------------------------------------
@@ -45,7 +79,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool value) {
   if (_enabled == value) return;
   _enabled = value;
-  GameObject::StructureChanged();
+  GameObject::StructureChanged(_gameObject);
   if (!_gameObject || !_gameObject->activeInHierarchy() || _destroyPending) return;
   if (value) {
     if (!_onEnableCalled) {
@@ -68,7 +102,6 @@ GameObject::~GameObject() = default;
 GameObject* GameObject::Create(const std::string& name, Transform* parent) {
   Runtime& rt = Runtime::Current();
   rt.CheckMainThread("GameObject::Create");
-  StructureChanged();
   std::shared_ptr<GameObject> go(new GameObject(name));
   auto transform = std::make_shared<Transform>();
   transform->_gameObject = go.get();
@@ -87,6 +120,7 @@ GameObject* GameObject::Create(const std::string& name, Transform* parent) {
     scene->AddRoot(go);
     go->UpdateActiveInHierarchy(true);
   }
+  StructureChanged(go.get());
   return go.get();
 }
 
@@ -95,7 +129,9 @@ void GameObject::SetTag(const std::string& tag) {
     Debug::LogError("Tag: " + tag + " is not defined.");
     return;
   }
+  if (_tag == tag) return;
   _tag = tag;
+  StructureChanged(this);  // what a tree holds by tag changed
 }
 
 void GameObject::SetLayer(int layer) {
@@ -103,6 +139,7 @@ void GameObject::SetLayer(int layer) {
     Debug::LogError("A game object can only be in one layer. The layer needs to be in the range [0...31]");
     return;
   }
+  if (_layer != layer && _transform->_tracked) _transform->ListChange();
   _layer = layer;
 }
 
@@ -118,9 +155,11 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
   bool next = _activeSelf && parentActive && !_destroyPending;
   if (next == _activeInHierarchy) return;
   _activeInHierarchy = next;
-  StructureChanged();
-  if (next) ActivateComponents();
-  else DeactivateComponents();
+  StructureChanged(this);
+  if (next)
+    ActivateComponents();
+  else
+    DeactivateComponents();
   auto children = _children;
   for (auto& child : children) child->UpdateActiveInHierarchy(_activeInHierarchy);
 }
@@ -154,7 +193,7 @@ void GameObject::DeactivateComponents() {
 void GameObject::AttachComponent(std::shared_ptr<Component> component, uint8_t frameCallbacks) {
   Runtime& rt = Runtime::Current();
   rt.CheckMainThread("AddComponent");
-  StructureChanged();
+  StructureChanged(this);
   Component* c = component.get();
   c->_gameObject = this;
   _components.push_back(component);
@@ -229,15 +268,15 @@ uint64_t Transform::version() const {
 
 void Transform::SetLocalPosition(Vector3 v) {
   _localPosition = v;
-  _version = g_transformStamp.fetch_add(1);
+  Changed();
 }
 void Transform::SetLocalRotation(Quaternion q) {
   _localRotation = q.normalized();
-  _version = g_transformStamp.fetch_add(1);
+  Changed();
 }
 void Transform::SetLocalScale(Vector3 v) {
   _localScale = v;
-  _version = g_transformStamp.fetch_add(1);
+  Changed();
 }
 
 Vector3 Transform::position() const {
@@ -323,8 +362,8 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
   Runtime::Current().Scenes().MoveSibling(gameObject(), index);
-  GameObject::StructureChanged();
-  _version = g_transformStamp.fetch_add(1);
+  GameObject::StructureChanged(gameObject());
+  Changed();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -341,8 +380,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 wp = position();
   Quaternion wr = rotation();
   Vector3 ws = lossyScale();
+  GameObject::StructureChanged(go);  // the old parent's tree
   Runtime::Current().Scenes().Reparent(go, np);
-  GameObject::StructureChanged();
+  GameObject::StructureChanged(go);
+  if (_tracked) {
+    _tracked = false;
+    SetTracked();  // the new ancestors
+  }
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -350,7 +394,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     auto div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
     SetLocalScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
   }
-  _version = g_transformStamp.fetch_add(1);
+  Changed();
   bool wasActive = go->activeInHierarchy();
   go->UpdateActiveInHierarchy(np ? np->activeInHierarchy() : true);
   if (wasActive && !go->activeInHierarchy()) Runtime::Current().NotifyHierarchyDeactivated(*go);

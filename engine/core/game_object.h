@@ -57,8 +57,13 @@ class GameObject : public Object {
   GameObject* parent() const { return _parent; }
 
   // Changes whenever objects or components are made, destroyed, activated, deactivated, enabled,
-  // disabled, reparented or reordered, anywhere; caches of a tree's shape (UI layout) compare it.
+  // disabled, reparented, reordered or retagged, anywhere.
   static uint64_t StructureStamp();
+  // The newest such change at this object or below it (and the layout inputs its UI components
+  // report with `MarkTreeChanged`): caches of one tree's shape (a canvas's layout) compare it.
+  uint64_t treeStamp() const { return _treeStamp; }
+  // Counts as a change of this object's tree (its own and its ancestors' stamps move on).
+  void MarkTreeChanged() { StructureChanged(this); }
 
   // Depth-first walk over this object and its descendants.
   void Walk(const std::function<void(GameObject&)>& visit, bool includeInactive = true);
@@ -76,7 +81,8 @@ class GameObject : public Object {
   void ActivateComponents();
   void DeactivateComponents();
   void EnterScene(Scene* scene);
-  static void StructureChanged();
+  // A change of the tree at `at` (null: of no tree in particular).
+  static void StructureChanged(GameObject* at);
 
   std::string _name;
   std::string _tag = "Untagged";
@@ -86,6 +92,7 @@ class GameObject : public Object {
   Transform* _transform = nullptr;
   Scene* _scene = nullptr;
   GameObject* _parent = nullptr;
+  uint64_t _treeStamp = 0;
   void SetParentLink(GameObject* p) {
     _parent = p;
     _transform->_parentTransform = p ? p->_transform : nullptr;

@@ -107,7 +107,8 @@ Runtime& Runtime::Current() {
 Runtime* Runtime::TryCurrent() { return g_current; }
 
 void Runtime::Guard(const Component* where, const char* callback, const std::function<void()>& fn) {
-  std::string_view who = (where && where->gameObject()) ? std::string_view(where->gameObject()->name()) : std::string_view();
+  std::string_view who =
+      (where && where->gameObject()) ? std::string_view(where->gameObject()->name()) : std::string_view();
   Engine::Guard(who, callback, fn);
 }
 
@@ -241,9 +242,18 @@ void Runtime::RunStarts() {
   }
 }
 
+namespace {
+// The object whose tree a destroyed object or component belongs to.
+GameObject* TreeOf(Object* object) {
+  if (auto* go = dynamic_cast<GameObject*>(object)) return go;
+  if (auto* c = dynamic_cast<Component*>(object)) return c->gameObject();
+  return nullptr;
+}
+}  // namespace
+
 void Runtime::QueueDestroy(Object* object) {
   object->_destroyPending = true;
-  GameObject::StructureChanged();
+  GameObject::StructureChanged(TreeOf(object));
   _destroyQueue.push_back(object->weak_from_this());
   if (auto* go = dynamic_cast<GameObject*>(object)) {
     // The whole tree goes; queries skip it from now on, callbacks still see it intact.
@@ -258,8 +268,10 @@ void Runtime::RunDestroys() {
     for (auto& w : queue) {
       auto obj = std::const_pointer_cast<Object>(w.lock());
       if (!obj) continue;
-      if (auto* go = dynamic_cast<GameObject*>(obj.get())) DestroyObjectNow(go);
-      else if (auto* c = dynamic_cast<Component*>(obj.get())) DestroyComponentNow(c);
+      if (auto* go = dynamic_cast<GameObject*>(obj.get()))
+        DestroyObjectNow(go);
+      else if (auto* c = dynamic_cast<Component*>(obj.get()))
+        DestroyComponentNow(c);
     }
   }
 }
@@ -276,7 +288,7 @@ void TearDownTree(GameObject& go, Runtime& rt) {
 void Runtime::DestroyObjectNow(GameObject* object) {
   std::shared_ptr<Object> keep = object->shared_from_this();
   KeepAliveDuringVisit(keep);
-  GameObject::StructureChanged();
+  GameObject::StructureChanged(object);
   bool wasActive = object->_activeInHierarchy;
   object->Walk([](GameObject& o) { o._destroyPending = true; });
   // OnDisable runs while the tree still stands, then OnDestroy children first.
@@ -289,7 +301,7 @@ void Runtime::DestroyObjectNow(GameObject* object) {
 void Runtime::DestroyComponentNow(Component* component) {
   std::shared_ptr<Object> keep = component->shared_from_this();
   KeepAliveDuringVisit(keep);
-  GameObject::StructureChanged();
+  GameObject::StructureChanged(component->gameObject());
   component->_destroyPending = true;
   if (component->_onEnableCalled) {
     component->_onEnableCalled = false;

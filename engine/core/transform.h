@@ -1,6 +1,8 @@
 #pragma once
 // Position, rotation and scale relative to the parent, and the world pose derived from them.
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -57,8 +59,29 @@ class Transform : public Component {
   uint64_t version() const;
   // This transform's own version, without its ancestors'.
   uint64_t ownVersion() const { return _version; }
+  // The newest own version of this transform or any below it: a subtree's cache (a canvas's
+  // layout) compares it instead of walking the subtree.
+  uint64_t treeVersion() const { return _treeVersion; }
   // The newest version any transform has had; unchanged means no transform changed anywhere.
   static uint64_t LatestStamp();
+
+  // The newest own version of a transform at or below this one whose place a layout sets (see
+  // SetLayoutDriven): what a canvas's layout compares, so elements moved freely (labels following
+  // the 3D scene, tweened icons) do not make it lay out again.
+  uint64_t layoutTreeVersion() const { return _layoutTreeVersion; }
+  // Marks this transform as placed by a layout (a child of a layout group); it stays so.
+  void SetLayoutDriven() { _layoutDriven = true; }
+
+  // Transforms another system mirrors (the physics world's bodies and colliders) are tracked,
+  // with their ancestors: each change of a tracked transform (moved, reparented, its object's layer
+  // set) lists it once, so the mirror visits what changed (and the tracked part of its subtree)
+  // instead of everything. Tracking stays for the transform's life; a new parent of a tracked
+  // transform becomes tracked too.
+  void SetTracked();
+  bool tracked() const { return _tracked; }
+  // Hands over the tracked transforms changed since the last call and forgets them.
+  static void TakeChanged(std::vector<Transform*>& out);
+  ~Transform() override;
 
  private:
   friend class GameObject;
@@ -67,7 +90,14 @@ class Transform : public Component {
   Quaternion _localRotation;
   Vector3 _localScale = Vector3::one();
   uint64_t _version = 0;
-  void Touch() { ++_version; }
+  uint64_t _treeVersion = 0;
+  uint64_t _layoutTreeVersion = 0;
+  bool _layoutDriven = false;
+  bool _tracked = false;
+  bool _changeListed = false;
+  // A new own version, passed up to the ancestors' tree versions.
+  void Changed();
+  void ListChange();
 };
 
 }  // namespace Engine

@@ -160,8 +160,8 @@ void* DiContainer::ResolveRaw(const std::type_info& contract, const BindingId* i
     if (c == this && !id && std::type_index(contract) == std::type_index(typeid(DiContainer))) return this;
   }
   if (optional) return nullptr;
-  Fail("Unable to resolve " + Quoted(Di::TypeNameOf(contract), id) + " in container '" + _name +
-       "' or its parents" + (BuildStack().empty() ? std::string() : " while building " + Chain(BuildStack())) + ".");
+  Fail("Unable to resolve " + Quoted(Di::TypeNameOf(contract), id) + " in container '" + _name + "' or its parents" +
+       (BuildStack().empty() ? std::string() : " while building " + Chain(BuildStack())) + ".");
 }
 
 std::vector<void*> DiContainer::ResolveAllRaw(const std::type_info& contract) {
@@ -217,7 +217,8 @@ void* DiContainer::Create(Di::Binding& b) {
   bool single = b.source == Di::Binding::Source::Construct && b.scope == BindingScope::Single;
   auto& stack = BuildStack();
   for (auto& entry : stack) {
-    bool same = entry.container == this && (single ? (entry.single && entry.concrete == b.concrete) : entry.binding == &b);
+    bool same =
+        entry.container == this && (single ? (entry.single && entry.concrete == b.concrete) : entry.binding == &b);
     if (same) Fail("Circular dependency in container '" + _name + "': " + Chain(stack, b.concreteName) + ".");
   }
   stack.push_back({this, &b, b.concrete, single, b.concreteName});
@@ -232,8 +233,10 @@ void* DiContainer::Create(Di::Binding& b) {
   if (!made) Fail("The method bound for '" + b.Describe() + "' in container '" + _name + "' returned nothing.");
   void* p = made.get();
   _owned.push_back(std::move(made));
-  if (single) _singles[b.concrete] = p;
-  else if (b.scope != BindingScope::Transient) b.cached = p;
+  if (single)
+    _singles[b.concrete] = p;
+  else if (b.scope != BindingScope::Transient)
+    b.cached = p;
   // Construct runs once the object is known, so Construct-time cycles resolve.
   if (b.inject) b.inject(*this, p);
   if (b.ready) b.ready(*this, p);
@@ -244,8 +247,8 @@ void* DiContainer::Create(Di::Binding& b) {
 
 void DiContainer::QueueForInject(IInjectable& target) {
   const Object* object = dynamic_cast<const Object*>(&target);
-  _injectQueue.push_back({&target, object ? object->weak_from_this() : std::weak_ptr<const Object>(),
-                          dynamic_cast<const void*>(&target)});
+  _injectQueue.push_back(
+      {&target, object ? object->weak_from_this() : std::weak_ptr<const Object>(), dynamic_cast<const void*>(&target)});
   if (_built) {
     // Late arrivals are injected at once.
     auto queue = std::move(_injectQueue);
@@ -290,7 +293,8 @@ void DiContainer::Build() {
 }
 
 void DiContainer::GatherLifecycle() {
-  auto gather = [&](const std::type_info& contract, std::vector<LifecycleEntry>& out) {
+  auto gather = [&](const std::type_info& contract, LifecycleList& list) {
+    std::vector<LifecycleEntry> out = list ? *list : std::vector<LifecycleEntry>{};
     for (size_t i = 0; i < _bindings.size(); ++i) {
       Di::Binding& b = *_bindings[i];
       if (!b.HasContract(contract)) continue;
@@ -299,6 +303,7 @@ void DiContainer::GatherLifecycle() {
         out.push_back({p, b.instanceIsObject, b.instanceOwner, b.concreteName});
       });
     }
+    list = std::make_shared<const std::vector<LifecycleEntry>>(std::move(out));
   };
   gather(typeid(IInitializable), _initializables);
   gather(typeid(ITickable), _tickables);
@@ -307,37 +312,52 @@ void DiContainer::GatherLifecycle() {
 }
 
 template <class I, class F>
-void DiContainer::RunLifecycle(const std::vector<LifecycleEntry>& entries, const char* what, F&& call, bool reverse) {
+void DiContainer::RunLifecycle(const LifecycleList& entries, const char* what, F&& call, bool reverse) {
+  if (!entries) return;
+  LifecycleList keep = entries;  // the list outlives this container if a service disposes it
   auto run = [&](const LifecycleEntry& e) {
     if (!e.Alive()) return;
-    Guarded(e.name + "." + what, [&] { call(*static_cast<I*>(e.target)); });
+    // The place is named only when the call throws: a name built per entry per frame costs more
+    // than most ticks.
+    GuardAt([&] { return e.name + "." + what; },
+            [&] {
+              try {
+                call(*static_cast<I*>(e.target));
+              } catch (const DiError&) {
+                // Logged where it was raised.
+              }
+            });
   };
-  // Copies: a service may build or dispose containers while it runs.
-  auto copy = entries;
-  if (reverse) std::for_each(copy.rbegin(), copy.rend(), run);
-  else std::for_each(copy.begin(), copy.end(), run);
+  if (reverse)
+    std::for_each(keep->rbegin(), keep->rend(), run);
+  else
+    std::for_each(keep->begin(), keep->end(), run);
 }
 
 void DiContainer::Initialize() {
   if (_initialized || _disposed) return;
   Build();
   _initialized = true;
-  RunLifecycle<IInitializable>(_initializables, "Initialize", [](IInitializable& s) { s.Initialize(); }, false);
+  RunLifecycle<IInitializable>(
+      _initializables, "Initialize", [](IInitializable& s) { s.Initialize(); }, false);
   if (Runtime* rt = Runtime::TryCurrent()) {
     _runtime = rt;
-    if (!_tickables.empty()) _tickHook = rt->AddHook(FramePhase::Update, [this] { Tick(); });
-    if (!_fixedTickables.empty()) _fixedTickHook = rt->AddHook(FramePhase::FixedUpdate, [this] { FixedTick(); });
+    if (_tickables && !_tickables->empty()) _tickHook = rt->AddHook(FramePhase::Update, [this] { Tick(); });
+    if (_fixedTickables && !_fixedTickables->empty())
+      _fixedTickHook = rt->AddHook(FramePhase::FixedUpdate, [this] { FixedTick(); });
   }
 }
 
 void DiContainer::Tick() {
   if (_disposed) return;
-  RunLifecycle<ITickable>(_tickables, "Tick", [](ITickable& s) { s.Tick(); }, false);
+  RunLifecycle<ITickable>(
+      _tickables, "Tick", [](ITickable& s) { s.Tick(); }, false);
 }
 
 void DiContainer::FixedTick() {
   if (_disposed) return;
-  RunLifecycle<IFixedTickable>(_fixedTickables, "FixedTick", [](IFixedTickable& s) { s.FixedTick(); }, false);
+  RunLifecycle<IFixedTickable>(
+      _fixedTickables, "FixedTick", [](IFixedTickable& s) { s.FixedTick(); }, false);
 }
 
 void DiContainer::Dispose() {
@@ -349,7 +369,8 @@ void DiContainer::Dispose() {
   }
   _tickHook = _fixedTickHook = 0;
   if (_initialized)
-    RunLifecycle<IDisposable>(_disposables, "Dispose", [](IDisposable& s) { s.Dispose(); }, true);
+    RunLifecycle<IDisposable>(
+        _disposables, "Dispose", [](IDisposable& s) { s.Dispose(); }, true);
 }
 
 // ---- objects -----------------------------------------------------------------------------------

@@ -127,8 +127,10 @@ void* CastTo(void* p) {
 
 template <class T>
 const void* IdentityOf(T* p) {
-  if constexpr (std::is_polymorphic_v<T>) return dynamic_cast<const void*>(p);
-  else return static_cast<const void*>(p);
+  if constexpr (std::is_polymorphic_v<T>)
+    return dynamic_cast<const void*>(p);
+  else
+    return static_cast<const void*>(p);
 }
 
 // One entry of a dependency list -> one argument.
@@ -184,11 +186,17 @@ struct ConstructParams<R (C::*)(A...)> {
 };
 
 template <class T>
-concept HasInjectList = requires { typename T::Inject; };
+concept HasInjectList = requires {
+  typename T::Inject;
+};
 template <class T>
-concept HasConstructDeps = requires { typename T::ConstructDeps; };
+concept HasConstructDeps = requires {
+  typename T::ConstructDeps;
+};
 template <class T>
-concept HasConstructMethod = requires { &T::Construct; };
+concept HasConstructMethod = requires {
+  &T::Construct;
+};
 
 template <class T>
 struct InjectListOf {
@@ -206,8 +214,7 @@ template <class T, class... Ds>
 std::shared_ptr<T> MakeWith(DiContainer& c, Deps<Ds...>) {
   // Braced initialisation resolves left to right: dependencies are made in list order.
   std::tuple<typename Dep<Ds>::Result...> args{Dep<Ds>::Get(c)...};
-  return std::apply([](auto&&... a) { return std::make_shared<T>(std::forward<decltype(a)>(a)...); },
-                    std::move(args));
+  return std::apply([](auto&&... a) { return std::make_shared<T>(std::forward<decltype(a)>(a)...); }, std::move(args));
 }
 
 template <class T>
@@ -250,7 +257,7 @@ struct DeclaredInterfaces {
   using type = Types<>;
 };
 template <class T>
-  requires requires { typename T::Interfaces; }
+requires requires { typename T::Interfaces; }
 struct DeclaredInterfaces<T> {
   using type = typename T::Interfaces;
 };
@@ -531,7 +538,8 @@ class DiContainer : public std::enable_shared_from_this<DiContainer> {
   };
   void GatherLifecycle();
   template <class I, class F>
-  void RunLifecycle(const std::vector<LifecycleEntry>& entries, const char* what, F&& call, bool reverse);
+  void RunLifecycle(const std::shared_ptr<const std::vector<LifecycleEntry>>& entries, const char* what, F&& call,
+                    bool reverse);
 
   std::string _name;
   std::shared_ptr<DiContainer> _parent;
@@ -550,7 +558,10 @@ class DiContainer : public std::enable_shared_from_this<DiContainer> {
   std::vector<Queued> _injectQueue;
   std::unordered_set<const void*> _injected;
 
-  std::vector<LifecycleEntry> _initializables, _tickables, _fixedTickables, _disposables;
+  // Made once at build; shared so a run keeps them alive without copying them (a service may
+  // build or dispose containers, this one included, while it runs).
+  using LifecycleList = std::shared_ptr<const std::vector<LifecycleEntry>>;
+  LifecycleList _initializables, _tickables, _fixedTickables, _disposables;
   bool _built = false;
   bool _initialized = false;
   bool _disposed = false;
@@ -607,7 +618,7 @@ ContractBinder<Contracts...> DiContainer::Bind() {
 template <class... Contracts>
 template <class C>
 void ContractBinder<Contracts...>::SetConcrete() {
-  static_assert(((std::is_base_of_v<Contracts, C> || std::is_same_v<Contracts, C>) && ...),
+  static_assert(((std::is_base_of_v<Contracts, C> || std::is_same_v<Contracts, C>)&&...),
                 "the concrete type must derive from every bound type");
   _binding->concrete = std::type_index(typeid(C));
   _binding->concreteName = Di::TypeNameOf<C>();
@@ -764,7 +775,8 @@ PoolBinder<TValue, TPool> DiContainer::BindMemoryPool() {
   b.scope = BindingScope::Cached;
   b.nonLazy = true;
   b.create = [](DiContainer& c) -> std::shared_ptr<void> { return Di::Make<TPool>(c); };
-  if constexpr (Di::HasMembersToInject<TPool>) b.inject = [](DiContainer& c, void* p) { c.Inject(*static_cast<TPool*>(p)); };
+  if constexpr (Di::HasMembersToInject<TPool>)
+    b.inject = [](DiContainer& c, void* p) { c.Inject(*static_cast<TPool*>(p)); };
   b.ready = [config](DiContainer& c, void* p) { c.SetUpPool<TValue, TPool>(*static_cast<TPool*>(p), *config); };
   return PoolBinder<TValue, TPool>(*this, b, config);
 }

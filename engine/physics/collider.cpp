@@ -43,6 +43,11 @@ void Collider::OnDisable() {
   if (_world) _world->Unregister(*this);
 }
 
+void Collider::Touch() {
+  ++_revision;
+  if (_world && _record) _world->Changed(*this);
+}
+
 void Collider::SetIsTrigger(bool value) {
   if (_isTrigger == value) return;
   _isTrigger = value;

@@ -8,8 +8,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/physics/physics_world.h"
 #include "engine/physics/physic_material.h"
+#include "engine/physics/physics_world.h"
 
 namespace Engine {
 
@@ -44,7 +44,7 @@ class Collider : public Component {
  protected:
   Collider() = default;
   // Every parameter change goes through here so the world rebuilds the shape lazily.
-  void Touch() { ++_revision; }
+  void Touch();
 
  private:
   friend class PhysicsWorld;

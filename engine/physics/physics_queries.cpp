@@ -4,8 +4,7 @@ namespace Engine {
 
 // ---- queries ---------------------------------------------------------------------------------
 
-bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance,
-                                 int layerMask) {
+bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask) {
   if (!origin.IsFinite() || !direction.IsFinite() || std::isnan(maxDistance)) {
     std::ostringstream s;
     s << "Physics: a ray cast from " << origin << " along " << direction << " over " << maxDistance
@@ -15,7 +14,7 @@ bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* 
   }
   float length = direction.magnitude();
   if (length < 1e-12f || !(maxDistance > 0.0f)) return false;
-  Sync();
+  if (queryBatches == 0) Sync();
   float distance = std::min(maxDistance, kMaxRayLength);
   Vector3 to = origin + direction / length * distance;
   RayCallback cb(layerMask);

@@ -14,6 +14,9 @@ void PhysicsWorld::Impl::RegisterCollider(Collider& c) {
   rec->collidesWith = matrix[static_cast<size_t>(rec->layer)];
   rec->tag.single = rec.get();
   c._record = rec.get();
+  Transform* t = c.transform();
+  t->SetTracked();
+  collidersAt[t].push_back(rec.get());
   colliders.push_back(std::move(rec));
   structureDirty = true;
 }
@@ -23,6 +26,11 @@ void PhysicsWorld::Impl::UnregisterCollider(Collider& c) {
   if (!rec) return;
   c._record = nullptr;
   rec->collider = nullptr;
+  if (auto at = collidersAt.find(c.transform()); at != collidersAt.end()) {
+    std::erase(at->second, rec);
+    if (at->second.empty()) collidersAt.erase(at);
+  }
+  std::erase(changedColliders, rec);
   // Leaving the world ends its touches silently; Bullet lets go of it at the next sync.
   touching.EraseInvolving(rec->id);
   Detach(*rec);
@@ -44,6 +52,7 @@ void PhysicsWorld::Impl::RegisterBody(Rigidbody& r) {
   b->tag.body = b.get();
   b->tag.ownerId = b->id;
   r._record = b.get();
+  r.transform()->SetTracked();
   bodyByObject[b->object] = b.get();
   bodies.push_back(std::move(b));
   structureDirty = true;

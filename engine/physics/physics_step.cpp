@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world_impl.h"
 
+#include <chrono>
+
 namespace Engine {
 
 // ---- step ------------------------------------------------------------------------------------
@@ -107,18 +109,40 @@ void PhysicsWorld::Impl::PlaceBodyTriggers(const BodyRecord& b) {
   }
 }
 
+namespace {
+// Adds the real seconds of its scope to a total, when given one.
+class StepClock {
+ public:
+  explicit StepClock(double* total) : _total(total) {
+    if (_total) _start = std::chrono::steady_clock::now();
+  }
+  ~StepClock() {
+    if (_total) *_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+  }
+  StepClock(const StepClock&) = delete;
+  StepClock& operator=(const StepClock&) = delete;
+
+ private:
+  double* _total;
+  std::chrono::steady_clock::time_point _start;
+};
+}  // namespace
+
 void PhysicsWorld::Impl::Step(float dt) {
   if (dispatching) {
     Debug::LogError("PhysicsWorld: a step was asked for during collision callbacks; it is refused.");
     return;
   }
   if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+  StepClock clock(timed ? &stepSeconds : nullptr);
   Sync();
   FlagScope inStep(stepping);
   ++dispatcher.currentStep;
   GatherPushes();
   int n = ComputeSubsteps(dt);
   lastSubsteps = n;
+  ++totalSteps;
+  totalSubsteps += n;
   float h = dt / static_cast<float>(n);
   // What neither moves by itself nor was moved this step sleeps through it: Bullet then neither
   // refreshes its bounds nor tests it against other resting things.
@@ -167,7 +191,10 @@ void PhysicsWorld::Impl::Step(float dt) {
       if (!p.angularAcceleration.isZero())
         body.setAngularVelocity(body.getAngularVelocity() + p.angularAcceleration * h * body.getAngularFactor());
     }
-    world.stepSimulation(h, 0, h);
+    {
+      StepClock bullet(timed ? &bulletSeconds : nullptr);
+      world.stepSimulation(h, 0, h);
+    }
     if (n == 1) CorrectFreeFlights(h);
     DiffPairs();
   }

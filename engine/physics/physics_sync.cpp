@@ -15,6 +15,7 @@ void PhysicsWorld::Impl::Sync() {
       rec->collidesWith = matrix[static_cast<size_t>(rec->layer)];
       rec->needsReadd = rec->objectInWorld;
     }
+    readdPending = true;
     for (auto& b : bodies) {
       b->needsReadd = b->inWorld;
       // Cached child pairs of compounds were decided under the old matrix.
@@ -30,13 +31,16 @@ void PhysicsWorld::Impl::Sync() {
     if (b->shapeDirty) RebuildBody(*b);
     if (!b->inWorld || b->needsReadd) AddBody(*b);
   }
-  for (auto& rec : colliders) {
-    if (!rec->collider || !rec->object) continue;
-    if (rec->needsReadd && rec->objectInWorld) {
-      SetObjectInWorld(*rec, false);
-      SetObjectInWorld(*rec, rec->valid);
+  if (readdPending) {
+    for (auto& rec : colliders) {
+      if (!rec->collider || !rec->object) continue;
+      if (rec->needsReadd && rec->objectInWorld) {
+        SetObjectInWorld(*rec, false);
+        SetObjectInWorld(*rec, rec->valid);
+      }
+      rec->needsReadd = false;
     }
-    rec->needsReadd = false;
+    readdPending = false;
   }
   CollectGarbage();
 }
@@ -53,7 +57,10 @@ void PhysicsWorld::Impl::SyncBodies() {
       b.needsReadd = true;
       b.shapeDirty = true;
       b.revision = 0;
-      for (ColliderRecord* t : b.triggers) t->objectStale = true;
+      for (ColliderRecord* t : b.triggers) {
+        t->objectStale = true;
+        changedColliders.push_back(t);
+      }
       b.body->setLinearVelocity({0, 0, 0});
       b.body->setAngularVelocity({0, 0, 0});
       r._velocity = r._angularVelocity = Vector3::zero();
@@ -135,7 +142,8 @@ void PhysicsWorld::Impl::ApplyBodyParams(BodyRecord& b) {
 
 void PhysicsWorld::Impl::SetMassProps(BodyRecord& b) {
   btRigidBody& body = *b.body;
-  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags =
+      body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.motion == Motion::Kinematic) {
     body.setMassProps(0, btVector3(0, 0, 0));
     body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -166,29 +174,70 @@ void PhysicsWorld::Impl::MoveBody(BodyRecord& b, Vector3 p, Quaternion q, bool t
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }
 
+// Only colliders that may have changed are looked at: every one after a registration, else those
+// on or below a tracked transform that changed and those whose parameters changed.
 void PhysicsWorld::Impl::SyncColliders() {
-  for (auto& rp : colliders) {
-    ColliderRecord& rec = *rp;
-    if (!rec.collider) continue;
-    Collider& c = *rec.collider;
-    Transform* t = c.transform();
-    int layer = c.gameObject()->layer();
-    if (layer != rec.layer) {
-      rec.layer = layer;
-      rec.collidesWith = matrix[static_cast<size_t>(layer)];
-      rec.tag.layerBits = 1u << layer;
-      rec.needsReadd = true;
-      if (rec.body && !rec.trigger) rec.body->shapeDirty = true;
-    }
-    uint64_t v = t->version();
-    bool trigger = c.isTrigger();
-    if (structureDirty || v != rec.version || trigger != rec.trigger) {
-      BodyRecord* ownerBody = FindOwner(c);
-      if (ownerBody != rec.body || trigger != rec.trigger) Reassign(rec, ownerBody, trigger);
-    }
-    if (rec.geometryKnown && !rec.objectStale && v == rec.version && c._revision == rec.revision) continue;
-    UpdateGeometry(rec);
+  Transform::TakeChanged(changedTransforms);
+  if (structureDirty) {
+    changedTransforms.clear();
+    changedColliders.clear();
+    for (auto& rp : colliders) SyncCollider(*rp);
+    return;
   }
+  ++visitRound;
+  toVisit.clear();
+  for (const Transform* t : changedTransforms) CollectChanged(*t);
+  changedTransforms.clear();
+  for (ColliderRecord* rec : changedColliders) {
+    if (rec->visited == visitRound) continue;
+    rec->visited = visitRound;
+    toVisit.push_back(rec);
+  }
+  changedColliders.clear();
+  // In registration order, as a full pass would take them.
+  std::sort(toVisit.begin(), toVisit.end(),
+            [](const ColliderRecord* a, const ColliderRecord* b) { return a->id < b->id; });
+  for (ColliderRecord* rec : toVisit) SyncCollider(*rec);
+  toVisit.clear();
+}
+
+void PhysicsWorld::Impl::CollectChanged(const Transform& t) {
+  if (t.IsDestroyPending()) return;  // its object is being torn down; its colliders are gone
+  if (auto at = collidersAt.find(&t); at != collidersAt.end()) {
+    for (ColliderRecord* rec : at->second) {
+      if (rec->visited == visitRound) continue;
+      rec->visited = visitRound;
+      toVisit.push_back(rec);
+    }
+  }
+  // A transform that already had its turn this round took its subtree with it.
+  for (const auto& child : t.gameObject()->children()) {
+    const Transform* ct = child->transform();
+    if (ct->tracked()) CollectChanged(*ct);
+  }
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderRecord& rec) {
+  if (!rec.collider) return;
+  Collider& c = *rec.collider;
+  Transform* t = c.transform();
+  int layer = c.gameObject()->layer();
+  if (layer != rec.layer) {
+    rec.layer = layer;
+    rec.collidesWith = matrix[static_cast<size_t>(layer)];
+    rec.tag.layerBits = 1u << layer;
+    rec.needsReadd = true;
+    readdPending = true;
+    if (rec.body && !rec.trigger) rec.body->shapeDirty = true;
+  }
+  uint64_t v = t->version();
+  bool trigger = c.isTrigger();
+  if (structureDirty || v != rec.version || trigger != rec.trigger) {
+    BodyRecord* ownerBody = FindOwner(c);
+    if (ownerBody != rec.body || trigger != rec.trigger) Reassign(rec, ownerBody, trigger);
+  }
+  if (rec.geometryKnown && !rec.objectStale && v == rec.version && c._revision == rec.revision) return;
+  UpdateGeometry(rec);
 }
 
 bool PhysicsWorld::Impl::ChainUnchanged(const ColliderRecord& rec, const BodyRecord& b) const {
@@ -279,8 +328,10 @@ void PhysicsWorld::Impl::UpdateGeometry(ColliderRecord& rec) {
     rec.object->setWorldTransform(b ? b->body->getWorldTransform() * rec.pose : rec.pose);
     rec.object->setInterpolationWorldTransform(rec.object->getWorldTransform());
     MarkMoved(rec.tag);
-    if (rec.objectInWorld != valid) SetObjectInWorld(rec, valid);
-    else if (rec.objectInWorld) world.updateSingleAabb(rec.object.get());
+    if (rec.objectInWorld != valid)
+      SetObjectInWorld(rec, valid);
+    else if (rec.objectInWorld)
+      world.updateSingleAabb(rec.object.get());
   }
   rec.version = v;
   rec.revision = c._revision;

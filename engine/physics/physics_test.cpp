@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +14,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
-
 
 // Allocation failure on demand, to throw from inside the engine where it allocates.
 namespace {
@@ -80,7 +79,12 @@ class ContactLog : public Component {
 
  private:
   void Record(const char* what, const Collision& c) {
-    Entry e{what, c.collider ? c.collider->name() : "?", {}, {}, c.relativeVelocity, c.contactCount(),
+    Entry e{what,
+            c.collider ? c.collider->name() : "?",
+            {},
+            {},
+            c.relativeVelocity,
+            c.contactCount(),
             c.rigidbody ? c.rigidbody->name() : ""};
     if (c.contactCount() > 0) {
       e.point = c.GetContact(0).point;
@@ -281,8 +285,17 @@ TEST_F(PhysicsTest, EveryShapeRestsOnTheTableAtItsScaledHalfHeight) {
   const Case cases[] = {
       {"sphere", [](GameObject* g) { g->AddComponent<SphereCollider>()->SetRadius(0.2f); }, {1, 1, 1}, 0.2f},
       {"sphere scaled", [](GameObject* g) { g->AddComponent<SphereCollider>()->SetRadius(0.2f); }, {0.5f, 2, 1}, 0.4f},
-      {"box", [](GameObject* g) { g->AddComponent<BoxCollider>()->SetSize({0.4f, 0.3f, 0.2f}); }, {1, 1, 1}, 0.15f},
-      {"box scaled", [](GameObject* g) { g->AddComponent<BoxCollider>()->SetSize({0.4f, 0.3f, 0.2f}); }, {1, 2, 1},
+      {"box",
+       [](GameObject* g) {
+         g->AddComponent<BoxCollider>()->SetSize({0.4f, 0.3f, 0.2f});
+       },
+       {1, 1, 1},
+       0.15f},
+      {"box scaled",
+       [](GameObject* g) {
+         g->AddComponent<BoxCollider>()->SetSize({0.4f, 0.3f, 0.2f});
+       },
+       {1, 2, 1},
        0.3f},
       {"box off centre",
        [](GameObject* g) {
@@ -290,14 +303,16 @@ TEST_F(PhysicsTest, EveryShapeRestsOnTheTableAtItsScaledHalfHeight) {
          b->SetSize({0.4f, 0.2f, 0.4f});
          b->SetCenter({0, 0.5f, 0});
        },
-       {1, 1, 1}, -0.4f},
+       {1, 1, 1},
+       -0.4f},
       {"capsule upright",
        [](GameObject* g) {
          auto* c = g->AddComponent<CapsuleCollider>();
          c->SetRadius(0.1f);
          c->SetHeight(0.6f);
        },
-       {1, 1, 1}, 0.3f},
+       {1, 1, 1},
+       0.3f},
       {"capsule along x",
        [](GameObject* g) {
          auto* c = g->AddComponent<CapsuleCollider>();
@@ -305,14 +320,16 @@ TEST_F(PhysicsTest, EveryShapeRestsOnTheTableAtItsScaledHalfHeight) {
          c->SetHeight(0.6f);
          c->SetDirection(0);
        },
-       {1, 1, 1}, 0.1f},
+       {1, 1, 1},
+       0.1f},
       {"cylinder upright",
        [](GameObject* g) {
          auto* c = g->AddComponent<CylinderCollider>();
          c->SetRadius(0.2f);
          c->SetHeight(0.1f);
        },
-       {1, 1, 1}, 0.05f},
+       {1, 1, 1},
+       0.05f},
       {"cylinder along z, scaled",
        [](GameObject* g) {
          auto* c = g->AddComponent<CylinderCollider>();
@@ -320,7 +337,8 @@ TEST_F(PhysicsTest, EveryShapeRestsOnTheTableAtItsScaledHalfHeight) {
          c->SetHeight(0.3f);
          c->SetDirection(2);
        },
-       {1, 3, 1}, 0.3f},
+       {1, 3, 1},
+       0.3f},
   };
   GameObject* table = Table(0.0f);
   (void)table;
@@ -547,7 +565,7 @@ TEST_F(PhysicsTest, KinematicBoxMovedLikeATweenPushesARestingBall) {
     Steps(1);
   }
   float boxFront = pusher->transform()->position().x + 0.1f;
-  EXPECT_NEAR(pusher->transform()->position().x, 0.7f, 1e-4f);  // kinematic: only its transform moves it
+  EXPECT_NEAR(pusher->transform()->position().x, 0.7f, 1e-4f);          // kinematic: only its transform moves it
   EXPECT_GE(ball->transform()->position().x - 0.1f, boxFront - 0.02f);  // pushed ahead, not passed through
   EXPECT_GT(ball->transform()->position().x, 0.85f);
 
@@ -604,6 +622,92 @@ TEST_F(PhysicsTest, MovedCollidersAreFoundAtTheirNewPlace) {
     DestroyImmediate(rack);
     Steps(1);
   }
+}
+
+TEST_F(PhysicsTest, ChangesAwayFromOtherCollidersReachTheWorldOnTheirOwn) {
+  // Resting colliders no change touches, so a sync looks at the changed ones only.
+  for (int i = 0; i < 20; ++i) {
+    GameObject* still = GameObject::Create("Still");
+    still->transform()->SetPosition({-10, 0, static_cast<float>(i)});
+    still->AddComponent<BoxCollider>();
+  }
+  const int cupMask = 1 << kCupLayer;
+  struct Case {
+    const char* what;
+    std::function<void(GameObject* box, GameObject* outer, GameObject* holder)> change;
+    Vector3 hitAt, missAt;
+    int mask = Physics::DefaultRaycastLayers;
+  };
+  const Case cases[] = {
+      {"it moves",
+       [](GameObject* box, GameObject*, GameObject*) {
+         box->transform()->SetPosition({3, 0, 0});
+       },
+       {3, 5, 0},
+       {0, 5, 0}},
+      {"it is put under a holder whose parent then moves",
+       [this](GameObject* box, GameObject* outer, GameObject* holder) {
+         box->transform()->SetParent(holder->transform());
+         Steps(1);
+         outer->transform()->SetPosition({3, 0, 0});
+       },
+       {3, 5, 0},
+       {0, 5, 0}},
+      {"its size changes",
+       [](GameObject* box, GameObject*, GameObject*) {
+         box->GetComponent<BoxCollider>()->SetSize({8, 0.5f, 0.5f});
+       },
+       {3.9f, 5, 0},
+       {4.1f, 5, 0}},
+      {"its centre changes",
+       [](GameObject* box, GameObject*, GameObject*) {
+         box->GetComponent<BoxCollider>()->SetCenter({3, 0, 0});
+       },
+       {3, 5, 0},
+       {0, 5, 0}},
+      {"its layer changes",
+       [](GameObject* box, GameObject*, GameObject*) { box->SetLayer(kCupLayer); },
+       {0, 5, 0},
+       {3, 5, 0},
+       cupMask},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* outer = GameObject::Create("Outer");  // no collider below it yet
+    GameObject* holder = GameObject::Create("Holder", outer->transform());
+    GameObject* box = GameObject::Create("Box");
+    box->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+    Steps(2);
+    c.change(box, outer, holder);
+    // Right away, and after steps.
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_TRUE(world.Raycast(c.hitAt, Vector3::down(), 10.0f, c.mask));
+      EXPECT_FALSE(world.Raycast(c.missAt, Vector3::down(), 10.0f, c.mask));
+      Steps(2);
+    }
+    DestroyImmediate(box);
+    DestroyImmediate(outer);
+  }
+}
+
+TEST_F(PhysicsTest, AQueryBatchSeesTheWorldAsAtItsStart) {
+  GameObject* box = GameObject::Create("Box");
+  box->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+  box->transform()->SetPosition({3, 0, 0});  // before the batch: seen
+  {
+    PhysicsWorld::QueryBatch batch(world);
+    EXPECT_TRUE(world.Raycast({3, 5, 0}, Vector3::down(), 10.0f));
+    box->transform()->SetPosition({6, 0, 0});
+    EXPECT_TRUE(world.Raycast({3, 5, 0}, Vector3::down(), 10.0f));
+    EXPECT_FALSE(world.Raycast({6, 5, 0}, Vector3::down(), 10.0f));
+    {
+      Physics::QueryBatch nested;
+      EXPECT_TRUE(world.Linecast({3, 5, 0}, {3, -5, 0}));
+    }
+    EXPECT_FALSE(world.Linecast({6, 5, 0}, {6, -5, 0}));
+  }
+  EXPECT_FALSE(world.Raycast({3, 5, 0}, Vector3::down(), 10.0f));
+  EXPECT_TRUE(world.Raycast({6, 5, 0}, Vector3::down(), 10.0f));
 }
 
 TEST_F(PhysicsTest, AThrowInsideTheStepLeavesTheWorldSyncing) {
@@ -768,7 +872,7 @@ TEST_F(PhysicsTest, CollidersRegroupWhenBodiesComeAndGo) {
   Table(0.0f);
   Steps(10);
   EXPECT_EQ(child->transform()->position().y, 2.0f);  // static: nothing moves it
-  Rigidbody* rb = root->AddComponent<Rigidbody>();  // now the box falls with the body
+  Rigidbody* rb = root->AddComponent<Rigidbody>();    // now the box falls with the body
   Steps(60);
   EXPECT_NEAR(child->transform()->position().y, 0.2f, 0.01f);
   EXPECT_EQ(child->GetComponent<BoxCollider>()->attachedRigidbody(), rb);

@@ -4,7 +4,6 @@ namespace Engine {
 
 // ---- the world ------------------------------------------------------------------------------
 
-
 PhysicsWorld::Impl::Impl(Runtime& rt, PhysicsWorld& world_) : runtime(rt), owner(world_) {
   matrix.fill(~0u);
   filter.matrix = &matrix;
@@ -27,8 +26,8 @@ PhysicsWorld::Impl::Impl(Runtime& rt, PhysicsWorld& world_) : runtime(rt), owner
   gCompoundChildShapePairCallback = &ChildPairAllowed;
   gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
 
-  stepHook = runtime.AddHook(FramePhase::PhysicsStep,
-                             [this] { Step(static_cast<float>(runtime.TimeData().fixedDelta)); });
+  stepHook =
+      runtime.AddHook(FramePhase::PhysicsStep, [this] { Step(static_cast<float>(runtime.TimeData().fixedDelta)); });
   callbackHook = runtime.AddHook(FramePhase::PhysicsCallbacks, [this] { Dispatch(); });
 }
 
@@ -112,8 +111,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
     m[static_cast<size_t>(layer1)] |= bit2;
     m[static_cast<size_t>(layer2)] |= bit1;
   }
-  if (before1 != m[static_cast<size_t>(layer1)] || before2 != m[static_cast<size_t>(layer2)])
-    _impl->filterDirty = true;
+  if (before1 != m[static_cast<size_t>(layer1)] || before2 != m[static_cast<size_t>(layer2)]) _impl->filterDirty = true;
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
@@ -160,11 +158,27 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
   s.touchingPairs = static_cast<int>(_impl->touching.entries.size());
   s.substepsLastStep = _impl->lastSubsteps;
   s.pendingEvents = static_cast<int>(_impl->events.size());
+  s.steps = _impl->totalSteps;
+  s.substeps = _impl->totalSubsteps;
+  s.stepSeconds = _impl->stepSeconds;
+  s.bulletSeconds = _impl->bulletSeconds;
   return s;
 }
 
+void PhysicsWorld::SetTimed(bool timed) { _impl->timed = timed; }
+
 void PhysicsWorld::Register(Collider& collider) { _impl->RegisterCollider(collider); }
 void PhysicsWorld::Unregister(Collider& collider) { _impl->UnregisterCollider(collider); }
+void PhysicsWorld::Changed(Collider& collider) {
+  if (collider._record) _impl->changedColliders.push_back(collider._record);
+}
+
+PhysicsWorld::QueryBatch::QueryBatch(PhysicsWorld& world) : _world(world) {
+  if (_world._impl->queryBatches == 0) _world._impl->Sync();
+  ++_world._impl->queryBatches;
+}
+PhysicsWorld::QueryBatch::~QueryBatch() { --_world._impl->queryBatches; }
+Physics::QueryBatch::QueryBatch() : PhysicsWorld::QueryBatch(World()) {}
 void PhysicsWorld::Register(Rigidbody& body) { _impl->RegisterBody(body); }
 void PhysicsWorld::Unregister(Rigidbody& body) { _impl->UnregisterBody(body); }
 
@@ -186,7 +200,9 @@ void Physics::SetGravity(Vector3 value) { World().SetGravity(value); }
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   World().IgnoreLayerCollision(layer1, layer2, ignore);
 }
-bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) { return World().GetIgnoreLayerCollision(layer1, layer2); }
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+  return World().GetIgnoreLayerCollision(layer1, layer2);
+}
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask) {
   return World().Raycast(origin, direction, hit, maxDistance, layerMask);
 }

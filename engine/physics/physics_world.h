@@ -2,12 +2,11 @@
 // The physics world of a runtime (runtime.Service<PhysicsWorld>()), on Bullet.
 //
 // Each fixed step (FramePhase::PhysicsStep) the world first brings Bullet up to date with the
-// scene: bodies and colliders added or removed, transforms moved by tweens or code (found through
-// Transform::version()), shape parameters, velocities and forces. It then simulates the step, in
-// sub-steps when a fast body could otherwise cross a thin wall, writes the poses of moving bodies
-// back to their transforms and diffs the touching pairs into enter and exit events. The events are
-// delivered in FramePhase::PhysicsCallbacks; changes the callbacks make to the world reach Bullet
-// only after the last one has run.
+// scene: bodies and colliders added or removed, transforms moved by tweens or code (the tracked
+// transforms that changed, see Transform::SetTracked), shape parameters, velocities and forces. It then simulates the
+// step, in sub-steps when a fast body could otherwise cross a thin wall, writes the poses of moving bodies back to
+// their transforms and diffs the touching pairs into enter and exit events. The events are delivered in
+// FramePhase::PhysicsCallbacks; changes the callbacks make to the world reach Bullet only after the last one has run.
 
 #include <memory>
 
@@ -60,6 +59,20 @@ class PhysicsWorld {
   // Brings Bullet up to date with the scene now (done before every step and query anyway).
   void SyncTransforms();
 
+  // Queries made while one is alive see the world as synced when it began: a run of queries
+  // against a scene that does not change in between (an aim search) syncs once. A batch begun
+  // inside another one syncs nothing.
+  class QueryBatch {
+   public:
+    explicit QueryBatch(PhysicsWorld& world);
+    ~QueryBatch();
+    QueryBatch(const QueryBatch&) = delete;
+    QueryBatch& operator=(const QueryBatch&) = delete;
+
+   private:
+    PhysicsWorld& _world;
+  };
+
   // One step and its callbacks, as the frame runs them. For tools and benchmarks; the runtime
   // calls Step and DispatchEvents from its frame phases.
   void Simulate(float step);
@@ -72,8 +85,16 @@ class PhysicsWorld {
     int touchingPairs = 0;
     int substepsLastStep = 0;
     int pendingEvents = 0;
+    // Since the world was made: steps, their sub-steps, and with SetTimed(true) the real seconds
+    // spent in the steps and, inside them, in Bullet's own steps (for benchmarks).
+    long steps = 0;
+    long substeps = 0;
+    double stepSeconds = 0;
+    double bulletSeconds = 0;
   };
   Stats stats() const;
+  // Times every step and the Bullet steps inside it (two clock reads per sub-step); off by default.
+  void SetTimed(bool timed);
 
   struct Impl;
 
@@ -84,6 +105,7 @@ class PhysicsWorld {
 
   void Register(Collider& collider);
   void Unregister(Collider& collider);
+  void Changed(Collider& collider);  // a parameter of its shape or role
   void Register(Rigidbody& body);
   void Unregister(Rigidbody& body);
   void Register(ConstantForce& force);
@@ -112,6 +134,10 @@ class Physics {
   static bool Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask = DefaultRaycastLayers);
   static bool Linecast(Vector3 start, Vector3 end, int layerMask = DefaultRaycastLayers);
   static void SyncTransforms();
+  // The current world's QueryBatch.
+  struct QueryBatch : PhysicsWorld::QueryBatch {
+    QueryBatch();
+  };
 };
 
 }  // namespace Engine

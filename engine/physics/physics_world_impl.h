@@ -13,11 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -85,6 +85,7 @@ struct ColliderRecord : std::enable_shared_from_this<ColliderRecord> {
   bool needsReadd = false;  // pair filtering changed
   uint64_t badPoseVersion = 0;
   ObjectTag tag;
+  uint64_t visited = 0;  // the sync round that last looked at it
 
   // Locals of the transforms from the collider up to its body's transform (exclusive), so a body
   // moving as a whole does not make its parts recompute their place in it.
@@ -96,8 +97,8 @@ struct BodyRecord {
   uint64_t id = 0;
   Rigidbody* rb = nullptr;  // null once unregistered
   GameObject* object = nullptr;
-  std::vector<ColliderRecord*> parts;     // solid colliders
-  std::vector<ColliderRecord*> triggers;  // trigger colliders moving with it
+  std::vector<ColliderRecord*> parts;       // solid colliders
+  std::vector<ColliderRecord*> triggers;    // trigger colliders moving with it
   std::vector<ColliderRecord*> shapeParts;  // in compound child order
   bool compoundShape = false;
 
@@ -132,7 +133,6 @@ struct BodyRecord {
 
 }  // namespace PhysicsInternal
 
-
 // Helpers shared by the parts of the world.
 namespace PhysicsInternal {
 
@@ -149,7 +149,6 @@ class FlagScope {
   bool& _flag;
   bool _previous;
 };
-
 
 // Below this a shape has no volume and stays out of the world.
 constexpr float kMinDimension = 1e-6f;
@@ -170,7 +169,9 @@ inline Quaternion FromBt(const btQuaternion& q) {
 }
 inline btTransform Pose(Vector3 p, Quaternion q) { return btTransform(ToBt(q.normalized()), ToBt(p)); }
 
-inline ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
+inline ObjectTag* TagOf(const btCollisionObject* o) {
+  return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr;
+}
 inline ColliderRecord* RecordOf(const btCollisionShape* s) {
   return s ? static_cast<ColliderRecord*>(s->getUserPointer()) : nullptr;
 }
@@ -241,8 +242,8 @@ inline bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape*
 }
 
 // Friction and bounciness of a new contact from the two colliders' materials.
-inline bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
-                  int, int) {
+inline bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                         const btCollisionObjectWrapper* w1, int, int) {
   const ColliderRecord* a = RecordOf(w0->getCollisionShape());
   const ColliderRecord* b = RecordOf(w1->getCollisionShape());
   if (!a && !b) return false;
@@ -531,8 +532,17 @@ struct PhysicsWorld::Impl {
   std::vector<ConstantForce*> constantForces;
   std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
   std::vector<std::unique_ptr<btCompoundShape>> retiredCompounds;
-  bool structureDirty = false;
+  bool structureDirty = false;  // registrations: every collider is looked at
   bool filterDirty = false;
+  // What the next sync looks at besides: colliders on (or below) the tracked transforms that
+  // changed, and colliders whose parameters changed.
+  std::unordered_map<const Transform*, std::vector<ColliderRecord*>> collidersAt;
+  std::vector<ColliderRecord*> changedColliders;
+  std::vector<Transform*> changedTransforms;  // scratch
+  std::vector<ColliderRecord*> toVisit;       // scratch
+  uint64_t visitRound = 0;
+  bool readdPending = false;
+  int queryBatches = 0;
   bool garbage = false;
 
   TouchSet touching, scratch;
@@ -540,6 +550,11 @@ struct PhysicsWorld::Impl {
   bool dispatching = false;
   bool stepping = false;
   int lastSubsteps = 0;
+  long totalSteps = 0;
+  long totalSubsteps = 0;
+  bool timed = false;
+  double stepSeconds = 0;
+  double bulletSeconds = 0;
   uint64_t nextId = 1;
   int stepHook = 0;
   int callbackHook = 0;
@@ -567,6 +582,8 @@ struct PhysicsWorld::Impl {
   void Sync();
   void SyncBodies();
   void SyncColliders();
+  void SyncCollider(ColliderRecord& rec);
+  void CollectChanged(const Transform& t);
   void CreateBody(BodyRecord& b);
   void ApplyBodyParams(BodyRecord& b);
   void SetMassProps(BodyRecord& b);

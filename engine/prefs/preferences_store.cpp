@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -318,7 +319,12 @@ long long NowMs() {
       .count();
 }
 
+std::atomic<uint64_t> g_changeStamp{1};
+void NoteChange() { g_changeStamp.fetch_add(1, std::memory_order_acq_rel); }
+
 }  // namespace
+
+uint64_t PlayerPrefs::ChangeStamp() { return g_changeStamp.load(std::memory_order_acquire); }
 
 bool PreferencesStore::Upsert(const std::string& key, const Value& value) {
   Use st{Cached(kUpsert)};
@@ -362,6 +368,7 @@ std::optional<std::string> PreferencesStore::FlushPending() {
 }
 
 bool PreferencesStore::Write(const std::string& key, Value value) {
+  NoteChange();
   std::lock_guard lock(_mutex);
   CheckFileIdentity(false);
   _pending[key] = std::move(value);
@@ -571,6 +578,7 @@ bool PreferencesStore::HasKey(const std::string& key) const {
 }
 
 void PreferencesStore::DeleteKey(const std::string& key) {
+  NoteChange();
   std::lock_guard lock(_mutex);
   _pending.erase(key);
   Use st{Cached(kDelete)};
@@ -580,6 +588,7 @@ void PreferencesStore::DeleteKey(const std::string& key) {
 }
 
 void PreferencesStore::DeleteAll() {
+  NoteChange();
   std::lock_guard lock(_mutex);
   _pending.clear();
   Statement st{Prepare("DELETE FROM prefs;")};
@@ -609,6 +618,7 @@ std::shared_ptr<PreferencesStore>& CurrentStore() {
 void PlayerPrefs::SetStore(std::shared_ptr<PreferencesStore> store) {
   std::lock_guard lock(g_storeMutex);
   CurrentStore() = std::move(store);
+  NoteChange();
 }
 
 PreferencesStore& PlayerPrefs::Store() {

@@ -149,6 +149,9 @@ class PlayerPrefs {
   // The app asks at the end of a run (after Save()) and exits non-zero when something is left.
   static std::vector<std::string> UnsavedKeys() { return Store().UnsavedKeys(); }
   static std::optional<std::string> UnsavedProblem() { return Store().UnsavedProblem(); }
+  // Moves on with every write or delete through any store, and when the store is swapped: a value
+  // kept in memory is still what the store holds while this has not moved since it was read.
+  static uint64_t ChangeStamp();
 };
 
 // The user's data folder: --data-dir, else $CUPDUEL_DATA_DIR, else $XDG_DATA_HOME/cupduel, else

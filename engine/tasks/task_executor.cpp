@@ -1,8 +1,8 @@
 #include "engine/tasks/task_executor.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <limits>
 #include <map>
@@ -149,14 +149,18 @@ struct TaskExecutor::State : std::enable_shared_from_this<TaskExecutor::State> {
   }
 
   // Moves delayed work due at `now` (simulated seconds) to the queue and wakes parked workers.
+  // Parked workers are woken only when one of them is due: a wake-up costs the sleepers a
+  // context switch each, every frame.
   void WakeSleepersLocked(double now) {
+    bool woke = false;
     for (Sleeper* sleeper : sleepers) {
       if (!sleeper->woken && sleeper->due <= now + 1e-9) {
         sleeper->woken = true;
         ++running;  // outstanding again from this frame on
+        woke = true;
       }
     }
-    sleepersWake.notify_all();
+    if (woke) sleepersWake.notify_all();
   }
   void ReleaseDueLocked(double now) {
     WakeSleepersLocked(now);
@@ -320,12 +324,10 @@ void TaskExecutor::Shutdown(double graceSeconds) {
       _state->sleepersWake.notify_all();
     }
     if (!OnWorkerThread()) {
-      bool finished = _state->workDone.wait_until(lock, RealDeadline(graceSeconds),
-                                                  [&] {
+      bool finished = _state->workDone.wait_until(lock, RealDeadline(graceSeconds), [&] {
         return _state->queue.empty() && _state->running == 0 && _state->threads == 0 && !_state->timerRunning;
       });
-      if (!finished)
-        Debug::LogWarning("A worker task did not finish at shutdown; it is left to end on its own.");
+      if (!finished) Debug::LogWarning("A worker task did not finish at shutdown; it is left to end on its own.");
     }
   }
   // Delayed work that never ran is destroyed here, on the calling thread, outside the lock.

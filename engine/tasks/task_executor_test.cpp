@@ -236,6 +236,27 @@ TEST_F(TaskExecutorTest, SimulatedSleepsParkTheWorkerUntilTheClockReachesTheirEn
   EXPECT_FALSE(cancelledResult.load());
 }
 
+TEST_F(TaskExecutorTest, EachParkedSleeperIsReleasedAtTheFrameItIsDue) {
+  tasks.SetSimulated(true);
+  auto dispatcher = runtime.Dispatcher();
+  // Frames between the ends wake nobody; the frame that reaches an end releases only those due.
+  for (double seconds : {0.1, 0.05, 0.05, 0.2}) {
+    tasks.Post([this, dispatcher, seconds] {
+      ASSERT_TRUE(tasks.SleepFor(seconds));
+      dispatcher->Post(
+          [this, seconds] { lines.push_back("woke after " + std::to_string(static_cast<int>(seconds * 100))); });
+    });
+  }
+  for (int frame = 1; frame <= 13; ++frame) {
+    Frame();
+    EXPECT_EQ(tasks.Running(), 0u) << "a parked sleeper holds no frame back";
+    lines.push_back("frame " + std::to_string(frame));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"frame 1", "frame 2", "woke after 5", "woke after 5", "frame 3", "frame 4",
+                                             "frame 5", "woke after 10", "frame 6", "frame 7", "frame 8", "frame 9",
+                                             "frame 10", "frame 11", "woke after 20", "frame 12", "frame 13"}));
+}
+
 TEST_F(TaskExecutorTest, ShutdownEndsParkedAndRealSleepsAtOnce) {
   for (bool simulated : {false, true}) {
     SCOPED_TRACE(simulated);

@@ -31,6 +31,13 @@ float Canvas::scaleFactor() const {
   return std::exp2(logWidth + (logHeight - logWidth) * _match);
 }
 
+void Canvas::SetSortingOrder(int v) {
+  if (_sortingOrder == v) return;
+  _sortingOrder = v;
+  // The draw order of the canvases is kept until the object tree changes.
+  if (GameObject* go = gameObject()) go->MarkTreeChanged();
+}
+
 bool Canvas::isRootCanvas() const {
   GameObject* go = gameObject();
   if (!go) return false;

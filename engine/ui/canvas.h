@@ -21,7 +21,7 @@ class Canvas : public Component {
   void SetMatchWidthOrHeight(float v);
   // Draw order among canvases: higher is drawn later (on top). Ties keep the order canvases were enabled.
   int sortingOrder() const { return _sortingOrder; }
-  void SetSortingOrder(int v) { _sortingOrder = v; }
+  void SetSortingOrder(int v);
 
   // Screen pixels per canvas unit.
   float scaleFactor() const;

@@ -13,12 +13,12 @@ class ContentSizeFitter : public Component {
   FitMode horizontalFit() const { return _horizontal; }
   void SetHorizontalFit(FitMode m) {
     _horizontal = m;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   FitMode verticalFit() const { return _vertical; }
   void SetVerticalFit(FitMode m) {
     _vertical = m;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
 
   void SetLayout(Axis axis);

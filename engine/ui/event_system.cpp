@@ -165,8 +165,7 @@ void EventSystem::PointerMoveAt(Vector2 screenPoint, int pointerId) {
   press->data.position = screenPoint;
   GameObject* drag = press->dragTarget.Get();
   if (!drag) return;
-  if (!press->data.dragging &&
-      Vector2::Distance(screenPoint, press->data.pressPosition) >= kDragThreshold) {
+  if (!press->data.dragging && Vector2::Distance(screenPoint, press->data.pressPosition) >= kDragThreshold) {
     press->data.dragging = true;
     PointerEventData data = press->data;
     Send<IBeginDragHandler>(drag, data, &IBeginDragHandler::OnBeginDrag, "OnBeginDrag");
@@ -233,21 +232,30 @@ void EventSystem::RegisterCanvas(Canvas* canvas) {
     if (h.Get() == canvas) return;
   }
   _canvases.emplace_back(canvas);
+  _orderKnown = false;
 }
 
 void EventSystem::UnregisterCanvas(Canvas* canvas) {
   _canvases.erase(std::remove_if(_canvases.begin(), _canvases.end(),
                                  [canvas](const Handle<Canvas>& h) { return !h || h.Get() == canvas; }),
                   _canvases.end());
+  _orderKnown = false;
 }
 
 std::vector<Canvas*> EventSystem::Canvases() const {
-  std::vector<Canvas*> out;
+  // Which canvases are enabled roots, and their order, change only with the object tree (enabling,
+  // activation, destruction, reparenting, a new sorting order) or the registrations.
+  const uint64_t structure = GameObject::StructureStamp();
+  if (_orderKnown && structure == _orderStructure) return _order;
+  std::vector<Canvas*>& out = _order;
+  out.clear();
   for (auto& h : _canvases) {
     Canvas* c = h.Get();
     if (c && !c->IsDestroyPending() && c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
   }
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+  _orderKnown = true;
+  _orderStructure = structure;
   return out;
 }
 
@@ -255,49 +263,41 @@ void EventSystem::RebuildLayouts() {
   for (Canvas* c : Canvases()) LayoutRebuilder::ForceRebuildLayoutImmediate(c->rectTransform());
 }
 
-namespace {
-// The newest own version of any transform in the tree.
-uint64_t NewestTransformIn(const GameObject& object) {
-  uint64_t newest = object.transform()->ownVersion();
-  for (auto& child : object.children()) newest = std::max(newest, NewestTransformIn(*child));
-  return newest;
-}
-}  // namespace
-
 EventSystem::SettledCanvas& EventSystem::SettledStateOf(Canvas* canvas) {
   _settledCanvases.erase(std::remove_if(_settledCanvases.begin(), _settledCanvases.end(),
                                         [](const SettledCanvas& s) { return !s.canvas; }),
                          _settledCanvases.end());
   for (auto& s : _settledCanvases)
     if (s.canvas.Get() == canvas) return s;
-  _settledCanvases.push_back({Handle<Canvas>(canvas), 0, false});
+  _settledCanvases.push_back({Handle<Canvas>(canvas)});
   return _settledCanvases.back();
 }
 
 void EventSystem::RebuildLayoutsIfChanged() {
-  const uint64_t structure = GameObject::StructureStamp();
+  // Layout inputs reported without a component count for every canvas; everything else is
+  // tracked per canvas tree, so what is made, moved or destroyed elsewhere (the 3D scene, another
+  // screen) leaves a canvas alone.
   const uint64_t layout = LayoutChangeStamp();
-  // The object tree and layout inputs are tracked for all canvases at once; transforms per canvas,
-  // so what moves elsewhere (the 3D scene) leaves the layouts alone.
-  const bool everything = structure != _settledStructure || layout != _settledLayout;
+  const bool everything = layout != _settledLayout;
   bool changedSomething = false;
   for (Canvas* canvas : Canvases()) {
     GameObject* object = canvas->gameObject();
+    Transform* root = object->transform();
     SettledCanvas& state = SettledStateOf(canvas);
-    uint64_t transforms = NewestTransformIn(*object);
-    if (!everything && state.settled && transforms == state.transforms) continue;
-    const uint64_t transformStamp = Transform::LatestStamp();
-    const uint64_t layoutStamp = LayoutChangeStamp();
+    if (!everything && state.settled && object->treeStamp() == state.tree &&
+        root->layoutTreeVersion() == state.transforms)
+      continue;
+    const uint64_t treeBefore = object->treeStamp();
+    const uint64_t transformsBefore = root->layoutTreeVersion();
     LayoutRebuilder::ForceRebuildLayoutImmediate(canvas->rectTransform());
     // A rebuild that moved something may not be final (a fitter reads what a group just set), so
     // the next frame rebuilds again; one that moved nothing is where the layout rests.
-    bool changed = Transform::LatestStamp() != transformStamp || LayoutChangeStamp() != layoutStamp ||
-                   GameObject::StructureStamp() != structure;
+    state.tree = object->treeStamp();
+    state.transforms = root->layoutTreeVersion();
+    bool changed = state.tree != treeBefore || state.transforms != transformsBefore || LayoutChangeStamp() != layout;
     state.settled = !changed;
-    state.transforms = transforms;
     changedSomething |= changed;
   }
-  _settledStructure = changedSomething ? 0 : structure;
   _settledLayout = changedSomething ? 0 : layout;
 }
 

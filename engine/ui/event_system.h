@@ -10,6 +10,7 @@
 // end feeds screen points (pixels, origin bottom-left) to PointerDownAt / PointerMoveAt /
 // PointerUpAt, which hit-test the topmost raycast target.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -29,9 +30,9 @@ class Graphic;
 
 struct PointerEventData {
   int pointerId = 0;
-  Vector2 position;       // screen pixels
-  Vector2 pressPosition;  // where the press began
-  Vector2 delta;          // since the last pointer event
+  Vector2 position;                    // screen pixels
+  Vector2 pressPosition;               // where the press began
+  Vector2 delta;                       // since the last pointer event
   GameObject* pointerEnter = nullptr;  // object hit at the press (raycast target or clicked object)
   GameObject* pointerPress = nullptr;  // object that received the press
   GameObject* pointerDrag = nullptr;   // object that receives the drag
@@ -142,17 +143,21 @@ class EventSystem {
   Runtime& _runtime;
   Vector2 _screenSize{kDefaultScreenWidth, kDefaultScreenHeight};
   std::vector<Handle<Canvas>> _canvases;
+  // Canvases() as of the object tree's stamp _orderStructure.
+  mutable std::vector<Canvas*> _order;
+  mutable uint64_t _orderStructure = 0;
+  mutable bool _orderKnown = false;
   std::vector<Press> _presses;
   int _hook = 0;
-  // The object tree and layout inputs as of the last frame whose rebuilds changed nothing, and per
-  // canvas the newest transform version in its tree after its last rebuild that changed nothing.
+  // Layout inputs reported for no tree as of the last frame whose rebuilds changed nothing, and per
+  // canvas its tree's stamp and transform version after its last rebuild that changed nothing.
   struct SettledCanvas {
     Handle<Canvas> canvas;
+    uint64_t tree = 0;
     uint64_t transforms = 0;
     bool settled = false;
   };
   SettledCanvas& SettledStateOf(Canvas* canvas);
-  uint64_t _settledStructure = 0;
   uint64_t _settledLayout = 0;
   std::vector<SettledCanvas> _settledCanvases;
 };

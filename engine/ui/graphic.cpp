@@ -82,7 +82,7 @@ void Image::SetPreserveAspect(bool v) {
 void Text::SetText(std::string value) {
   if (_text == value) return;
   _text = std::move(value);
-  MarkLayoutChanged();
+  MarkLayoutChanged(this);
   SetVerticesDirty();
 }
 
@@ -90,7 +90,7 @@ void Text::SetFontSize(float size) {
   if (!(size >= 0) || !std::isfinite(size)) return;
   if (_fontSize == size) return;
   _fontSize = size;
-  MarkLayoutChanged();
+  MarkLayoutChanged(this);
   SetVerticesDirty();
 }
 

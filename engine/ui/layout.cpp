@@ -17,6 +17,13 @@ std::atomic<uint64_t> g_layoutChanges{1};
 }  // namespace
 
 void MarkLayoutChanged() { g_layoutChanges.fetch_add(1, std::memory_order_relaxed); }
+void MarkLayoutChanged(const Component* changed) {
+  GameObject* at = changed ? changed->gameObject() : nullptr;
+  if (at)
+    at->MarkTreeChanged();
+  else
+    MarkLayoutChanged();
+}
 uint64_t LayoutChangeStamp() { return g_layoutChanges.load(std::memory_order_relaxed); }
 
 namespace {
@@ -63,22 +70,26 @@ std::vector<RectTransform*> LayoutChildren(const GameObject* go) {
   return out;
 }
 
+// The passes walk every object of a canvas each rebuild: children by index and components in
+// place (laying out makes and removes nothing), with no copies or lists made on the way.
 void FitPass(GameObject* go, Axis axis) {
   if (!go->activeInHierarchy()) return;
-  auto children = go->children();
-  for (auto& child : children) FitPass(child.get(), axis);
-  for (auto* fitter : go->GetComponents<ContentSizeFitter>()) {
-    if (fitter->enabled()) fitter->SetLayout(axis);
+  for (size_t i = 0; i < go->children().size(); ++i) FitPass(go->children()[i].get(), axis);
+  for (size_t i = 0; i < go->components().size(); ++i) {
+    Component* c = go->components()[i].get();
+    if (c->IsDestroyPending()) continue;
+    if (auto* fitter = dynamic_cast<ContentSizeFitter*>(c); fitter && fitter->enabled()) fitter->SetLayout(axis);
   }
 }
 
 void GroupPass(GameObject* go, Axis axis) {
   if (!go->activeInHierarchy()) return;
-  for (auto* group : go->GetComponents<VerticalLayoutGroup>()) {
-    if (group->enabled()) group->SetLayout(axis);
+  for (size_t i = 0; i < go->components().size(); ++i) {
+    Component* c = go->components()[i].get();
+    if (c->IsDestroyPending()) continue;
+    if (auto* group = dynamic_cast<VerticalLayoutGroup*>(c); group && group->enabled()) group->SetLayout(axis);
   }
-  auto children = go->children();
-  for (auto& child : children) GroupPass(child.get(), axis);
+  for (size_t i = 0; i < go->children().size(); ++i) GroupPass(go->children()[i].get(), axis);
 }
 
 }  // namespace
@@ -125,7 +136,8 @@ void ContentSizeFitter::SetLayout(Axis axis) {
   FitMode mode = axis == Axis::Horizontal ? _horizontal : _vertical;
   if (mode == FitMode::Unconstrained) return;
   RectTransform* rt = RectTransform::Of(gameObject());
-  float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
+  float size =
+      mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
   rt->SetSizeWithCurrentAnchors(axis, size);
 }
 
@@ -153,6 +165,8 @@ ChildSizes GetChildSizes(RectTransform* child, Axis axis, bool control, bool exp
 
 // Children get top-left anchors; their size is kept through the change of anchors.
 void SetChildAlongAxis(RectTransform* child, int axis, float pos, float size) {
+  // Its place is the group's from now on: moving it by hand is a layout change.
+  if (Transform* t = child->transform()) t->SetLayoutDriven();
   Vector2 keep = child->size();
   child->SetAnchors({0, 1}, {0, 1});
   Vector2 sizeDelta = keep;
@@ -238,11 +252,14 @@ void VerticalLayoutGroup::SetLayout(Axis axis) {
   float flexibleMultiplier = 0;
   float surplus = size - totals.preferred;
   if (surplus > 0) {
-    if (totals.flexible == 0) pos = startOffset(totals.preferred - padding);
-    else flexibleMultiplier = surplus / totals.flexible;
+    if (totals.flexible == 0)
+      pos = startOffset(totals.preferred - padding);
+    else
+      flexibleMultiplier = surplus / totals.flexible;
   }
   float minMaxLerp = 0;
-  if (totals.min != totals.preferred) minMaxLerp = Mathf::Clamp01((size - totals.min) / (totals.preferred - totals.min));
+  if (totals.min != totals.preferred)
+    minMaxLerp = Mathf::Clamp01((size - totals.min) / (totals.preferred - totals.min));
   for (auto* child : children) {
     ChildSizes s = GetChildSizes(child, axis, control, expand);
     float childSize = Mathf::Lerp(s.min, s.preferred, minMaxLerp) + s.flexible * flexibleMultiplier;

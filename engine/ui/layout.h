@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/core/component.h"
+
 namespace Engine {
 class GameObject;
 }
@@ -35,8 +37,11 @@ enum class TextAnchor {
 };
 
 // Layout inputs kept on UI components (sizes asked for, group and fitter settings, texts,
-// rectangles) report each change here; object-tree and transform changes are seen through the
-// core's stamps. A new layout component's setters must call MarkLayoutChanged.
+// rectangles) report each change here, as a change of the component's tree
+// (`GameObject::treeStamp`); object-tree and transform changes are seen through the core's stamps.
+// A new layout component's setters must call MarkLayoutChanged(this). Without a component (or
+// one not on an object yet) every canvas counts as changed.
+void MarkLayoutChanged(const Component* changed);
 void MarkLayoutChanged();
 uint64_t LayoutChangeStamp();
 

@@ -11,42 +11,42 @@ class LayoutElement : public Component, public ILayoutElement {
   bool ignoreLayout() const { return _ignoreLayout; }
   void SetIgnoreLayout(bool v) {
     _ignoreLayout = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   float minWidth() const override { return _minWidth; }
   void SetMinWidth(float v) {
     _minWidth = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   float preferredWidth() const override { return _preferredWidth; }
   void SetPreferredWidth(float v) {
     _preferredWidth = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   float flexibleWidth() const override { return _flexibleWidth; }
   void SetFlexibleWidth(float v) {
     _flexibleWidth = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   float minHeight() const override { return _minHeight; }
   void SetMinHeight(float v) {
     _minHeight = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   float preferredHeight() const override { return _preferredHeight; }
   void SetPreferredHeight(float v) {
     _preferredHeight = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   float flexibleHeight() const override { return _flexibleHeight; }
   void SetFlexibleHeight(float v) {
     _flexibleHeight = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   int layoutPriority() const override { return _priority; }
   void SetLayoutPriority(int v) {
     _priority = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
 
  private:

@@ -64,7 +64,7 @@ void RectTransform::Reconcile() const {
 void RectTransform::Apply(bool rectChanged) {
   Transform* t = transform();
   if (!t) return;
-  MarkLayoutChanged();
+  MarkLayoutChanged(this);
   Vector2 target = AnchorReferencePoint() + _anchoredPosition;
   Vector3 local = t->localPosition();
   if (local.x != target.x || local.y != target.y) t->SetLocalPosition({target.x, target.y, local.z});

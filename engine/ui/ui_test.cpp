@@ -13,9 +13,9 @@ namespace {
 
 constexpr float kEps = 1e-3f;
 
-#define EXPECT_VEC2(a, b)              \
-  do {                                 \
-    Vector2 _a = (a), _b = (b);        \
+#define EXPECT_VEC2(a, b)                \
+  do {                                   \
+    Vector2 _a = (a), _b = (b);          \
     EXPECT_NEAR(_a.x, _b.x, kEps) << #a; \
     EXPECT_NEAR(_a.y, _b.y, kEps) << #a; \
   } while (0)
@@ -64,8 +64,8 @@ TEST_F(UiTest, CanvasScalesToOtherScreens) {
     float scale;
   };
   const Case cases[] = {
-      {{540, 960}, 0.5f, 0.5f},           // same aspect: any match
-      {{1080, 1080}, 0.0f, 1.0f},         // width matched
+      {{540, 960}, 0.5f, 0.5f},    // same aspect: any match
+      {{1080, 1080}, 0.0f, 1.0f},  // width matched
       {{1080, 1080}, 1.0f, 1080.0f / 1920.0f},
       {{2160, 1920}, 0.5f, 1.41421356f},  // sqrt(2 x 1)
   };
@@ -86,8 +86,8 @@ TEST_F(UiTest, RectFromAnchorsPivotPositionAndSize) {
   RectTransform* parent = Child("Parent", Root(), {400, 200});
   struct Case {
     Vector2 anchorMin, anchorMax, pivot, anchored, sizeDelta;
-    Rect rect;             // local
-    Vector2 worldMin;      // lower-left corner on screen
+    Rect rect;         // local
+    Vector2 worldMin;  // lower-left corner on screen
   };
   const Case cases[] = {
       {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {-50, -25, 100, 50}, {490, 935}},
@@ -193,8 +193,8 @@ TEST_F(UiTest, CanvasGroupsGateClicks) {
     Events().Click(label->gameObject());
     Events().ClickAt({540, 960});
     EXPECT_EQ(clicks, c.clicks ? 3 : 0);
-    EXPECT_EQ(button->IsInteractable(), c.buttonInteractable && c.outerInteractable &&
-                                            (c.innerInteractable || !c.innerEnabled));
+    EXPECT_EQ(button->IsInteractable(),
+              c.buttonInteractable && c.outerInteractable && (c.innerInteractable || !c.innerEnabled));
     DestroyImmediate(outer->gameObject());
   }
 }
@@ -245,7 +245,7 @@ TEST_F(UiTest, SliderClampsRoundsAndNotifiesOnChangeOnly) {
     bool notified;
   };
   const Step steps[] = {
-      {3.4f, false, 3.4f, true}, {3.4f, false, 3.4f, false}, {-5, false, 0, true}, {12, false, 10, true},
+      {3.4f, false, 3.4f, true}, {3.4f, false, 3.4f, false}, {-5, false, 0, true},   {12, false, 10, true},
       {2.6f, true, 3, true},     {3.2f, true, 3, false},     {9.5f, true, 10, true},
   };
   for (const auto& s : steps) {
@@ -344,13 +344,35 @@ TEST_F(UiTest, VerticalLayoutPlacesChildren) {
   // Group 300 x 500, padding left 10 right 20 top 30 bottom 40, spacing 5; children have sizes
   // 100 x 50 and 60 x 80 and ask (LayoutElement) for preferred 120 x 70 and 90 x 60.
   const Case cases[] = {
-      {"sizes kept, upper left", false, false, false, false, TextAnchor::UpperLeft, {{10, 30, 100, 50}, {10, 85, 60, 80}}},
-      {"sizes kept, middle centre", false, false, false, false, TextAnchor::MiddleCenter,
+      {"sizes kept, upper left",
+       false,
+       false,
+       false,
+       false,
+       TextAnchor::UpperLeft,
+       {{10, 30, 100, 50}, {10, 85, 60, 80}}},
+      {"sizes kept, middle centre",
+       false,
+       false,
+       false,
+       false,
+       TextAnchor::MiddleCenter,
        // inner width 270: x = 10 + (270 - w) / 2; stack 135 of inner 430: top = 30 + 147.5
        {{95, 177.5f, 100, 50}, {115, 232.5f, 60, 80}}},
-      {"sizes kept, lower right", false, false, false, false, TextAnchor::LowerRight, {{180, 325, 100, 50}, {220, 380, 60, 80}}},
+      {"sizes kept, lower right",
+       false,
+       false,
+       false,
+       false,
+       TextAnchor::LowerRight,
+       {{180, 325, 100, 50}, {220, 380, 60, 80}}},
       {"preferred sizes", true, true, false, false, TextAnchor::UpperLeft, {{10, 30, 120, 70}, {10, 105, 90, 60}}},
-      {"expanded", true, true, true, true, TextAnchor::UpperLeft,
+      {"expanded",
+       true,
+       true,
+       true,
+       true,
+       TextAnchor::UpperLeft,
        // surplus 500 - (70 + 60 + 5 + 70) = 295 shared by two flexible children
        {{10, 30, 270, 217.5f}, {10, 252.5f, 270, 207.5f}}},
   };
@@ -486,16 +508,27 @@ TEST_F(LayoutChangesTest, EveryKindOfChangeIsLaidOutByTheNextFrame) {
     float labelWidth;
   };
   const Case cases[] = {
-      {"a row grows", [this] { rows[0]->SetSizeDelta({400, 150}); }, 370, 50},
-      {"a row is added", [this] { rows.push_back(Child("Row", content, {400, 100})); }, 480,
-       50},
+      {"a row grows",
+       [this] {
+         rows[0]->SetSizeDelta({400, 150});
+       },
+       370, 50},
+      {"a row is added",
+       [this] {
+         rows.push_back(Child("Row", content, {400, 100}));
+       },
+       480, 50},
       {"a row is deactivated", [this] { rows[1]->gameObject()->SetActive(false); }, 370, 50},
       {"and activated again", [this] { rows[1]->gameObject()->SetActive(true); }, 480, 50},
       {"a row is destroyed", [this] { Destroy(rows[3]->gameObject()); }, 370, 50},
-      {"a row opts out", [this] { rows[2]->gameObject()->AddComponent<LayoutElement>()->SetIgnoreLayout(true); },
-       260, 50},
+      {"a row opts out", [this] { rows[2]->gameObject()->AddComponent<LayoutElement>()->SetIgnoreLayout(true); }, 260,
+       50},
       {"the spacing changes", [this] { group->SetSpacing(30); }, 280, 50},
-      {"the padding changes", [this] { group->SetPadding({0, 0, 15, 5}); }, 300, 50},
+      {"the padding changes",
+       [this] {
+         group->SetPadding({0, 0, 15, 5});
+       },
+       300, 50},
       {"the group is disabled, then a row added",
        [this] {
          group->SetEnabled(false);
@@ -551,6 +584,51 @@ TEST_F(LayoutChangesTest, IdleFramesReadNoLayoutAndAChangeReadsItAgain) {
   EXPECT_VEC2(rows[1]->anchoredPosition(), place);
 }
 
+TEST_F(LayoutChangesTest, OnlyTheCanvasWhoseTreeChangedIsRebuilt) {
+  auto* other = CreateUIObject("Other")->AddComponent<Canvas>();
+  RectTransform* otherCounted = Child("Counted", other->rectTransform(), {100, 10});
+  otherCounted->gameObject()->AddComponent<ContentSizeFitter>()->SetVerticalFit(
+      ContentSizeFitter::FitMode::PreferredSize);
+  auto* otherCounter = otherCounted->gameObject()->AddComponent<CountingElement>();
+  Text* otherText = Child("Label", other->rectTransform(), {10, 10})->gameObject()->AddComponent<Text>();
+  GameObject* prop = GameObject::Create("Prop");  // the 3D scene's
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool firstRebuilt;
+    bool secondRebuilt;
+  };
+  const Case cases[] = {
+      {"an object is made and destroyed outside both", [] { Destroy(GameObject::Create("Ball")); }, false, false},
+      {"a component is added outside both", [prop] { prop->AddComponent<CountingElement>(); }, false, false},
+      {"an object outside both is deactivated", [prop] { prop->SetActive(false); }, false, false},
+      {"a label of the first that no layout places moves",
+       [this] {
+         label->transform()->SetLocalPosition(label->transform()->localPosition() + Vector3{5, 0, 0});
+       },
+       false, false},
+      {"a row is made in the first",
+       [this] {
+         rows.push_back(Child("Row", content, {400, 100}));
+       },
+       true, false},
+      {"a row of the first is destroyed", [this] { Destroy(rows.back()->gameObject()); }, true, false},
+      {"a text of the second changes", [otherText] { otherText->SetText("Coins x3"); }, false, true},
+      {"an object is moved from the second to the first",
+       [otherText, this] { otherText->transform()->SetParent(content->transform()); }, true, true},
+      {"a layout input with no component", [] { MarkLayoutChanged(); }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 3; ++i) Frame();
+    int first = counter->reads, second = otherCounter->reads;
+    c.change();
+    Frame();
+    EXPECT_EQ(counter->reads > first, c.firstRebuilt);
+    EXPECT_EQ(otherCounter->reads > second, c.secondRebuilt);
+  }
+}
+
 // ---- hit-test ----------------------------------------------------------------------------------
 
 TEST_F(UiTest, HitTestFindsTheTopmostRaycastTarget) {
@@ -582,12 +660,11 @@ TEST_F(UiTest, HitTestFindsTheTopmostRaycastTarget) {
     const char* hit;
   };
   const Case cases[] = {
-      {{540, 960}, "Panel"},       // later siblings without raycasts do not cover it
-      {{640, 1060}, "Icon"},       // child drawn above its parent
-      {{900, 960}, "Back"},
-      {{240, 960}, "Row"},         // inside the mask
-      {{240, 1200}, "Back"},       // the row continues there, clipped by the mask
-      {{540, 160}, "Toast"},       // canvas with the higher sorting order
+      {{540, 960}, "Panel"},                       // later siblings without raycasts do not cover it
+      {{640, 1060}, "Icon"},                       // child drawn above its parent
+      {{900, 960}, "Back"},  {{240, 960}, "Row"},  // inside the mask
+      {{240, 1200}, "Back"},                       // the row continues there, clipped by the mask
+      {{540, 160}, "Toast"},                       // canvas with the higher sorting order
       {{-5, 960}, nullptr},
   };
   for (const auto& c : cases) {

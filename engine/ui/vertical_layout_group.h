@@ -14,37 +14,37 @@ class VerticalLayoutGroup : public Component, public ILayoutElement {
   const RectOffset& padding() const { return _padding; }
   void SetPadding(RectOffset p) {
     _padding = p;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   float spacing() const { return _spacing; }
   void SetSpacing(float s) {
     _spacing = s;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   TextAnchor childAlignment() const { return _alignment; }
   void SetChildAlignment(TextAnchor a) {
     _alignment = a;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   bool childControlWidth() const { return _controlWidth; }
   void SetChildControlWidth(bool v) {
     _controlWidth = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   bool childControlHeight() const { return _controlHeight; }
   void SetChildControlHeight(bool v) {
     _controlHeight = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   bool childForceExpandWidth() const { return _expandWidth; }
   void SetChildForceExpandWidth(bool v) {
     _expandWidth = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
   bool childForceExpandHeight() const { return _expandHeight; }
   void SetChildForceExpandHeight(bool v) {
     _expandHeight = v;
-    MarkLayoutChanged();
+    MarkLayoutChanged(this);
   }
 
   // What the group needs for its children (padding included).

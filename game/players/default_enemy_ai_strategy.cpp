@@ -33,9 +33,31 @@ DefaultEnemyAiStrategy::DefaultEnemyAiStrategy(Engine::SignalBus& signalBus, Dat
 
 DefaultEnemyAiStrategy::~DefaultEnemyAiStrategy() { _signalBus.UnsubscribeAll(this); }
 
+// The aim reads the points many times a throw: they are kept in memory and read again only once
+// anything was written to the stored preferences since (by this strategy or anyone else).
 int DefaultEnemyAiStrategy::GetTotalAiPoint() {
-  if (!Engine::PlayerPrefs::HasKey(TotalAiPointKey)) Engine::PlayerPrefs::SetInt(TotalAiPointKey, 0);
-  return Engine::PlayerPrefs::GetInt(TotalAiPointKey);
+  uint64_t stamp = Engine::PlayerPrefs::ChangeStamp();
+  if (_aiPointKnown && stamp == _aiPointStamp) return _aiPoint;
+  if (!Engine::PlayerPrefs::HasKey(TotalAiPointKey)) {
+    Engine::PlayerPrefs::SetInt(TotalAiPointKey, 0);
+    stamp = Engine::PlayerPrefs::ChangeStamp();
+  }
+  int points = Engine::PlayerPrefs::GetInt(TotalAiPointKey);
+  // A write that came in meanwhile may not be in what was read: keep nothing then.
+  _aiPointKnown = Engine::PlayerPrefs::ChangeStamp() == stamp;
+  _aiPoint = points;
+  _aiPointStamp = stamp;
+  return points;
+}
+
+void DefaultEnemyAiStrategy::SetTotalAiPoint(int points) {
+  uint64_t before = Engine::PlayerPrefs::ChangeStamp();
+  bool stored = Engine::PlayerPrefs::SetInt(TotalAiPointKey, points);
+  uint64_t after = Engine::PlayerPrefs::ChangeStamp();
+  // Kept only when the write reached the store and no other write came in between.
+  _aiPointKnown = stored && after == before + 1;
+  _aiPoint = points;
+  _aiPointStamp = after;
 }
 
 float DefaultEnemyAiStrategy::GetAiPointPercentage() {
@@ -54,20 +76,19 @@ float DefaultEnemyAiStrategy::GetThrowTime() {
 }
 
 void DefaultEnemyAiStrategy::IncreaseAiPoint() {
-  Engine::PlayerPrefs::SetInt(TotalAiPointKey,
-                              std::min(Core::Data::SaturatingAdd(GetTotalAiPoint(), _aiSettings.PointIncreaseAmountAtWin),
-                                       _aiSettings.MaxPoint));
+  SetTotalAiPoint(
+      std::min(Core::Data::SaturatingAdd(GetTotalAiPoint(), _aiSettings.PointIncreaseAmountAtWin), _aiSettings.MaxPoint));
 }
 
 void DefaultEnemyAiStrategy::DecreaseAiPoint() {
-  Engine::PlayerPrefs::SetInt(TotalAiPointKey,
-                              std::max(Core::Data::SaturatingAdd(GetTotalAiPoint(), -_aiSettings.PointDecreaseAmountAtLose), 0));
+  SetTotalAiPoint(std::max(Core::Data::SaturatingAdd(GetTotalAiPoint(), -_aiSettings.PointDecreaseAmountAtLose), 0));
 }
 
 std::vector<Cup*> DefaultEnemyAiStrategy::Cups() const {
   std::vector<Cup*> out;
   for (const auto& c : _cups)
-    if (Cup* cup = c.Get(); cup && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy()) out.push_back(cup);
+    if (Cup* cup = c.Get(); cup && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy())
+      out.push_back(cup);
   return out;
 }
 
@@ -98,14 +119,18 @@ void DefaultEnemyAiStrategy::OnLevelLoaded(const LevelLoadedSignal& signal) {
   _aimMarginOfError = GetHouseAimMarginOfError();
   if (signal.GameMode != Data::GameMode::Tournament) return;
   int round = _tournamentController.CurrentRound;
-  if (round == 3) _aimMarginOfError *= FinalMarginFactor;
-  else if (round == 2) _aimMarginOfError *= SemiFinalMarginFactor;
+  if (round == 3)
+    _aimMarginOfError *= FinalMarginFactor;
+  else if (round == 2)
+    _aimMarginOfError *= SemiFinalMarginFactor;
 }
 
 void DefaultEnemyAiStrategy::OnLevelEnded(const LevelEndedSignal& signal) {
   if (_levelController.IsInTrainingLevel() || _levelController.IsInBonusLevel()) return;
-  if (signal.IsSuccessful) IncreaseAiPoint();
-  else DecreaseAiPoint();
+  if (signal.IsSuccessful)
+    IncreaseAiPoint();
+  else
+    DecreaseAiPoint();
 }
 
 void DefaultEnemyAiStrategy::OnLevelSpawned(const LevelSpawnedSignal& signal) {
@@ -116,8 +141,9 @@ void DefaultEnemyAiStrategy::OnLevelSpawned(const LevelSpawnedSignal& signal) {
 
 void DefaultEnemyAiStrategy::OnBallEnteredToCup(const BallEnteredToCupSignal& signal) {
   Cup* entered = signal.Cup.Get();
-  _cups.erase(std::remove_if(_cups.begin(), _cups.end(), [&](const Engine::Handle<Cup>& c) { return !c || c == entered; }),
-              _cups.end());
+  _cups.erase(
+      std::remove_if(_cups.begin(), _cups.end(), [&](const Engine::Handle<Cup>& c) { return !c || c == entered; }),
+      _cups.end());
 }
 
 }  // namespace Core::Ai

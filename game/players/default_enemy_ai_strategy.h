@@ -2,6 +2,7 @@
 // The opponent's aim: when it throws, which standing cup it aims at and how far off, and the
 // stored AI points that rise with the player's wins and fall with its losses.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -61,8 +62,15 @@ class DefaultEnemyAiStrategy : public IEnemyAiStrategy {
   Data::AiSettings& _aiSettings;
   Controller::Game::TournamentController& _tournamentController;
   Controller::Game::LevelController& _levelController;
+  void SetTotalAiPoint(int points);  // through to the store
+
   std::vector<Engine::Handle<Cup>> _cups;
   float _aimMarginOfError = 1.0f;
+  // The stored points as last read or written, valid while the preferences' change stamp is
+  // still _aiPointStamp.
+  bool _aiPointKnown = false;
+  int _aiPoint = 0;
+  uint64_t _aiPointStamp = 0;
 };
 
 }  // namespace Core::Ai

@@ -96,6 +96,16 @@ void ReverseSnapForceCalculator::OnLevelSpawned(const Signals::Level::LevelSpawn
   _spawnedPlayerLevel = signal.SpawnedPlayerLevel;
 }
 
+const std::vector<RackCup>& ReverseSnapForceCalculator::RackCups() {
+  Engine::GameObject* rack = _spawnedPlayerLevel.Get();
+  if (rack != _rackCupsOf || !rack || rack->treeStamp() != _rackCupsStamp) {
+    _rackCups = ActiveRackCups(rack);
+    _rackCupsOf = rack;
+    _rackCupsStamp = rack ? rack->treeStamp() : 0;
+  }
+  return _rackCups;
+}
+
 float ReverseSnapForceCalculator::GetForceAmount(Vector2 d) const {
   return std::min(_settings.MinForceAmount +
                       _settings.ForceSliderFillSpeed * (d.y * (_settings.MaxForceAmount - _settings.MinForceAmount)),
@@ -123,6 +133,7 @@ Vector3 ReverseSnapForceCalculator::GetContactPoint(Vector3 velocity, Vector3 la
   Vennik::Extensions::PhysicsExtensionMethods::Get3DTrajectoryPoints(points, launchPoint, velocity, ProbePointCount,
                                                                      ProbeStep);
   int mask = Engine::LayerMask::GetMask({"Table", "Wall"});
+  Engine::Physics::QueryBatch batch;  // nothing moves between the probe's segments
   for (int i = 0; i + 1 < static_cast<int>(points.size()); ++i) {
     Engine::RaycastHit hit;
     if (Engine::Physics::Linecast(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1], hit, mask))
@@ -144,7 +155,8 @@ Vector3 ReverseSnapForceCalculator::GetForce(Vector3, Vector2 d) {
   // The nearest active cup of the rack thrown at.
   Engine::GameObject* nearest = nullptr;
   float best = std::numeric_limits<float>::infinity();
-  for (const auto& cup : ActiveRackCups(_spawnedPlayerLevel.Get())) {
+  for (const auto& cup : RackCups()) {
+    if (!cup.object) continue;
     float dist = Vector3::Distance(cup.object->transform()->position(), H);
     if (dist < best) {
       best = dist;
@@ -230,8 +242,9 @@ float SnapForceCalculator::GetClosestCupAngle(float swipeAngle) const {
 }
 
 float SnapForceCalculator::GetForceAmount(Vector2 d) const {
-  return VarekMathf::Step(std::min(_settings.MinForceAmount + d.y * _settings.ForceSliderFillSpeed, _settings.MaxForceAmount),
-                          _settings.MinForceAmount, _settings.MaxForceAmount, _settings.ForceStepCount);
+  return VarekMathf::Step(
+      std::min(_settings.MinForceAmount + d.y * _settings.ForceSliderFillSpeed, _settings.MaxForceAmount),
+      _settings.MinForceAmount, _settings.MaxForceAmount, _settings.ForceStepCount);
 }
 
 float SnapForceCalculator::GetNormalizedForceAmount(Vector2 d) {

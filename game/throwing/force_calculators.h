@@ -70,6 +70,12 @@ class ReverseSnapForceCalculator : public IForceCalculatorStrategy {
   float AiPointPercentage();
   Engine::Handle<Engine::Transform> _ballLauncherTransform;
   Engine::Handle<Engine::GameObject> _spawnedPlayerLevel;
+  // The rack's active cups, walked again only once the rack's tree changed (a cup made,
+  // destroyed, hidden), not on every force an aim search asks for.
+  const std::vector<RackCup>& RackCups();
+  std::vector<RackCup> _rackCups;
+  const Engine::GameObject* _rackCupsOf = nullptr;
+  uint64_t _rackCupsStamp = 0;
 };
 
 // Works on the screen: turns the swipe toward the cup whose on-screen heading is closest.

@@ -15,6 +15,7 @@
 #include "engine/core/testing/temporary_folder.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/core/log.h"
+#include "engine/prefs/preferences_store.h"
 #include "platform/device/device_bridge.h"
 #include "platform/device/uuid.h"
 #include "platform/device/vibrator.h"
@@ -187,6 +188,20 @@ TEST(Vibrator, RecordsPulsesInOrder) {
   EXPECT_FALSE(Vibrator::HasVibrator());
   Vibrator::ClearPulses();
   EXPECT_TRUE(Vibrator::Pulses().empty());
+}
+
+TEST(Vibrator, KeepsOnlyTheLatestPulsesAndCountsThemAll) {
+  using Platform::Vibrator;
+  Vibrator::ClearPulses();
+  const int64_t total = static_cast<int64_t>(Vibrator::kMaxPulses) + 40;
+  for (int64_t i = 1; i <= total; ++i) Vibrator::Vibrate(i);
+  auto pulses = Vibrator::Pulses();
+  ASSERT_EQ(pulses.size(), Vibrator::kMaxPulses);
+  EXPECT_EQ(pulses.front().milliseconds, 41);
+  EXPECT_EQ(pulses.back().milliseconds, total);
+  EXPECT_EQ(Vibrator::PulseCount(), static_cast<uint64_t>(total));
+  Vibrator::ClearPulses();
+  EXPECT_EQ(Vibrator::PulseCount(), 0u);
 }
 
 }  // namespace

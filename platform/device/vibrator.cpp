@@ -1,17 +1,22 @@
 #include "platform/device/vibrator.h"
 
+#include <deque>
 #include <mutex>
 
 namespace Platform {
 
 namespace {
 std::mutex g_mutex;
-std::vector<VibrationPulse> g_pulses;
+std::deque<VibrationPulse> g_pulses;  // the newest kMaxPulses
+uint64_t g_total = 0;
 bool g_hasVibrator = false;
 
 void Record(VibrationPulse pulse) {
   std::lock_guard lock(g_mutex);
   g_pulses.push_back(std::move(pulse));
+  ++g_total;
+  // A long run vibrates on every hit: only the latest are kept, so memory stays flat.
+  if (g_pulses.size() > Vibrator::kMaxPulses) g_pulses.pop_front();
 }
 }  // namespace
 
@@ -37,12 +42,18 @@ void Vibrator::Cancel() { Record({VibrationPulse::Kind::Cancel, 0, {}, -1}); }
 
 std::vector<VibrationPulse> Vibrator::Pulses() {
   std::lock_guard lock(g_mutex);
-  return g_pulses;
+  return {g_pulses.begin(), g_pulses.end()};
+}
+
+uint64_t Vibrator::PulseCount() {
+  std::lock_guard lock(g_mutex);
+  return g_total;
 }
 
 void Vibrator::ClearPulses() {
   std::lock_guard lock(g_mutex);
   g_pulses.clear();
+  g_total = 0;
 }
 
 }  // namespace Platform

@@ -1,7 +1,9 @@
 #pragma once
 // The handheld's vibrator. This machine has none: every request is recorded as a pulse so the
-// game's haptics can be checked, and nothing else happens. Safe to use from any thread.
+// game's haptics can be checked (the latest kMaxPulses of them, and a count of all), and nothing
+// else happens. Safe to use from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +28,11 @@ class Vibrator {
   static void Vibrate(std::vector<int64_t> pattern, int repeat);
   static void Cancel();
 
+  static constexpr size_t kMaxPulses = 256;
+  // The latest pulses, oldest first.
   static std::vector<VibrationPulse> Pulses();
+  // Every pulse since the last clear, including those no longer kept.
+  static uint64_t PulseCount();
   static void ClearPulses();
 };
 
