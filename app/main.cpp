@@ -129,7 +129,11 @@ int Run(const CupDuel::CommandLine& options) {
   if (!options.headless) Engine::Debug::LogWarning("There is no window front end yet; running headless.");
 
   // Tell whoever runs us when the game is up.
-  Core::Boot::GameBoot::WhenGameStarted(runtime, [] { Engine::Debug::Log("Game started"); });
+  bool gameStarted = false;
+  Core::Boot::GameBoot::WhenGameStarted(runtime, [&gameStarted] {
+    gameStarted = true;
+    Engine::Debug::Log("Game started");
+  });
 
   Core::Boot::SdkOptions sdk;
   if (!ReadBackend(options, sdk)) return 2;
@@ -146,7 +150,10 @@ int Run(const CupDuel::CommandLine& options) {
   if (options.autoplay) {
     Core::Autoplay::ScriptedPlayer::Options play;
     play.matches = *options.autoplay;
-    scripted = std::make_unique<Core::Autoplay::ScreenAutoplay>(runtime, play);
+    Core::Autoplay::ScreenDriver::Options screens;
+    // The player's habits draw from the run's seed, apart from the game's own draws.
+    screens.seed = options.seed.value_or(1);
+    scripted = std::make_unique<Core::Autoplay::ScreenAutoplay>(runtime, play, screens);
     scripted->OnMatchFinished = [](const Core::Autoplay::MatchRecord& record) {
       std::cout << Core::Autoplay::MatchLine(record) << std::endl;
     };
@@ -154,12 +161,20 @@ int Run(const CupDuel::CommandLine& options) {
   // Past this many frames (a quarter of an hour of play per match) an autoplay run has hung.
   const long autoplayFrameLimit = options.autoplay ? 60L * 60 * 15 * *options.autoplay + 60L * 60 : 0;
 
+  // A game that has not started a minute in, without the consent given, waits on its popup.
+  const long consentFrameLimit = 60L * 60;
+  bool consentWaiting = false;
+
   constexpr double kSimulatedFrame = 1.0 / 60.0;
   long frame = 0;
   while (!g_stop && !runtime.QuitRequested()) {
     if (options.frames && frame >= *options.frames) break;
     if (scripted) {
       if (scripted->Finished() || frame >= autoplayFrameLimit) break;
+      if (!gameStarted && !options.acceptConsent && frame >= consentFrameLimit) {
+        consentWaiting = true;
+        break;
+      }
       scripted->Step();
     }
     if (simulated) {
@@ -178,14 +193,17 @@ int Run(const CupDuel::CommandLine& options) {
   int autoplayStatus = 0;
   if (scripted) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (!scripted->Finished() && !g_stop) {
+    if (consentWaiting) {
+      Engine::Debug::LogError(
+          "Autoplay: the consent popup is waiting for an answer and the scripted player does not answer it; "
+          "run with --accept-consent to give the consent");
+      autoplayStatus = 1;
+    } else if (!scripted->Finished() && !g_stop) {
       Engine::Debug::LogError("Autoplay: " + std::to_string(scripted->Records().size()) + " of " +
                               std::to_string(*options.autoplay) + " matches were played");
       autoplayStatus = 1;
     }
-    std::cout << Core::Autoplay::SummaryLine(static_cast<int>(scripted->Records().size()), scripted->Won(),
-                                             scripted->Lost(), scripted->GameSeconds(), wall)
-              << std::endl;
+    std::cout << Core::Autoplay::SummaryLine(Core::Autoplay::Summarize(scripted->Records(), wall)) << std::endl;
     scripted.reset();
   }
   runtime.RequestQuit();

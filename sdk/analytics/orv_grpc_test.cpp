@@ -79,7 +79,7 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
     // A lone batch reaches the service before the single event started a frame later.
     auto calls = backend.Calls();
     ASSERT_FALSE(calls.empty());
-    if (c.chunks.size() == 1) EXPECT_EQ(calls.back().rpc, Rpc::Track);
+    if (c.chunks.size() == 1) { EXPECT_EQ(calls.back().rpc, Rpc::Track); }
     EXPECT_EQ(transport.StoredCount(), 0u);
     EXPECT_TRUE(transport.FailedEvents().empty());
   }
