@@ -21,9 +21,11 @@
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
+#include "sdk_prompts/ads/ads_analytics.h"
 #include "autoplay/screen_autoplay.h"
 #include "autoplay/scripted_player.h"
 #include "boot/game_boot.h"
+#include "boot/headless_game.h"
 #include "boot/sdk_composition.h"
 
 namespace {
@@ -123,6 +125,8 @@ int Run(const CupDuel::CommandLine& options) {
     // Game time does not pass a step that waits on a worker, so a run does not depend on load.
     auto& tasks = runtime.Service<Engine::TaskExecutor>();
     tasks.SetSimulated(true);
+    // So are the ads' cool-downs: a rewarded video is paced in game time.
+    Orv::Ads::AdsClock::SetSource(Core::Boot::SimulatedAdsClock(fakeClock));
     if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
       tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
   }
@@ -158,8 +162,12 @@ int Run(const CupDuel::CommandLine& options) {
       std::cout << Core::Autoplay::MatchLine(record) << std::endl;
     };
   }
-  // Past this many frames (a quarter of an hour of play per match) an autoplay run has hung.
+  // Past this many frames (a quarter of an hour of play per match) an autoplay run has hung; so
+  // has one where no match has ended for a quarter of an hour.
   const long autoplayFrameLimit = options.autoplay ? 60L * 60 * 15 * *options.autoplay + 60L * 60 : 0;
+  const long stallFrameLimit = 60L * 60 * 15;
+  size_t recordsSeen = 0;
+  long lastRecordFrame = 0;
 
   // A game that has not started a minute in, without the consent given, waits on its popup.
   const long consentFrameLimit = 60L * 60;
@@ -171,6 +179,11 @@ int Run(const CupDuel::CommandLine& options) {
     if (options.frames && frame >= *options.frames) break;
     if (scripted) {
       if (scripted->Finished() || frame >= autoplayFrameLimit) break;
+      if (scripted->Records().size() != recordsSeen) {
+        recordsSeen = scripted->Records().size();
+        lastRecordFrame = frame;
+      }
+      if (frame - lastRecordFrame > stallFrameLimit) break;
       if (!gameStarted && !options.acceptConsent && frame >= consentFrameLimit) {
         consentWaiting = true;
         break;
@@ -199,8 +212,15 @@ int Run(const CupDuel::CommandLine& options) {
           "run with --accept-consent to give the consent");
       autoplayStatus = 1;
     } else if (!scripted->Finished() && !g_stop) {
+      std::string where;
+      if (const auto* driver = scripted->Driver()) {
+        where = "; it stood at";
+        for (const auto& screen : driver->CurrentScreens()) where += " " + screen;
+        const auto& presses = driver->Presses();
+        if (!presses.empty()) where += ", last pressed " + presses.back();
+      }
       Engine::Debug::LogError("Autoplay: " + std::to_string(scripted->Records().size()) + " of " +
-                              std::to_string(*options.autoplay) + " matches were played");
+                              std::to_string(*options.autoplay) + " matches were played" + where);
       autoplayStatus = 1;
     }
     std::cout << Core::Autoplay::SummaryLine(Core::Autoplay::Summarize(scripted->Records(), wall)) << std::endl;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "game/data/reward_settings.h"
 #include "game/data/store_container.h"
 #include "game/flow/bonus_level_controller.h"
+#include "game/players/default_enemy_ai_strategy.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/user/user_data_controller.h"
 
@@ -35,8 +37,8 @@ namespace {
 constexpr int kHouse = 3;
 constexpr int kCoins = 700;
 
-// A stored player in house 3 (every gift and the tournament open) with 700 coins and a bonus level
-// pending: written by a first run.
+// A stored player in house 3 (every gift and the tournament open) with 700 coins, a bonus level
+// pending and a strong opponent: written by a first run.
 std::shared_ptr<Engine::PreferencesStore> StoredPlayer() {
   std::shared_ptr<Engine::PreferencesStore> store(Engine::PreferencesStore::Open(":memory:"));
   {
@@ -52,6 +54,8 @@ std::shared_ptr<Engine::PreferencesStore> StoredPlayer() {
   record["UserEarning"]["CoinAmount"] = kCoins;
   store->SetString(key, record.dump());
   store->SetInt(Core::Controller::Game::BonusLevelController::ShouldPlayBonusKey, 1);
+  // An opponent at the top of its points, so that matches are lost (and revived) too.
+  store->SetInt(Core::Ai::DefaultEnemyAiStrategy::TotalAiPointKey, 100);
   return store;
 }
 
@@ -77,21 +81,23 @@ int PriceOf(Engine::DiContainer& game, const std::string& item) {
 }
 
 // A career on a fixed seed: the habits are the shipped ones, but it wanders off to a menu after
-// every result and always revives, so that in a dozen matches every menu, a purchase, a claimed gift
-// and a revive all happen.
+// every result, always revives and keeps out of tournaments (the screen tests play those), so that
+// in ten matches every menu, a purchase, a claimed gift and a revive all happen.
 TEST(Career, SpendsWatchesClaimsAndVisitsTheScreensWithEveryCoinAPaymentOrAPrize) {
   Engine::LogCapture log;
   HeadlessGame::Options options;
-  options.seed = 21;
+  const unsigned seed = std::getenv("CAREER_SEED") ? std::atoi(std::getenv("CAREER_SEED")) : 21;
+  options.seed = seed;
   options.store = StoredPlayer();
   options.assetDirectory = std::string(CUPDUEL_SOURCE_DIR) + "/data";
   HeadlessGame game(options);
   ScriptedPlayer::Options play;
-  play.matches = 12;
+  play.matches = 10;
   ScreenDriver::Options habits;
-  habits.seed = 21;
+  habits.seed = seed;
   habits.habits.wander = 1.0;
   habits.habits.revive = 1.0;
+  habits.habits.reserve = 1000000;
   ScreenAutoplay autoplay(game.Runtime(), play, habits);
   std::vector<std::string> lines;
   autoplay.OnMatchFinished = [&](const MatchRecord& r) { lines.push_back(MatchLine(r)); };
@@ -136,9 +142,9 @@ TEST(Career, SpendsWatchesClaimsAndVisitsTheScreensWithEveryCoinAPaymentOrAPrize
   SCOPED_TRACE(::testing::PrintToString(lines));
 
   // Every screen a career on the shipped settings reaches in these matches.
-  for (const char* screen : {"StartScreen", "MatchUpScreen", "InGameScreen", "WinScreen", "FailScreen", "ReviveScreen",
-                             "GiftScreen", "BonusEntryScreen", "BonusScreen", "TournamentScreen", "RoundWinScreen",
-                             "StoreScreen", "FormationScreen", "SettingsScreen", "FlagScreen"})
+  for (const char* screen :
+       {"StartScreen", "MatchUpScreen", "InGameScreen", "WinScreen", "FailScreen", "ReviveScreen", "GiftScreen",
+        "BonusEntryScreen", "BonusScreen", "StoreScreen", "FormationScreen", "SettingsScreen", "FlagScreen"})
     EXPECT_TRUE(driver.ScreensSeen().count(screen)) << screen;
 
   // Coins are conserved: the ledger is every change the bus told, and they add up to the balance.
@@ -198,7 +204,6 @@ TEST(Career, SpendsWatchesClaimsAndVisitsTheScreensWithEveryCoinAPaymentOrAPrize
     if (e.reason != "bonus cup" && e.reason != "bonus win more") bonusCups = 0;
   }
   EXPECT_GT(reasons["win"], 0);
-  EXPECT_GT(reasons["fee"], 0) << "a tournament was entered";
 
   // Something from the store was bought, and the new look is the equipped one.
   bool storeItem = false;

@@ -44,6 +44,8 @@ namespace {
 // Real seconds a rewarded video takes from the press to its outcome: the local network fills in a
 // second and shows for three (data/AdMediation), with a margin.
 constexpr double VideoSeconds = 5.5;
+// The screen the screens are laid out on, in reference pixels.
+constexpr float ScreenWidth = 1080, ScreenHeight = 1920;
 
 // Screens that begin a match: once the last level has ended, the first of them starts the next
 // match's list.
@@ -121,6 +123,10 @@ bool ScreenDriver::Draw(const std::string& key, double chance) {
 void ScreenDriver::OnOpening(std::type_index type) {
   std::string name = ScreenName(type);
   _seen.insert(name);
+  // A lost round replayed for a video goes straight to its match-up.
+  if (_levelEnded && name == "MatchUpScreen" && !_current.screens.empty() &&
+      _current.screens.back() == "RoundLoseScreen")
+    _current.prizes.push_back("replay");
   if (_levelEnded && BeginsMatch(name)) Flush();
   _current.screens.push_back(name);
 }
@@ -133,6 +139,10 @@ void ScreenDriver::OnLevelEnded(const Signals::Level::LevelEndedSignal& signal) 
     _current.mode = signal.GameMode == Data::GameMode::Tournament ? "tournament" : "quick";
   _current.won = signal.IsSuccessful;
   _lastWasTournament = signal.GameMode == Data::GameMode::Tournament;
+  if (_lastWasTournament)
+    _quickSinceTournament = 0;
+  else if (_current.mode == "quick")
+    ++_quickSinceTournament;
   _levelEnded = true;
   _winMorePressed = false;
 }
@@ -216,6 +226,7 @@ void ScreenDriver::Flush() {
 
 bool ScreenDriver::TournamentDue() const {
   if (!_options.playTournaments || _lastWasTournament) return false;
+  if (_quickSinceTournament < _options.habits.quickBetweenTournaments) return false;
   auto* level = _game.TryResolve<Controller::Game::LevelController>();
   auto* settings = _game.TryResolve<Data::GameSettings>();
   auto* tournament = _game.TryResolve<Controller::Game::TournamentController>();
@@ -430,7 +441,7 @@ std::vector<ScreenDriver::Target> ScreenDriver::Wanted(const std::string& screen
   if (screen == "WinScreen") {
     std::vector<Target> out;
     if (Draw("win more", h.watch)) out.push_back(video("WinMoreButton"));
-    out.push_back({"NoThanksButton"});
+    out.push_back({"NoThanksButton", nullptr, false, "NoThanksButton"});
     out.push_back({WantsHome() ? "HomeButton" : "NextMatchButton"});
     return out;
   }
@@ -508,6 +519,8 @@ bool ScreenDriver::Press(Engine::GameObject* root, const std::string& screen, co
   // A click where the button is drawn: it lands only when nothing covers the button.
   auto corners = rect->GetWorldCorners();
   Engine::Vector2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  // What lies off the screen (further down a list) is not seen.
+  if (centre.x < 0 || centre.y < 0 || centre.x > ScreenWidth || centre.y > ScreenHeight) return false;
   auto& events = Engine::UI::EventSystem::Current();
   Engine::GameObject* hit = events.Raycast(centre);
   bool onButton = false;

@@ -75,8 +75,10 @@ class ScreenDriver {
     double storeVideo = 0.3;
     // Coins kept after a tournament's fee: it enters only with fee + reserve.
     int reserve = 50;
+    // Quick matches played between one tournament and the next.
+    int quickBetweenTournaments = 3;
     // A player who never watches, never shops and enters with the fee alone.
-    static Habits None() { return {0, 0, 0, 0, 0, 0, 0}; }
+    static Habits None() { return {0, 0, 0, 0, 0, 0, 0, 0}; }
   };
   struct Options {
     // Real seconds a screen is shown before the driver presses anything on it.
@@ -174,6 +176,7 @@ class ScreenDriver {
   MatchScreens _current;
   bool _levelEnded = false;
   bool _lastWasTournament = false;
+  int _quickSinceTournament = 1000;
   bool _winMorePressed = false;
   std::vector<MatchScreens> _matches;
   std::vector<std::string> _presses;

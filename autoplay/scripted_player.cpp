@@ -20,6 +20,7 @@
 #include "game/data/scene_names.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
+#include "game/flow/tournament_controller.h"
 #include "game/players/player.h"
 #include "game/throwing/throwing_interfaces.h"
 
@@ -153,6 +154,7 @@ std::string MatchLine(const MatchRecord& r) {
                               : "lost") +
                      "\"";
   if (bonus) line += ",\"cups\":" + std::to_string(r.cups);
+  if (r.mode == "tournament" && r.round > 0) line += ",\"round\":" + std::to_string(r.round);
   line += ",\"throws\":" + std::to_string(r.throws) + ",\"opponent_throws\":" + std::to_string(r.opponentThrows) +
           ",\"game_seconds\":" + Fixed1(r.gameSeconds);
   if (r.economy)
@@ -338,6 +340,9 @@ void ScriptedPlayer::OnLevelStarted() {
                                                                           : "quick";
   _current.house = level.CurrentHouseIndex();
   _current.level = level.CurrentLevelId;
+  if (auto* tournament = _container->TryResolve<Controller::Game::TournamentController>();
+      tournament && _current.mode == "tournament")
+    _current.round = tournament->CurrentRound;
   _bonusHits = 0;
   _matchStartedAt = Now();
   _matchStartedAtGame = GameNow();

@@ -64,6 +64,8 @@ struct MatchRecord {
   std::vector<std::string> screens;
   // A bonus level: the cups it hit (its result is "bonus", neither won nor lost).
   int cups = 0;
+  // A tournament match: its round (3 is the final).
+  int round = 0;
   // Where the player stood once the match's results were left, when the screens are played.
   bool economy = false;
   int coins = 0;
