@@ -276,8 +276,11 @@ void ScreenDriver::ChooseErrand() {
     return;
   }
   if (Draw("wander", h.wander)) {
-    static const char* kMenus[] = {"StoreButton", "FormationButton", "SettingsButton", "FlagButton"};
-    _errand = kMenus[std::min<size_t>(3, static_cast<size_t>(Uniform() * 4))];
+    // The flag is chosen once: a second opening of the flag screen shows no flag to press (its
+    // pooled buttons come back inactive) and that screen has no other way out.
+    std::vector<const char*> menus = {"StoreButton", "FormationButton", "SettingsButton"};
+    if (!_seen.count("FlagScreen")) menus.push_back("FlagButton");
+    _errand = menus[std::min(menus.size() - 1, static_cast<size_t>(Uniform() * menus.size()))];
   }
 }
 
@@ -539,6 +542,30 @@ bool ScreenDriver::Press(Engine::GameObject* root, const std::string& screen, co
   if (!target.once.empty()) _visit.pressed.insert(target.once);
   if (target.once == "errand") _errand.clear();
   return true;
+}
+
+std::string ScreenDriver::Describe() {
+  PopupManager* popups = _popups.Get();
+  PopupBase* popup = popups ? popups->CurrentPopup() : nullptr;
+  if (!popup) return "no screen is up";
+  std::string screen = ScreenName(popup->PopupType());
+  std::string out = screen + (popup->IsOpening() ? " (opening)" : "") + (popup->IsClosing() ? " (closing)" : "");
+  for (const Target& target : Wanted(screen)) {
+    Engine::GameObject* object = target.object ? target.object : FindNamed(popup->gameObject(), target.name);
+    out += "; " + target.name + ": ";
+    if (!object || !object->activeInHierarchy()) {
+      out += "not shown";
+      continue;
+    }
+    auto* rect = Engine::UI::RectTransform::Of(object);
+    if (!rect) continue;
+    auto corners = rect->GetWorldCorners();
+    Engine::Vector2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+    Engine::GameObject* hit = Engine::UI::EventSystem::Current().Raycast(centre);
+    out += "a click meets " + (hit ? hit->name() : std::string("nothing"));
+    if (hit && hit->parent()) out += " in " + hit->parent()->name();
+  }
+  return out;
 }
 
 bool ScreenDriver::AnswerPrompt(double now) {

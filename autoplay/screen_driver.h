@@ -122,6 +122,9 @@ class ScreenDriver {
   // Every screen opened so far, by name.
   const std::set<std::string>& ScreensSeen() const { return _seen; }
   int Revives() const { return _revives; }
+  // What stands in the way now: the top screen, its state, and for each button it would press what
+  // a click there meets.
+  std::string Describe();
   // Whether the tournament is unlocked and its fee (and the reserve) affordable now.
   bool TournamentDue() const;
 
