@@ -200,7 +200,7 @@ TEST(WholeMatch, WonAndLostQuickMatchesAgainstTheOpponent) {
     for (size_t i = 0; i < watch.turns.size(); ++i) {
       SCOPED_TRACE("turn " + std::to_string(i));
       if (i > 0) { EXPECT_NE(watch.turns[i].isPlayer, watch.turns[i - 1].isPlayer); }
-      if (i + 1 < watch.turns.size()) EXPECT_EQ(watch.turns[i].throws, perTurn + watch.turns[i].bounceShots);
+      if (i + 1 < watch.turns.size()) { EXPECT_EQ(watch.turns[i].throws, perTurn + watch.turns[i].bounceShots); }
       else EXPECT_LE(watch.turns[i].throws, perTurn + watch.turns[i].bounceShots);
     }
     EXPECT_EQ(scripted.Turns().size(), watch.turns.size());

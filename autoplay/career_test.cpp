@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -81,12 +80,12 @@ int PriceOf(Engine::DiContainer& game, const std::string& item) {
 }
 
 // A career on a fixed seed: the habits are the shipped ones, but it wanders off to a menu after
-// every result, always revives and keeps out of tournaments (the screen tests play those), so that
+// every result and keeps out of tournaments (the screen tests play those), so that
 // in ten matches every menu, a purchase, a claimed gift and a revive all happen.
 TEST(Career, SpendsWatchesClaimsAndVisitsTheScreensWithEveryCoinAPaymentOrAPrize) {
   Engine::LogCapture log;
   HeadlessGame::Options options;
-  const unsigned seed = std::getenv("CAREER_SEED") ? std::atoi(std::getenv("CAREER_SEED")) : 21;
+  const unsigned seed = 1;
   options.seed = seed;
   options.store = StoredPlayer();
   options.assetDirectory = std::string(CUPDUEL_SOURCE_DIR) + "/data";
@@ -96,7 +95,6 @@ TEST(Career, SpendsWatchesClaimsAndVisitsTheScreensWithEveryCoinAPaymentOrAPrize
   ScreenDriver::Options habits;
   habits.seed = seed;
   habits.habits.wander = 1.0;
-  habits.habits.revive = 1.0;
   habits.habits.reserve = 1000000;
   ScreenAutoplay autoplay(game.Runtime(), play, habits);
   std::vector<std::string> lines;

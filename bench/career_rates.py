@@ -3,9 +3,9 @@
 
   build/release/app/cupduel --headless --autoplay 1000 --accept-consent --seed 1 --data-dir D | bench/career_rates.py
 
-Prints the quick-match win rate by house, the tournament round and final win rates, the opponent's
-share of throws that landed in lost finals and in quick matches, the coins over the career, the
-screens reached, purchases, prizes and revives.
+Prints the quick-match win rate by house, the tournament round and final win rates (a final replayed
+for a video counts again), the opponent's throws per quick match and per lost final, the coins over
+the career, the screens reached, purchases, prizes and revives.
 """
 import collections
 import fileinput
@@ -33,9 +33,7 @@ for line in fileinput.input():
         quick[r["house"]][r["result"] == "won"] += 1
     if r["mode"] == "tournament":
         rounds[r.get("round", 0)][r["result"] == "won"] += 1
-    # The player's cups are the opponent's targets: the opponent lands one per cup it took, and a
-    # match is lost once all are taken (the rack sizes vary, so this is the share of throws that
-    # were hits in lost matches: cups = the player's rack).
+    # The opponent's throws per quick match and per lost final (the lines carry no hit counts).
     if r["mode"] == "quick" or (r["mode"] == "tournament" and r.get("round") == 3 and r["result"] == "lost"):
         key = "quick" if r["mode"] == "quick" else "lost final"
         landed[key][0] += r["opponent_throws"]

@@ -243,7 +243,7 @@ TEST_F(UserRecord, ABadRecordIsKeptAsideOnceHoweverOftenItIsMet) {
     for (int start = 0; start < 3; ++start) {
       Engine::LogCapture log;
       UserDataController controller(defaults, flags, "English");
-      if (start == 0) EXPECT_TRUE(controller.KeptAsideKey());
+      if (start == 0) { EXPECT_TRUE(controller.KeptAsideKey()); }
       else EXPECT_FALSE(controller.KeptAsideKey()) << "the repaired record replaced the live value";
       // The repaired record is what is stored now, and reads clean.
       EXPECT_EQ(Stored()["UserEarning"]["TrophyAmount"], c.text == deep ? 0 : 40);
