@@ -46,9 +46,14 @@ def rate(won_lost):
     return f"{won}/{n} = {100.0 * won / n:.0f} %" if n else "-"
 
 
+# Houses in bands of ten, so a long career reads in a few lines.
 print("quick matches won, by house:")
-for house in sorted(quick):
-    print(f"  house {house}: {rate(quick[house])}")
+bands = collections.defaultdict(lambda: [0, 0])
+for house, (lost, won) in quick.items():
+    bands[house // 10][0] += lost
+    bands[house // 10][1] += won
+for band in sorted(bands):
+    print(f"  houses {band * 10}-{band * 10 + 9}: {rate(bands[band])}")
 for rnd in sorted(rounds):
     print(f"tournament round {rnd} won: {rate(rounds[rnd])}" + ("  (the final)" if rnd == 3 else ""))
 for key, (throws, matches) in landed.items():
