@@ -213,11 +213,12 @@ int Run(const CupDuel::CommandLine& options) {
       autoplayStatus = 1;
     } else if (!scripted->Finished() && !g_stop) {
       std::string where;
-      if (const auto* driver = scripted->Driver()) {
+      if (auto* driver = scripted->Driver()) {
         where = "; it stood at";
         for (const auto& screen : driver->CurrentScreens()) where += " " + screen;
         const auto& presses = driver->Presses();
         if (!presses.empty()) where += ", last pressed " + presses.back();
+        where += "; now: " + driver->Describe();
       }
       Engine::Debug::LogError("Autoplay: " + std::to_string(scripted->Records().size()) + " of " +
                               std::to_string(*options.autoplay) + " matches were played" + where);
