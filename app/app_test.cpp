@@ -142,6 +142,9 @@ TEST(Executable, ExitStatusesAndUsage) {
   out.clear();
   EXPECT_EQ(RunBinary("--help", &out), 0);
   EXPECT_NE(out.find("--frames N"), std::string::npos);
+  // The usage names every exit status the program gives.
+  for (const char* status : {"Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 "})
+    EXPECT_NE(out.find(status), std::string::npos) << status;
   out.clear();
   // First run: nobody accepts the consent popup, so the game waits in the loader.
   EXPECT_EQ(RunBinary("--headless --frames 600 --data-dir " + dir, &out), 0) << out;
@@ -158,6 +161,17 @@ TEST(Executable, ExitStatusesAndUsage) {
   EXPECT_NE(out.find("Game started"), std::string::npos) << out;
   out.clear();
   EXPECT_EQ(RunBinary("--remote-config http://example.invalid/x", &out), 2) << "only file:// and https:// sources";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Executable, AutoplayOnAFreshFolderWithoutConsentSaysThePopupIsWaiting) {
+  char tmpl[] = "/tmp/cupduel-app-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  EXPECT_EQ(RunBinary("--headless --autoplay 1 --seed 3 --data-dir " + dir, &out), 1) << out;
+  EXPECT_NE(out.find("consent popup is waiting"), std::string::npos) << out;
+  EXPECT_NE(out.find("--accept-consent"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Game started"), std::string::npos) << out;
   std::filesystem::remove_all(dir);
 }
 

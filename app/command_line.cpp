@@ -83,7 +83,14 @@ std::string UsageText() {
          "                    game-configuration and analytics backend (default $CUPDUEL_BACKEND, else\n"
          "                    none); TLS is always verified\n"
          "  --backend-ca FILE root certificate (PEM) to trust for the backend, besides the system's\n"
-         "                    (default $CUPDUEL_BACKEND_CA)\n";
+         "                    (default $CUPDUEL_BACKEND_CA)\n"
+         "\n"
+         "Exit status:\n"
+         "  0    done (every autoplay match played)\n"
+         "  1    autoplay stopped early: fewer matches were played than asked (the consent popup\n"
+         "       waiting without --accept-consent, or a run that hung)\n"
+         "  2    a wrong command line, an unusable data folder or saved progress, bad backend settings\n"
+         "  130  stopped by SIGINT (Ctrl-C); 143 stopped by SIGTERM\n";
 }
 
 std::string RemoteConfigUrlProblem(const std::string& url) {

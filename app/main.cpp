@@ -41,6 +41,8 @@
 #include "engine/prefs/preferences_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tasks/task_executor.h"
+#include "sdk_prompts/ads/ads_analytics.h"
+#include "boot/headless_game.h"
 
 namespace {
 
@@ -173,6 +175,8 @@ int Run(const CupDuel::CommandLine& options) {
     // Game time does not pass a step that waits on a worker, so a run does not depend on load.
     auto& tasks = runtime.Service<Engine::TaskExecutor>();
     tasks.SetSimulated(true);
+    // So are the ads' cool-downs: a rewarded video is paced in game time.
+    Orv::Ads::AdsClock::SetSource(Core::Boot::SimulatedAdsClock(fakeClock));
     if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
       tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
   }
@@ -199,7 +203,11 @@ int Run(const CupDuel::CommandLine& options) {
   }
 
   // Tell whoever runs us when the game is up.
-  Core::Boot::GameBoot::WhenGameStarted(runtime, [] { Engine::Debug::Log("Game started"); });
+  bool gameStarted = false;
+  Core::Boot::GameBoot::WhenGameStarted(runtime, [&gameStarted] {
+    gameStarted = true;
+    Engine::Debug::Log("Game started");
+  });
 
   Core::Boot::SdkOptions sdk;
   if (!ReadBackend(options, sdk)) return 2;
@@ -217,13 +225,24 @@ int Run(const CupDuel::CommandLine& options) {
   if (options.autoplay) {
     Core::Autoplay::ScriptedPlayer::Options play;
     play.matches = *options.autoplay;
-    scripted = std::make_unique<Core::Autoplay::ScreenAutoplay>(runtime, play);
+    Core::Autoplay::ScreenDriver::Options screens;
+    // The player's habits draw from the run's seed, apart from the game's own draws.
+    screens.seed = options.seed.value_or(1);
+    scripted = std::make_unique<Core::Autoplay::ScreenAutoplay>(runtime, play, screens);
     scripted->OnMatchFinished = [](const Core::Autoplay::MatchRecord& record) {
       std::cout << Core::Autoplay::MatchLine(record) << std::endl;
     };
   }
-  // Past this many frames (a quarter of an hour of play per match) an autoplay run has hung.
+  // Past this many frames (a quarter of an hour of play per match) an autoplay run has hung; so
+  // has one where no match has ended for a quarter of an hour.
   const long autoplayFrameLimit = options.autoplay ? 60L * 60 * 15 * *options.autoplay + 60L * 60 : 0;
+  const long stallFrameLimit = 60L * 60 * 15;
+  size_t recordsSeen = 0;
+  long lastRecordFrame = 0;
+
+  // A game that has not started a minute in, without the consent given, waits on its popup.
+  const long consentFrameLimit = 60L * 60;
+  bool consentWaiting = false;
 
   constexpr double kSimulatedFrame = 1.0 / 60.0;
   long frame = 0;
@@ -236,6 +255,15 @@ int Run(const CupDuel::CommandLine& options) {
     if (window && !window->PumpEvents()) break;
     if (scripted) {
       if (scripted->Finished() || frame >= autoplayFrameLimit) break;
+      if (scripted->Records().size() != recordsSeen) {
+        recordsSeen = scripted->Records().size();
+        lastRecordFrame = frame;
+      }
+      if (frame - lastRecordFrame > stallFrameLimit) break;
+      if (!gameStarted && !options.acceptConsent && frame >= consentFrameLimit) {
+        consentWaiting = true;
+        break;
+      }
       scripted->Step();
     }
     if (window) {
@@ -268,14 +296,25 @@ int Run(const CupDuel::CommandLine& options) {
   int autoplayStatus = 0;
   if (scripted) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (!scripted->Finished() && !g_stop) {
+    if (consentWaiting) {
+      Engine::Debug::LogError(
+          "Autoplay: the consent popup is waiting for an answer and the scripted player does not answer it; "
+          "run with --accept-consent to give the consent");
+      autoplayStatus = 1;
+    } else if (!scripted->Finished() && !g_stop) {
+      std::string where;
+      if (auto* driver = scripted->Driver()) {
+        where = "; it stood at";
+        for (const auto& screen : driver->CurrentScreens()) where += " " + screen;
+        const auto& presses = driver->Presses();
+        if (!presses.empty()) where += ", last pressed " + presses.back();
+        where += "; now: " + driver->Describe();
+      }
       Engine::Debug::LogError("Autoplay: " + std::to_string(scripted->Records().size()) + " of " +
-                              std::to_string(*options.autoplay) + " matches were played");
+                              std::to_string(*options.autoplay) + " matches were played" + where);
       autoplayStatus = 1;
     }
-    std::cout << Core::Autoplay::SummaryLine(static_cast<int>(scripted->Records().size()), scripted->Won(),
-                                             scripted->Lost(), scripted->GameSeconds(), wall)
-              << std::endl;
+    std::cout << Core::Autoplay::SummaryLine(Core::Autoplay::Summarize(scripted->Records(), wall)) << std::endl;
     scripted.reset();
   }
   runtime.RequestQuit();

@@ -47,6 +47,12 @@ void ScreenAutoplay::Report() {
       Engine::Debug::LogWarning("Autoplay: match " + std::to_string(record.match) + " was " + record.mode +
                                 " but its screens were those of a " + screens.mode + " match");
     record.screens = std::move(screens.screens);
+    record.economy = true;
+    record.coins = screens.coins;
+    record.trophies = screens.trophies;
+    record.rank = screens.rank;
+    record.prizes = std::move(screens.prizes);
+    record.bought = std::move(screens.bought);
     _records.push_back(record);
     if (OnMatchFinished) OnMatchFinished(_records.back());
   }
@@ -54,12 +60,8 @@ void ScreenAutoplay::Report() {
 
 bool ScreenAutoplay::Finished() const { return static_cast<int>(_records.size()) >= _matches; }
 
-int ScreenAutoplay::Won() const {
-  int won = 0;
-  for (const auto& r : _records) won += r.won ? 1 : 0;
-  return won;
-}
-int ScreenAutoplay::Lost() const { return static_cast<int>(_records.size()) - Won(); }
+int ScreenAutoplay::Won() const { return Summarize(_records, 0).won; }
+int ScreenAutoplay::Lost() const { return Summarize(_records, 0).lost; }
 double ScreenAutoplay::GameSeconds() const {
   double total = 0;
   for (const auto& r : _records) total += r.gameSeconds;

@@ -35,6 +35,7 @@ class ScreenAutoplay {
   double GameSeconds() const;
   // Null until the game scene is there.
   const ScreenDriver* Driver() const { return _driver.get(); }
+  ScreenDriver* Driver() { return _driver.get(); }
   const ScriptedPlayer& Player() const { return *_player; }
 
  private:

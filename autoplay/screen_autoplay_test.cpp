@@ -52,10 +52,13 @@ Played Play(unsigned seed, int matches, std::shared_ptr<Engine::PreferencesStore
   return out;
 }
 
-// The screen a match's results must show, by mode and result.
+// The screen a match's results must show, by mode and result (a won final shows the tournament's win).
 std::string ResultScreen(const MatchRecord& r) {
   if (r.mode == "bonus") return "BonusScreen";
-  if (r.mode == "tournament") return r.won ? "RoundWinScreen" : "RoundLoseScreen";
+  if (r.mode == "tournament") {
+    bool final = std::find(r.screens.begin(), r.screens.end(), "TournamentWinScreen") != r.screens.end();
+    return r.won ? (final ? "TournamentWinScreen" : "RoundWinScreen") : "RoundLoseScreen";
+  }
   return r.won ? "WinScreen" : "FailScreen";
 }
 
@@ -116,7 +119,9 @@ TEST(ScreenAutoplay, ABonusLevelQuickMatchesAndATournamentMatchOnTheScreens) {
     bool wonFinal = r.mode == "tournament" && r.won && std::find(s.begin(), s.end(), "TournamentWinScreen") != s.end();
     EXPECT_TRUE(wonFinal || std::find(s.begin(), s.end(), ResultScreen(r)) != s.end())
         << ::testing::PrintToString(run.lines);
-    if (r.mode == "tournament") EXPECT_NE(std::find(s.begin(), s.end(), "MatchUpScreen"), s.end());
+    if (r.mode == "tournament") {
+      EXPECT_NE(std::find(s.begin(), s.end(), "MatchUpScreen"), s.end());
+    }
   }
   EXPECT_TRUE(run.errors.empty()) << ::testing::PrintToString(run.errors);
 }

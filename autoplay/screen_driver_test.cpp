@@ -156,7 +156,7 @@ RunResult PlayRun(unsigned seed) {
   auto token = bus.Subscribe<Signals::Common::CoinAmountChangedSignal>(
       [&](const Signals::Common::CoinAmountChangedSignal& s) { run.coinChanges.push_back(s.ChangeAmount); });
 
-  ScreenDriver driver(*container, {});
+  ScreenDriver driver(*container, ScreenDriver::Plain());
   // Quick match won, tournament round won, next round lost, quick match lost.
   Outcomes outcomes(*container, {true, true, false, false});
   auto* popups = container->TryResolveId<PopupManager>(Core::Data::BindingIds::GamePopupManager);
@@ -250,7 +250,7 @@ TEST(ScreenDriver, TheStartScreenOffersTheTournamentOnlyWhenUnlockedAndAffordabl
     auto store = StoredPlayer(c.house, c.coins + fee + c.feeOffset);
     Game game(store, 3);
     ASSERT_TRUE(game.Boot());
-    ScreenDriver driver(*game.Container(), {});
+    ScreenDriver driver(*game.Container(), ScreenDriver::Plain());
     ASSERT_TRUE(game.FramesUntil(
         [&] {
           driver.Step();
@@ -272,7 +272,7 @@ TEST(ScreenDriver, PressesOnlyWhatAClickOnTheScreenReaches) {
   Engine::GameObject* cover = Engine::UI::Build::Child(
       "Cover", popups->Get<Core::UI::Screen::StartScreen>()->gameObject(), {0, 0}, {1080, 1920});
   cover->AddComponent<Engine::UI::Image>();
-  ScreenDriver driver(*game.Container(), {});
+  ScreenDriver driver(*game.Container(), ScreenDriver::Plain());
   for (int i = 0; i < 120; ++i) {
     driver.Step();
     game.Frame();

@@ -15,11 +15,12 @@
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics_world.h"
 #include "game/ball/ball.h"
-#include "game/data/scene_names.h"
 #include "game/cups/cup.h"
 #include "game/data/binding_ids.h"
+#include "game/data/scene_names.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
+#include "game/flow/tournament_controller.h"
 #include "game/players/player.h"
 #include "game/throwing/throwing_interfaces.h"
 
@@ -128,31 +129,63 @@ std::string Fixed1(double value) {
 }  // namespace
 
 namespace {
-std::string ScreensMember(const std::vector<std::string>& screens) {
-  if (screens.empty()) return "";
-  std::string out = ",\"screens\":[";
-  for (size_t i = 0; i < screens.size(); ++i) {
-    if (i) out += ",";
-    out += "\"";
-    for (char c : screens[i])
-      if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) out += c;
-    out += "\"";
-  }
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text)
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) out += c;
+  return out + "\"";
+}
+
+std::string ListMember(const char* name, const std::vector<std::string>& items, bool evenEmpty) {
+  if (items.empty() && !evenEmpty) return "";
+  std::string out = ",\"" + std::string(name) + "\":[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Quoted(items[i]);
   return out + "]";
 }
 }  // namespace
 
 std::string MatchLine(const MatchRecord& r) {
-  return "{\"match\":" + std::to_string(r.match) + ",\"mode\":\"" + r.mode + "\",\"house\":" + std::to_string(r.house) +
-         ",\"level\":" + std::to_string(r.level) + ",\"result\":\"" + (r.won ? "won" : "lost") +
-         "\",\"throws\":" + std::to_string(r.throws) + ",\"opponent_throws\":" + std::to_string(r.opponentThrows) +
-         ",\"game_seconds\":" + Fixed1(r.gameSeconds) + ScreensMember(r.screens) + "}";
+  const bool bonus = r.mode == "bonus";
+  std::string line = "{\"match\":" + std::to_string(r.match) + ",\"mode\":\"" + r.mode +
+                     "\",\"house\":" + std::to_string(r.house) + ",\"level\":" + std::to_string(r.level) +
+                     ",\"result\":\"" +
+                     (bonus   ? "bonus"
+                      : r.won ? "won"
+                              : "lost") +
+                     "\"";
+  if (bonus) line += ",\"cups\":" + std::to_string(r.cups);
+  if (r.mode == "tournament" && r.round > 0) line += ",\"round\":" + std::to_string(r.round);
+  line += ",\"throws\":" + std::to_string(r.throws) + ",\"opponent_throws\":" + std::to_string(r.opponentThrows) +
+          ",\"game_seconds\":" + Fixed1(r.gameSeconds);
+  if (r.economy)
+    line += ",\"coins\":" + std::to_string(r.coins) + ",\"trophies\":" + std::to_string(r.trophies) +
+            ",\"rank\":" + Quoted(r.rank) + ListMember("prizes", r.prizes, true) +
+            ListMember("bought", r.bought, false);
+  return line + ListMember("screens", r.screens, false) + "}";
 }
 
-std::string SummaryLine(int matches, int won, int lost, double gameSeconds, double wallSeconds) {
-  return "{\"matches\":" + std::to_string(matches) + ",\"won\":" + std::to_string(won) + ",\"lost\":" +
-         std::to_string(lost) + ",\"game_seconds\":" + Fixed1(gameSeconds) + ",\"wall_seconds\":" + Fixed1(wallSeconds) +
-         "}";
+Summary Summarize(const std::vector<MatchRecord>& records, double wallSeconds) {
+  Summary s;
+  s.matches = static_cast<int>(records.size());
+  s.wallSeconds = wallSeconds;
+  for (const auto& r : records) {
+    if (r.mode == "bonus")
+      ++s.bonus;
+    else if (r.won)
+      ++s.won;
+    else
+      ++s.lost;
+    s.gameSeconds += r.gameSeconds;
+  }
+  if (!records.empty() && records.back().economy) s.coins = records.back().coins;
+  return s;
+}
+
+std::string SummaryLine(const Summary& s) {
+  return "{\"matches\":" + std::to_string(s.matches) + ",\"won\":" + std::to_string(s.won) +
+         ",\"lost\":" + std::to_string(s.lost) + ",\"bonus\":" + std::to_string(s.bonus) +
+         (s.coins ? ",\"coins\":" + std::to_string(*s.coins) : std::string()) +
+         ",\"game_seconds\":" + Fixed1(s.gameSeconds) + ",\"wall_seconds\":" + Fixed1(s.wallSeconds) + "}";
 }
 
 // ---- the player ------------------------------------------------------------------------------
@@ -166,16 +199,16 @@ ScriptedPlayer::ScriptedPlayer(Engine::Runtime& runtime, Options options) : _run
 
 ScriptedPlayer::~ScriptedPlayer() {
   // The game's container may be gone already (the runtime went first).
-  if (_bus && Engine::Runtime::TryCurrent() && Engine::DiContexts::Current().ContainerOf(SceneNames::Game) == _container)
+  if (_bus && Engine::Runtime::TryCurrent() &&
+      Engine::DiContexts::Current().ContainerOf(SceneNames::Game) == _container)
     _bus->UnsubscribeAll(this);
 }
 
 double ScriptedPlayer::Now() const { return Engine::Time::realtimeSinceStartup(); }
+double ScriptedPlayer::GameNow() { return Engine::Time::timeAsDouble(); }
 
-int ScriptedPlayer::Won() const {
-  return static_cast<int>(std::count_if(_records.begin(), _records.end(), [](const MatchRecord& r) { return r.won; }));
-}
-int ScriptedPlayer::Lost() const { return static_cast<int>(_records.size()) - Won(); }
+int ScriptedPlayer::Won() const { return Summarize(_records, 0).won; }
+int ScriptedPlayer::Lost() const { return Summarize(_records, 0).lost; }
 double ScriptedPlayer::GameSeconds() const {
   double total = 0;
   for (const auto& r : _records) total += r.gameSeconds;
@@ -204,8 +237,7 @@ bool ScriptedPlayer::Attach() {
 
 void ScriptedPlayer::Step() {
   switch (_phase) {
-    case Phase::Done:
-      return;
+    case Phase::Done: return;
     case Phase::WaitingForGame:
       if (Attach()) {
         _phase = Phase::BetweenMatches;
@@ -215,10 +247,8 @@ void ScriptedPlayer::Step() {
     case Phase::BetweenMatches:
       if (!_options.onScreens && Now() >= _nextActionAt) StartMatch();
       return;
-    case Phase::Idle:
-      return;
-    case Phase::Playing:
-      break;
+    case Phase::Idle: return;
+    case Phase::Playing: break;
   }
   if (_giveUpPending) {
     _giveUpPending = false;
@@ -228,8 +258,10 @@ void ScriptedPlayer::Step() {
   if (Now() - _matchStartedAt > _options.matchTimeLimit) {
     Engine::Debug::LogWarning("Scripted player: the match ran past its time limit; giving up");
     auto& level = _container->Resolve<LevelController>();
-    if (level.IsInBonusLevel()) OnBonusLevelEnded();
-    else _bus->Fire<PlayerGaveUpSignal>();
+    if (level.IsInBonusLevel())
+      OnBonusLevelEnded();
+    else
+      _bus->Fire<PlayerGaveUpSignal>();
     return;
   }
   auto& touch = _runtime.Service<Engine::TouchInput>();
@@ -243,8 +275,7 @@ void ScriptedPlayer::Step() {
       _touch = Touch::Up;
       return;
     case Touch::Up:
-    case Touch::None:
-      break;
+    case Touch::None: break;
   }
   Aim();
 }
@@ -256,12 +287,14 @@ void ScriptedPlayer::Aim() {
   Ball* ball = thrower->CurrentBall();
   // One swipe per ball waiting in the hand.
   if (!ball || ball->IsThrown() || !ball->gameObject()->activeInHierarchy() || _aimedBall == ball) {
-    if (_aimedBall == ball && ball && !ball->IsThrown() && Now() >= _nextActionAt) _aimedBall.Reset();  // retry a lost swipe
+    if (_aimedBall == ball && ball && !ball->IsThrown() && Now() >= _nextActionAt)
+      _aimedBall.Reset();  // retry a lost swipe
     return;
   }
   std::vector<Cup*> cups;
   for (const auto& handle : player->TargetCups())
-    if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy())
+    if (Cup* cup = handle.Get();
+        cup && !cup->IsCollected && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy())
       cups.push_back(cup);
   if (cups.empty()) return;
   Cup* cup = cups[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(cups.size())))];
@@ -303,12 +336,16 @@ void ScriptedPlayer::OnLevelStarted() {
   _current = MatchRecord{};
   _current.match = static_cast<int>(_records.size()) + 1;
   _current.mode = level.CurrentGameModeType == Data::GameMode::Tournament ? "tournament"
-                  : level.IsInBonusLevel()                               ? "bonus"
+                  : level.IsInBonusLevel()                                ? "bonus"
                                                                           : "quick";
   _current.house = level.CurrentHouseIndex();
   _current.level = level.CurrentLevelId;
+  if (auto* tournament = _container->TryResolve<Controller::Game::TournamentController>();
+      tournament && _current.mode == "tournament")
+    _current.round = tournament->CurrentRound;
   _bonusHits = 0;
   _matchStartedAt = Now();
+  _matchStartedAtGame = GameNow();
   _aimedBall.Reset();
   _touch = Touch::None;
   _phase = Phase::Playing;
@@ -317,8 +354,10 @@ void ScriptedPlayer::OnLevelStarted() {
 void ScriptedPlayer::OnBallThrew(const BallThrewSignal& signal) {
   if (_phase != Phase::Playing) return;
   Player* player = _player.Get();
-  if (player && signal.Thrower.Get() == player->Thrower()) ++_current.throws;
-  else ++_current.opponentThrows;
+  if (player && signal.Thrower.Get() == player->Thrower())
+    ++_current.throws;
+  else
+    ++_current.opponentThrows;
 }
 
 void ScriptedPlayer::OnBallEntered(const BallEnteredToCupSignal& signal) {
@@ -355,7 +394,8 @@ void ScriptedPlayer::OnBonusLevelEnded() {
 
 void ScriptedPlayer::Finish(bool won) {
   _current.won = won;
-  _current.gameSeconds = Now() - _matchStartedAt;
+  _current.cups = _bonusHits;
+  _current.gameSeconds = GameNow() - _matchStartedAtGame;
   _records.push_back(_current);
   _giveUpPending = false;
   if (OnMatchFinished) OnMatchFinished(_current);

@@ -58,13 +58,38 @@ struct MatchRecord {
   bool won = false;
   int throws = 0;
   int opponentThrows = 0;
+  // The game's scaled seconds from the level's start to its end.
   double gameSeconds = 0;
   // The screens the match passed, when the screens are played (empty: not reported).
   std::vector<std::string> screens;
+  // A bonus level: the cups it hit (its result is "bonus", neither won nor lost).
+  int cups = 0;
+  // A tournament match: its round (3 is the final).
+  int round = 0;
+  // Where the player stood once the match's results were left, when the screens are played.
+  bool economy = false;
+  int coins = 0;
+  int trophies = 0;
+  std::string rank;
+  std::vector<std::string> prizes;
+  std::vector<std::string> bought;
 };
 
 std::string MatchLine(const MatchRecord& record);
-std::string SummaryLine(int matches, int won, int lost, double gameSeconds, double wallSeconds);
+
+// The run's totals: won and lost count the matches with a result, bonus levels apart.
+struct Summary {
+  int matches = 0;
+  int won = 0;
+  int lost = 0;
+  int bonus = 0;
+  double gameSeconds = 0;
+  double wallSeconds = 0;
+  // The coins at the end, when the screens are played.
+  std::optional<int> coins;
+};
+Summary Summarize(const std::vector<MatchRecord>& records, double wallSeconds);
+std::string SummaryLine(const Summary& summary);
 
 class ScriptedPlayer {
  public:
@@ -112,6 +137,8 @@ class ScriptedPlayer {
   void OnBonusLevelEnded();
   void OnPlayerDefeated();
   double Now() const;
+  // The game's scaled clock, which the match's seconds are told in.
+  static double GameNow();
 
   Engine::Runtime& _runtime;
   Options _options;
@@ -124,6 +151,7 @@ class ScriptedPlayer {
   Engine::Handle<Ball> _aimedBall;
   double _nextActionAt = 0;
   double _matchStartedAt = 0;
+  double _matchStartedAtGame = 0;
   MatchRecord _current;
   int _bonusHits = 0;
   bool _giveUpPending = false;

@@ -3,6 +3,7 @@
 // given: what the whole-game tests, the scripted player's tests and the benchmarks drive. One at a
 // time (it owns the process-wide runtime and preferences).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@ class PreferencesStore;
 }  // namespace Engine
 
 namespace Core::Boot {
+
+// A clock for the ads' pacing that follows a simulated clock from the wall time at the call on.
+std::function<int64_t()> SimulatedAdsClock(std::shared_ptr<Engine::FakeClock> clock);
 
 class HeadlessGame {
  public:

@@ -1441,7 +1441,7 @@ TEST_F(ShopTest, TheStoreListsOwnedItemsFirstAndSellsTheViewedOne) {
     EXPECT_EQ(coins->CurrentCoinAmount(), c.bought ? 0 : c.balance);
     EXPECT_EQ(Price(buttons[1].Get()), c.bought ? "SELECTED" : "250");
     EXPECT_EQ(Shown(Find(store, "BuyButton")), !c.bought);
-    if (!c.bought) EXPECT_EQ(Notice(), c.notice);
+    if (!c.bought) { EXPECT_EQ(Notice(), c.notice); }
   }
   ASSERT_TRUE(Press("SkinTabButton"));
   EXPECT_EQ(tabEvents, 1) << "the active tab does not rebuild";
@@ -1543,7 +1543,7 @@ TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
     EXPECT_EQ(formation->IsOwned(302), bought);
     EXPECT_EQ(formation->IsChosen(302), bought);
     EXPECT_EQ(Price(buttons[2].Get()), bought ? "SELECTED" : "300");
-    if (!bought) EXPECT_EQ(Notice(), "Not Enough Coin!");
+    if (!bought) { EXPECT_EQ(Notice(), "Not Enough Coin!"); }
   }
   ASSERT_TRUE(Press("BackButton"));
   Run(0.3);

@@ -1,6 +1,7 @@
 #include "meta/screens/store_screens.h"
 
 #include "engine/core/transform.h"
+#include "engine/ui/vertical_layout_group.h"
 #include "framework/popups/animation_strategies.h"
 #include "framework/routines/routine_manager.h"
 #include "game/flow/level_controller.h"
@@ -21,6 +22,17 @@ int VideoCoins(const Data::GameSettings& settings, const Controller::Game::Level
 }
 
 namespace {
+
+// The list's buttons one under the other, so each is drawn (and clicked) apart from the others.
+void StackItems(Engine::GameObject* content) {
+  auto* layout = content->AddComponent<Engine::UI::VerticalLayoutGroup>();
+  layout->SetSpacing(20);
+  layout->SetChildAlignment(Engine::UI::TextAnchor::UpperCenter);
+  layout->SetChildControlWidth(false);
+  layout->SetChildControlHeight(false);
+  layout->SetChildForceExpandWidth(false);
+  layout->SetChildForceExpandHeight(false);
+}
 
 void ScrollToTop(Engine::UI::ScrollRect* scroll, bool inertia) {
   if (!scroll) return;
@@ -228,6 +240,7 @@ Engine::GameObject* BuildStoreScreen(Engine::Transform* parent) {
   Engine::GameObject* list = B::Child("ItemsScrollRect", root, {0, 0}, {900, 1000});
   r.itemsScrollRect = list->AddComponent<Engine::UI::ScrollRect>();
   Engine::GameObject* content = B::Child("Container", list, B::Preset::Top, {0, 0}, {900, 1000});
+  StackItems(content);
   r.itemsScrollRect->SetContent(Engine::UI::RectTransform::Of(content));
   r.itemsScrollRect->SetViewport(Engine::UI::RectTransform::Of(list));
   r.container = content->transform();
@@ -375,6 +388,7 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent) {
   Engine::GameObject* list = B::Child("FormationScrollRect", root, {0, 100}, {900, 900});
   r.formationScrollRect = list->AddComponent<Engine::UI::ScrollRect>();
   Engine::GameObject* content = B::Child("Container", list, B::Preset::Top, {0, 0}, {900, 900});
+  StackItems(content);
   r.formationScrollRect->SetContent(Engine::UI::RectTransform::Of(content));
   r.formationScrollRect->SetViewport(Engine::UI::RectTransform::Of(list));
   r.container = content->transform();

@@ -329,10 +329,11 @@ TEST_F(UserRecord, ABadRecordIsKeptAsideOnceHoweverOftenItIsMet) {
     for (int start = 0; start < 3; ++start) {
       Engine::LogCapture log;
       UserDataController controller(defaults, flags, "English");
-      if (start == 0)
+      if (start == 0) {
         EXPECT_TRUE(controller.KeptAsideKey());
-      else
+      } else {
         EXPECT_FALSE(controller.KeptAsideKey()) << "the repaired record replaced the live value";
+      }
       // The repaired record is what is stored now, and reads clean.
       EXPECT_EQ(Stored()["UserEarning"]["TrophyAmount"], c.text == deep ? 0 : 40);
       EXPECT_EQ(Stored()["ProfileInfo"]["Nickname"], "Player");

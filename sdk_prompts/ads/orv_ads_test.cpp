@@ -310,7 +310,7 @@ TEST_F(OrvAdsTest, BannerAskedBeforeInitialisationIsShownWithTheLastCallback) {
     size_t logged = 0;
     for (const auto& line : capture.Lines()) logged += line.find("Showing banner before initialization ...") != std::string::npos;
     EXPECT_EQ(logged, shown ? 1u : 0u);
-    if (!shown) EXPECT_TRUE(calls.empty());
+    if (!shown) { EXPECT_TRUE(calls.empty()); }
     else if (c.twice) EXPECT_EQ(calls, std::vector<std::string>{"second 50"});
     else EXPECT_EQ(calls, std::vector<std::string>{"first 50"});
   }

@@ -317,7 +317,7 @@ TEST_F(CrossPromoTest, PlayOpensTheStorePageOfACheckedPackageName) {
     ASSERT_TRUE(Promotion().IsReady());
     CrossPromotionPanel::Instance()->OnPlayClick();
     EXPECT_EQ(analytics.Count("LogCrossPromoClick(cupflip,Game cupflip,creative-cupflip)"), 1u);
-    if (row.opened) EXPECT_EQ(opened, std::vector<std::string>{row.opened});
+    if (row.opened) { EXPECT_EQ(opened, std::vector<std::string>{row.opened}); }
     else EXPECT_TRUE(opened.empty());
   }
 }

@@ -1,12 +1,14 @@
 // test_backend: the local test backend as a program, for pointing a local game at it.
 //
 //   test_backend --cert-dir D [--port P] [--verbose] [--events FILE]
+//   test_backend --help
 //
 // Serves the sample answers over TLS on 127.0.0.1:P (P 0 or absent: any free port) until
 // SIGINT or SIGTERM. The certificates are read from D, or made and written there when missing
 // or unusable; clients trust D/ca.pem. With --events, every analytics event received is appended
-// to FILE as one JSON line: {"rpc":"Track","id":"...","type":"session_start"}; an id taken
-// before (a client sending again after a lost answer) is not written twice.
+// to FILE as one JSON line with its fields:
+// {"rpc":"Track","id":"...","type":"session_start","event_data":{...},"user_properties":{...}};
+// an id taken before (a client sending again after a lost answer) is not written twice.
 
 #include <signal.h>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +43,15 @@ struct Arguments {
 };
 
 constexpr const char* Usage = "usage: test_backend --cert-dir DIR [--port PORT] [--verbose] [--events FILE]\n";
+constexpr const char* Help =
+    "Serves the game's configuration and analytics backends over TLS on 127.0.0.1 until SIGINT or SIGTERM.\n"
+    "  --cert-dir DIR  the certificates; made there when missing or unusable (clients trust DIR/ca.pem)\n"
+    "  --port PORT     the port to listen on (0 or absent: any free port; the address is printed)\n"
+    "  --verbose       print each call's request too\n"
+    "  --events FILE   append one JSON line per analytics event received: its type, EventData and\n"
+    "                  user properties\n"
+    "  --help          print this text and exit\n"
+    "Exit status: 0 after a stop signal, 1 when it cannot serve, 2 for a wrong command line.\n";
 
 std::optional<Arguments> Parse(int argc, char** argv) {
   Arguments arguments;
@@ -80,7 +92,17 @@ std::optional<Arguments> Parse(int argc, char** argv) {
 void AppendEvents(std::ostream& out, const Tools::RecordedCall& call) {
   auto line = [&](const char* rpc, const analyticspb::Event& event) {
     if (std::find(call.repeatedIds.begin(), call.repeatedIds.end(), event.id()) != call.repeatedIds.end()) return;
-    nlohmann::ordered_json record = {{"rpc", rpc}, {"id", event.id()}, {"type", event.type()}};
+    // Sorted by key, so the same event always reads the same.
+    auto fields = [](const auto& map) {
+      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+      for (const auto& [key, value] : std::map<std::string, std::string>(map.begin(), map.end())) object[key] = value;
+      return object;
+    };
+    nlohmann::ordered_json record = {{"rpc", rpc},
+                                     {"id", event.id()},
+                                     {"type", event.type()},
+                                     {"event_data", fields(event.eventdata())},
+                                     {"user_properties", fields(event.userproperties())}};
     out << record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   };
   if (call.rpc == Tools::Rpc::Track) line("Track", call.Request<analyticspb::Event>());
@@ -97,6 +119,11 @@ std::string DeadlineText(const Tools::RecordedCall& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::cout << Usage << Help;
+      return 0;
+    }
   const std::optional<Arguments> arguments = Parse(argc, argv);
   if (!arguments) {
     std::cerr << Usage;

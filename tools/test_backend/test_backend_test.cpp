@@ -791,6 +791,9 @@ TEST(TestBackendProgram, ServesTheSampleAnswersWithItsWrittenRootUntilSigterm) {
     analyticspb::Event single;
     single.set_id("id-1");
     single.set_type("session_start");
+    (*single.mutable_eventdata())["level"] = "3";
+    (*single.mutable_eventdata())["house"] = "1";
+    (*single.mutable_userproperties())["coins"] = "120";
     analyticspb::Events batch;
     batch.add_events()->set_id("id-2");
     batch.mutable_events(0)->set_type("first_open");
@@ -826,10 +829,12 @@ TEST(TestBackendProgram, ServesTheSampleAnswersWithItsWrittenRootUntilSigterm) {
   std::ifstream written(eventsFile);
   std::vector<std::string> eventLines;
   for (std::string line; std::getline(written, line);) eventLines.push_back(line);
-  const std::vector<std::string> expectedLines = {R"({"rpc":"Track","id":"id-1","type":"session_start"})",
-                                                  R"({"rpc":"TrackAll","id":"id-2","type":"first_open"})",
-                                                  R"({"rpc":"TrackAll","id":"id-3","type":"level_event"})",
-                                                  R"({"rpc":"TrackAll","id":"id-4","type":"level_event"})"};
+  // Each event's fields, keys sorted; the repeated ids of the second batch are not written again.
+  const std::vector<std::string> expectedLines = {
+      R"({"rpc":"Track","id":"id-1","type":"session_start","event_data":{"house":"1","level":"3"},"user_properties":{"coins":"120"}})",
+      R"({"rpc":"TrackAll","id":"id-2","type":"first_open","event_data":{},"user_properties":{}})",
+      R"({"rpc":"TrackAll","id":"id-3","type":"level_event","event_data":{},"user_properties":{}})",
+      R"({"rpc":"TrackAll","id":"id-4","type":"level_event","event_data":{},"user_properties":{}})"};
   EXPECT_EQ(eventLines, expectedLines);
 
   // A second start reuses the certificates it wrote.
@@ -861,6 +866,18 @@ TEST(TestBackendProgram, RefusesIncompleteCommandLines) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << strings.size() << " arguments, status " << status;
   }
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-never-used"));
+}
+
+TEST(TestBackendProgram, HelpPrintsTheUsageAndExitsZero) {
+  std::string out;
+  FILE* p = popen((std::string(TEST_BACKEND_PROGRAM) + " --help 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, p)) out += buffer;
+  int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const char* text : {"usage: test_backend", "--cert-dir DIR", "--events FILE", "Exit status"})
+    EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 
 #endif
