@@ -251,10 +251,10 @@ TEST_F(WindowTest, LeftMouseButtonIsFingerZeroAndPressesTheButton) {
   button.button->onClick.AddListener([&] { ++clicks; });
   std::vector<std::pair<Engine::TouchPhase, Vector2>> seen;
   auto& touch = runtime->Service<Engine::TouchInput>();
-  touch.FingerDown.Subscribe([&](const Engine::Finger& f) {
+  Engine::Subscription downs = touch.FingerDown.Subscribe([&](const Engine::Finger& f) {
     if (f.id == 0) seen.push_back({f.phase, f.screenPosition});
   });
-  touch.FingerUp.Subscribe([&](const Engine::Finger& f) {
+  Engine::Subscription ups = touch.FingerUp.Subscribe([&](const Engine::Finger& f) {
     if (f.id == 0) seen.push_back({f.phase, f.screenPosition});
   });
   Open(700, 960);  // letterboxed, so the mapping matters
@@ -301,7 +301,7 @@ TEST_F(WindowTest, TouchesAreFingersKeysAreKeyDownsAndLosingFocusPauses) {
   Frame();
   std::vector<Engine::Finger> downs;
   auto& touch = runtime->Service<Engine::TouchInput>();
-  touch.FingerDown.Subscribe([&](const Engine::Finger& f) { downs.push_back(f); });
+  Engine::Subscription listening = touch.FingerDown.Subscribe([&](const Engine::Finger& f) { downs.push_back(f); });
   SDL_Event e{};
   e.type = SDL_FINGERDOWN;
   e.tfinger.touchId = 7;
