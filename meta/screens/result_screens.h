@@ -14,6 +14,7 @@
 #include "game/data/binding_ids.h"
 #include "game/data/game_settings.h"
 #include "game/data/reward_settings.h"
+#include "meta/screens/leaderboard_view.h"
 
 namespace Core::Controller::Game {
 class LevelController;
@@ -27,8 +28,7 @@ class RewardController;
 namespace Core::UI::Screen {
 
 class IScreenAds;
-using GamePopupManager =
-    Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>;
+using GamePopupManager = Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>;
 
 class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public Engine::Injectable<WinScreen> {
  public:
@@ -58,6 +58,7 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
     Engine::UI::Text* coinAmountText = nullptr;
     Engine::UI::Text* trophyAmountText = nullptr;
     Engine::ParticleSystem* confettiEffect = nullptr;
+    View::LeaderboardView* leaderboardView = nullptr;
   };
   void SetReferences(const References& references);
 
@@ -85,6 +86,7 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
   Engine::Handle<Engine::UI::Button> _winMoreButton, _nextMatchButton, _noThanksButton, _homeButton;
   Engine::Handle<Engine::UI::Text> _winMoreText, _coinAmountText, _trophyAmountText;
   Engine::Handle<Engine::ParticleSystem> _confettiEffect;
+  Engine::Handle<View::LeaderboardView> _leaderboardView;
   Data::GameSettings* _gameSettings = nullptr;
   Data::RewardSettings* _rewardSettings = nullptr;
   Vennik::PopupSystem::Scripts::PopupManager* _popupManager = nullptr;
@@ -184,8 +186,8 @@ class LeagueResetScreen : public Vennik::PopupSystem::Scripts::Popup<LeagueReset
   static constexpr const char* TemplatePath = "Screens/LeagueResetScreen";
   static constexpr const char* PlusMatchPlacement = "League Reset Screen - Plus Match";
 
-  using ConstructDeps = Engine::Deps<GamePopupManager, Engine::Optional<IScreenAds>,
-                                     Controller::Game::LevelController, Controller::Game::MatchUpController>;
+  using ConstructDeps = Engine::Deps<GamePopupManager, Engine::Optional<IScreenAds>, Controller::Game::LevelController,
+                                     Controller::Game::MatchUpController>;
   void Construct(Vennik::PopupSystem::Scripts::PopupManager& popupManager, IScreenAds* adsController,
                  Controller::Game::LevelController& levelController,
                  Controller::Game::MatchUpController& matchUpController);

@@ -6,10 +6,12 @@
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
 #include "game/signals/signals.h"
+#include "meta/screens/hud_views.h"
+#include "meta/screens/league_views.h"
 #include "meta/screens/menu_screens.h"
+#include "meta/screens/screen_kit.h"
 #include "meta/screens/store_screens.h"
 #include "meta/screens/tournament_screens.h"
-#include "meta/screens/screen_kit.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/views/pooled_views.h"
 
@@ -39,7 +41,9 @@ void StartScreen::SetReferences(Engine::UI::Image* flagImage, Engine::UI::Text* 
   _startButton = Engine::Handle<Engine::UI::Button>(startButton);
 }
 
-void StartScreen::Awake() { SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::TweenPopupAnimation>()); }
+void StartScreen::Awake() {
+  SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::TweenPopupAnimation>());
+}
 
 void StartScreen::OnEnable() {
   if (OnEnabled) OnEnabled.Invoke();
@@ -133,8 +137,7 @@ void StartScreen::OnNicknameInputFieldChanged(const std::string& value) {
   if (!_userDataController) return;
   _userDataController->Profile().Nickname = value;
   _userDataController->Save();
-  if (_signalBus)
-    _signalBus->TryFire(Signals::Common::NicknameChangedSignal{_userDataController->Profile().Nickname});
+  if (_signalBus) _signalBus->TryFire(Signals::Common::NicknameChangedSignal{_userDataController->Profile().Nickname});
 }
 
 Engine::GameObject* BuildStartScreen(Engine::Transform* parent) {
@@ -148,12 +151,15 @@ Engine::GameObject* BuildStartScreen(Engine::Transform* parent) {
   flag.button->onClick.AddListener([self] {
     if (StartScreen* s = self.Get()) s->OnFlagButtonClicked();
   });
-  Engine::UI::Button* play = ScreenButton(screen, root, "PlayButton", "PLAY", {0, -300}, &StartScreen::OnPlayButtonClicked);
+  Engine::UI::Button* play =
+      ScreenButton(screen, root, "PlayButton", "PLAY", {0, -300}, &StartScreen::OnPlayButtonClicked);
   Engine::UI::Button* formation =
       ScreenButton(screen, root, "FormationButton", "FORMATION", {0, -500}, &StartScreen::OnFormationButtonClicked);
   ScreenButton(screen, root, "TournamentButton", "TOURNAMENT", {0, -100}, &StartScreen::OnTournamentButtonClicked);
   ScreenButton(screen, root, "StoreButton", "STORE", {-300, -750}, &StartScreen::OnStoreButtonClicked);
   ScreenButton(screen, root, "SettingsButton", "SETTINGS", {300, -750}, &StartScreen::OnSettingsButtonClicked);
+  View::BuildCoinAmountView(root, {330, 850});
+  View::BuildLeagueStatsView(root, {0, 420});
   screen->SetReferences(flag.image, nickname, formation, play);
   InjectScreen(root, parent);
   return root;

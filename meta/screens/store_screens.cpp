@@ -5,6 +5,7 @@
 #include "framework/routines/routine_manager.h"
 #include "game/flow/level_controller.h"
 #include "meta/progression/currency_controller.h"
+#include "meta/screens/hud_views.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/store/formation_controller.h"
@@ -91,13 +92,9 @@ void StoreScreen::DoOpenBegan() {
   }));
 }
 
-void StoreScreen::DoOpened() {
-  ScrollToTop(_r.itemsScrollRect, true);
-}
+void StoreScreen::DoOpened() { ScrollToTop(_r.itemsScrollRect, true); }
 
-void StoreScreen::DoClosed() {
-  Unsubscribe();
-}
+void StoreScreen::DoClosed() { Unsubscribe(); }
 
 void StoreScreen::ChangeTab(StoreTabType tab) {
   if (tab == _currentTabType) return;
@@ -236,6 +233,7 @@ Engine::GameObject* BuildStoreScreen(Engine::Transform* parent) {
                              &StoreScreen::OnRewardedVideoButtonClicked);
   r.rewardedCoinAmountText = ScreenText(video->gameObject(), "RewardedCoinAmountText", {0, -90});
   ScreenButton(screen, root, "CloseButton", "X", {420, 850}, &StoreScreen::OnCloseButtonClicked);
+  View::BuildCoinAmountView(root, {-300, 850});
   screen->SetReferences(r);
   InjectScreen(root, parent);
   return root;
@@ -313,9 +311,7 @@ void FormationScreen::DoOpenBegan() {
   }));
 }
 
-void FormationScreen::DoOpened() {
-  ScrollToTop(_r.formationScrollRect, true);
-}
+void FormationScreen::DoOpened() { ScrollToTop(_r.formationScrollRect, true); }
 
 void FormationScreen::DoClosed() {
   if (_signalBus) _signalBus->Unsubscribe(_viewedSubscription);
@@ -384,10 +380,10 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent) {
                              &FormationScreen::OnRewardedAdButtonClicked);
   r.videoRewardText = ScreenText(video->gameObject(), "VideoRewardText", {0, -90});
   ScreenButton(screen, root, "BackButton", "BACK", {0, -850}, &FormationScreen::OnBackButtonClicked);
+  View::BuildCoinAmountView(root, {330, 850});
   screen->SetReferences(r);
   InjectScreen(root, parent);
   return root;
 }
 
 }  // namespace Core::UI::Screen
-
