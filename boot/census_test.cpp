@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <typeindex>
@@ -15,12 +16,15 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/di/di_container.h"
+#include "engine/rendering/mesh_renderer.h"
 #include "framework/leaderboard/leaderboard_scroll_view.h"
 #include "framework/popups/popup_manager.h"
 #include "game/camera/camera_controller.h"
 #include "game/crowd/supporter.h"
+#include "game/cups/cup.h"
 #include "game/data/binding_ids.h"
 #include "game/effects/effect_views.h"
+#include "game/flow/level_controller.h"
 #include "game/players/enemy.h"
 #include "game/players/player.h"
 #include "game/sides/character_animation.h"
@@ -37,6 +41,7 @@
 #include "meta/store/cup_design_dresser.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/player_visual_view.h"
+#include "meta/store/store_controller.h"
 #include "meta/store/store_shower.h"
 #include "meta/tutorial/tutorial_hand_animation_view.h"
 
@@ -185,6 +190,95 @@ TEST_F(Census, EachScreenOnceOpenHoldsItsViews) {
     }
     EXPECT_TRUE(row.placed(root)) << row.what << " is not in " << row.screen;
   }
+}
+
+// What the placed views do once the game runs.
+class PlacedViews : public Census {
+ protected:
+  template <class T>
+  T* First() {
+    for (Engine::Scene* scene : Engine::Runtime::Current().Scenes().LoadedScenes())
+      for (const auto& root : scene->roots())
+        if (T* found = root->GetComponentInChildren<T>(true)) return found;
+    return nullptr;
+  }
+  static std::string LastSegment(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+};
+
+TEST_F(PlacedViews, ThePlayerFacesTheCameraOnTheStartScreenAndBackForTheMatch) {
+  ASSERT_TRUE(game.FramesUntil([&] { return popups->Get<Screen::StartScreen>() != nullptr; }, 600));
+  game.FramesUntil([] { return false; }, 30);
+  auto* player = First<Player>();
+  ASSERT_NE(player, nullptr);
+  EXPECT_NEAR(player->transform()->localEulerAngles().y, 180.0f, 0.01f) << "turned round on the start screen";
+  auto& level = game.Game()->Resolve<Core::Controller::Game::LevelController>();
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  game.FramesUntil([] { return false; }, 10);
+  float yaw = player->transform()->localEulerAngles().y;
+  EXPECT_TRUE(std::abs(yaw) < 0.01f || std::abs(yaw - 360.0f) < 0.01f) << yaw;
+}
+
+TEST_F(PlacedViews, TheChosenSkinIsThePlayersModelAndAChoiceReplacesIt) {
+  auto& store = game.Game()->Resolve<Core::Controller::Game::StoreController>();
+  auto& catalogue = game.Game()->Resolve<Core::Data::StoreContainer>();
+  ASSERT_GE(catalogue.Skins.size(), 2u);
+  auto* view = First<Core::Players::PlayerVisualView>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->CurrentPlayerVisual(), nullptr);
+  ASSERT_NE(store.CurrentSkin, nullptr);
+  EXPECT_EQ(view->CurrentPlayerVisual()->name(), LastSegment(store.CurrentSkin->TemplateDir));
+  const auto& other = catalogue.Skins[1]->Id == store.CurrentSkin->Id ? catalogue.Skins[0] : catalogue.Skins[1];
+  store.OwnSkin(other->Id);
+  game.Frame();
+  ASSERT_NE(view->CurrentPlayerVisual(), nullptr);
+  EXPECT_EQ(view->CurrentPlayerVisual()->name(), LastSegment(other->TemplateDir));
+  EXPECT_EQ(view->CurrentPlayerVisual()->transform()->parent(), view->transform());
+  EXPECT_EQ(view->transform()->childCount(), 1) << "the old model is gone at once";
+}
+
+TEST_F(PlacedViews, ThePlayersRackWearsTheChosenCupDesign) {
+  auto& store = game.Game()->Resolve<Core::Controller::Game::StoreController>();
+  auto& catalogue = game.Game()->Resolve<Core::Data::StoreContainer>();
+  ASSERT_GE(catalogue.Cups.size(), 2u);
+  const auto& design = catalogue.Cups.back();
+  store.OwnCup(design->Id);
+  ASSERT_EQ(store.CurrentCup, design);
+  auto& level = game.Game()->Resolve<Core::Controller::Game::LevelController>();
+  level.LoadQuickMatchLevel();
+  game.Frame();
+  auto* spawner = First<Core::Controller::Game::LevelSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_NE(spawner->CurrentEnemyLevel(), nullptr);
+  auto cups = spawner->CurrentEnemyLevel()->GetComponentsInChildren<Cup>(true);
+  ASSERT_FALSE(cups.empty());
+  auto mesh = design->GetMesh();
+  ASSERT_NE(mesh, nullptr);
+  int dressed = 0;
+  for (Cup* cup : cups)
+    for (auto* filter : cup->gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true))
+      if (filter->sharedMesh() == mesh) ++dressed;
+  EXPECT_EQ(dressed, static_cast<int>(cups.size())) << "every cup of the player's own rack";
+}
+
+TEST_F(PlacedViews, TheTutorialHandsTriggersMoveItsAnimator) {
+  auto* hand = First<Tutorial::TutorialHandAnimationView>();
+  ASSERT_NE(hand, nullptr);
+  Engine::Animator* animator = hand->Animator.Get();
+  ASSERT_NE(animator, nullptr);
+  hand->gameObject()->SetActive(true);
+  game.Frame();
+  std::string idle = animator->currentStateName();
+  hand->PlayPress();
+  game.Frame();
+  std::string pressed = animator->currentStateName();
+  EXPECT_NE(pressed, idle);
+  hand->PlayRelease();
+  game.Frame();
+  EXPECT_NE(animator->currentStateName(), pressed);
+  hand->Reset();
+  game.Frame();
+  EXPECT_EQ(animator->currentStateName(), idle);
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ CoinAmountView* BuildCoinAmountView(Engine::GameObject* parent, Engine::Vector2 
   namespace B = Engine::UI::Build;
   Engine::GameObject* panel = B::Child("CoinAmountView", parent, position, {260, 90});
   B::Child("CoinIcon", panel, {-90, 0}, {70, 70})->AddComponent<Engine::UI::Image>()->SetColor({1, 0.82f, 0.2f, 1});
-  Engine::UI::Text* text = B::Label(B::Child("CoinAmountText", panel, {40, 0}, {170, 90}), {}, "0");
+  Engine::UI::Text* text = B::Label(B::Child("BalanceText", panel, {40, 0}, {170, 90}), {}, "0");
   auto* view = panel->AddComponent<CoinAmountView>();
   view->SetText(text);
   return view;

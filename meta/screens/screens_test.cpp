@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -24,6 +25,7 @@
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
 #include "meta/screens/league_views.h"
+#include "meta/screens/leaderboard_view.h"
 #include "meta/progression/rank_controller.h"
 #include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
@@ -569,6 +571,30 @@ TEST(LeaguePips, ColoursAndTextsFollowTheResults) {
   }
 }
 
+TEST_F(ScreensTest, TheScreensThatShowTheBalanceFollowEveryCoinChange) {
+  struct Case {
+    const char* screen;
+    std::type_index type;
+  };
+  const Case cases[] = {{"StartScreen", typeid(StartScreen)},
+                        {"StoreScreen", typeid(StoreScreen)},
+                        {"FormationScreen", typeid(FormationScreen)},
+                        {"InGameScreen", typeid(InGameScreen)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Build(1);
+    coins->IncreaseCoin(120);
+    popups->OpenType(c.type);
+    PopupBase* screen = popups->Find(c.type);
+    ASSERT_NE(screen, nullptr);
+    Run(0.1);
+    ASSERT_NE(screen->gameObject()->GetComponentInChildren<View::CoinAmountView>(true), nullptr);
+    EXPECT_EQ(TextOf(screen, "BalanceText"), std::to_string(coins->CurrentCoinAmount())) << "the balance at once";
+    coins->DecreaseCoin(20);
+    EXPECT_EQ(TextOf(screen, "BalanceText"), std::to_string(coins->CurrentCoinAmount())) << "a spend lowers it at once";
+  }
+}
+
 TEST_F(ScreensTest, LeagueStatsShowTheRankNameAndWinsOnlyInALeague) {
   for (bool league : {true, false}) {
     SCOPED_TRACE(league);
@@ -729,6 +755,47 @@ TEST_F(ResultTest, TheWinScreenPaysTheLevelAndWinMoreMultipliesItOnce) {
     EXPECT_EQ(Shown(Find(win, "WinMoreButton")), !c.paid);
     EXPECT_EQ(TextOf(win, "CoinAmountText"), "70") << "the text keeps the base reward";
   }
+}
+
+TEST_F(ResultTest, TheWinScreensLeaderboardMovesThePlayerUpBeforeHomeAndNextShow) {
+  w.settings.SteppedWinFlowEnabled = false;
+  w.settings.NextMatchButtonEnableDuration = 0.5f;
+  auto houseRank = std::make_shared<Data::RankData>();
+  houseRank->Name = "Bronze";
+  w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
+  WinInHouse2();
+  Controller::Game::RankController ranks(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
+  container->Bind<Controller::Game::RankController>().FromInstance(ranks);
+  container->BindMemoryPool<View::LeaderboardItemView, View::LeaderboardItemView::Pool>()
+      .WithInitialSize(2)
+      .FromTemplate(View::LeaderboardItemView::TemplatePath)
+      .UnderGroup(View::LeaderboardItemView::Pool::GroupName);
+  w.user->Earning().TrophyAmount = 1000000;  // enough for first place
+  auto* win = Open<WinScreen>();
+  Run(0.3);
+  auto* view = win->gameObject()->GetComponentInChildren<View::LeaderboardView>(true);
+  ASSERT_NE(view, nullptr) << "the win screen carries the leaderboard";
+  const auto& entries = board->GetHouseLeaderboard(w.level->FinishedHouseIndex);
+  ASSERT_EQ(view->_leaderboard->Count(), static_cast<int>(entries.size()));
+  int frames = 0;
+  for (const auto& item : view->_leaderboard->Items())
+    if (auto* row = dynamic_cast<View::LeaderboardItemView*>(item.Get()); row && row->IsPlayerFrameShown()) ++frames;
+  EXPECT_EQ(frames, 1);
+  ASSERT_GT(view->IndexOfPlayerBeforeIncrease(), 0) << "the player starts below the top";
+  EXPECT_EQ(view->_rankText->text(), "BRONZE");
+  // The move starts at 1 s and takes its time: Home and Next wait for its end.
+  Run(1.3);
+  EXPECT_FALSE(Shown(Find(win, "HomeButton")));
+  EXPECT_FALSE(Shown(Find(win, "NextMatchButton")));
+  Run(10);
+  EXPECT_TRUE(Shown(Find(win, "HomeButton")));
+  EXPECT_TRUE(Shown(Find(win, "NextMatchButton")));
+  EXPECT_EQ(board->IndexOfPlayer(), 0);
+  EXPECT_EQ(view->_leaderboard->ItemAt(0)->TrophyCount(), 1000000);
+  EXPECT_EQ(view->_rankText->text(), "PROMOTED!");
+  auto* confetti = win->gameObject()->GetComponentInChildren<Engine::ParticleSystem>(true);
+  ASSERT_NE(confetti, nullptr);
+  EXPECT_TRUE(confetti->isPlaying()) << "the promotion restarts the confetti";
 }
 
 TEST_F(ResultTest, TheWinScreenRevealsItsButtonsByTheFlow) {
