@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
+#include "engine/input/input_field.h"
+#include "engine/input/touch_input.h"
 #include "engine/ui/ui.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/popups/screen_templates.h"
@@ -328,6 +330,38 @@ TEST_F(ScreensTest, StartScreenTakesAFlagClickAtOnceAndStoresNicknamesAsTyped) {
   Run(0.1);
   EXPECT_EQ(popups->Get<StartScreen>(), nullptr);
   View::FlagButtonItemView::OnClicked.Invoke(Data::Sprite{"Flags/IT"});
+}
+
+TEST_F(ScreensTest, TheNicknameFieldIsEditedByTypingAndEachKeystrokeIsStored) {
+  Build();
+  w.user->Profile().Nickname = "Ann";
+  auto* start = Open<StartScreen>();
+  Run(0.2);
+  Engine::UI::InputField* field = start->NicknameInput();
+  ASSERT_NE(field, nullptr) << "the nickname is an input field";
+  EXPECT_EQ(field->text(), "Ann");
+  EXPECT_EQ(start->NicknameField()->text(), "Ann");
+  std::vector<std::string> signalled;
+  auto s = w.bus.Subscribe<Signals::Common::NicknameChangedSignal>(
+      [&](const Signals::Common::NicknameChangedSignal& n) { signalled.push_back(n.Nickname); });
+  auto& keys = Engine::TouchInput::Current();
+  keys.InjectText("ie");
+  Run(0.05);
+  EXPECT_EQ(w.user->Profile().Nickname, "Ann") << "typing reaches only a focused field";
+  ASSERT_TRUE(field->ActivateInputField());
+  keys.InjectText("ie");
+  Run(0.05);
+  keys.InjectKeyDown(Engine::KeyCode::Backspace);
+  Run(0.05);
+  keys.InjectKeyDown(Engine::KeyCode::Return);
+  Run(0.05);
+  w.bus.Unsubscribe(s);
+  EXPECT_EQ(w.user->Profile().Nickname, "Anni");
+  EXPECT_EQ(start->NicknameField()->text(), "Anni");
+  EXPECT_EQ(signalled, (std::vector<std::string>{"Annie", "Anni"}));
+  EXPECT_FALSE(field->isFocused());
+  Data::User::UserDataController reread(w.defaults, w.flags, "English");
+  EXPECT_EQ(reread.Profile().Nickname, "Anni") << "stored";
 }
 
 TEST_F(ScreensTest, PlayRunsTheSearchUnderTheMatchUpScreenThenStartsTheLevel) {
