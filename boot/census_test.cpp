@@ -17,6 +17,8 @@
 #include "engine/core/scene.h"
 #include "engine/di/di_container.h"
 #include "engine/rendering/mesh_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "framework/leaderboard/leaderboard_scroll_view.h"
 #include "framework/popups/popup_manager.h"
 #include "game/camera/camera_controller.h"
@@ -44,6 +46,8 @@
 #include "meta/store/store_controller.h"
 #include "meta/store/store_shower.h"
 #include "meta/tutorial/tutorial_hand_animation_view.h"
+#include "sdk_prompts/ads/banner_background.h"
+#include "sdk_prompts/ads/orv_ads.h"
 
 using Core::Boot::HeadlessGame;
 using Vennik::PopupSystem::Scripts::PopupBase;
@@ -115,6 +119,7 @@ const std::vector<ScenePlacement>& GameScenePlacements() {
       {"MatchUpActivater", InLoadedScenes<Core::View::MatchUpActivater>},
       {"MatchUpMover", InLoadedScenes<Core::View::MatchUpMover>},
       {"MatchUpRotater", InLoadedScenes<Core::View::MatchUpRotater>},
+      {"BannerBackground", [] { return Orv::UI::BannerBackground::Registered() != nullptr; }},
   };
   return rows;
 }
@@ -279,6 +284,21 @@ TEST_F(PlacedViews, TheTutorialHandsTriggersMoveItsAnimator) {
   hand->Reset();
   game.Frame();
   EXPECT_EQ(animator->currentStateName(), idle);
+}
+
+TEST_F(PlacedViews, TheBannersBackdropShowsWithTheBannerAndSitsAtTheBottom) {
+  auto* backdrop = Orv::UI::BannerBackground::Registered();
+  ASSERT_NE(backdrop, nullptr);
+  auto* canvas = backdrop->transform()->parent()->parent();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_NE(canvas->GetComponent<Engine::UI::Canvas>(), nullptr) << "the backdrop has its own canvas";
+  game.FramesUntil([] { return Orv::Core::OrvAds::Instance().IsBannerShowing(); }, 600);
+  ASSERT_TRUE(Orv::Core::OrvAds::Instance().IsBannerShowing());
+  // Shown once the banner has loaded.
+  EXPECT_TRUE(game.FramesUntil([&] { return backdrop->gameObject()->activeSelf(); }, 600)) << "shown with the banner";
+  auto* area = Engine::UI::RectTransform::Of(backdrop->transform()->parent()->gameObject());
+  EXPECT_EQ(area->anchorMin().y, 0.0f);
+  EXPECT_EQ(area->anchorMax().y, 0.0f);
 }
 
 }  // namespace

@@ -1610,6 +1610,22 @@ TEST_F(ScreensTest, ABracketCardMarksItsLoserAndHidesTheCrossesWhenDisabled) {
 
 // ---- settings, flags, rate-us -------------------------------------------------------------------
 
+TEST_F(ScreensTest, TheSettingsPrivacyEntriesSayWhatTheyOpen) {
+  Build(1);
+  auto* settings = Open<SettingsScreen>();
+  Run(0.3);
+  for (const auto& [button, label] : {std::pair{"ConsentSettingsButton", SettingsScreen::ConsentButtonLabel},
+                                      std::pair{"PrivacySettingsButton", SettingsScreen::PrivacyButtonLabel}}) {
+    SCOPED_TRACE(button);
+    Button* b = Find(settings, button);
+    ASSERT_NE(b, nullptr);
+    Text* text = b->gameObject()->GetComponentInChildren<Text>(true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), label);
+    EXPECT_FALSE(text->text().empty());
+  }
+}
+
 TEST_F(ScreensTest, SettingsShowTheStoredVibrationSwitchAndAClickFlipsAndStoresIt) {
   auto vibrator = std::make_shared<Vennik::RecordingVibrator>();
   Vennik::Vibration::SetVibrator(vibrator);
