@@ -301,4 +301,25 @@ TEST_F(PlacedViews, TheBannersBackdropShowsWithTheBannerAndSitsAtTheBottom) {
   EXPECT_EQ(area->anchorMax().y, 0.0f);
 }
 
+TEST_F(PlacedViews, TheFormationPreviewRackWearsTheChosenCupDesign) {
+  auto& store = game.Game()->Resolve<Core::Controller::Game::StoreController>();
+  auto& catalogue = game.Game()->Resolve<Core::Data::StoreContainer>();
+  ASSERT_GE(catalogue.Cups.size(), 2u);
+  const auto& design = catalogue.Cups.back();
+  store.OwnCup(design->Id);
+  Engine::GameObject* screen = Open(typeid(Screen::FormationScreen));
+  ASSERT_NE(screen, nullptr);
+  game.FramesUntil([] { return false; }, 10);
+  auto* shower = First<Core::Controller::Game::FormationShower>();
+  ASSERT_NE(shower, nullptr);
+  auto cups = shower->gameObject()->GetComponentsInChildren<Cup>(true);
+  ASSERT_FALSE(cups.empty()) << "the chosen formation is previewed";
+  auto mesh = design->GetMesh();
+  int dressed = 0;
+  for (Cup* cup : cups)
+    for (auto* filter : cup->gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true))
+      if (filter->sharedMesh() == mesh) ++dressed;
+  EXPECT_EQ(dressed, static_cast<int>(cups.size()));
+}
+
 }  // namespace

@@ -6,10 +6,17 @@
 
 namespace Core::Controller::Game {
 
-void CupDesignDresser::Construct(Data::StoreContainer& storeContainer, StoreController& storeController) {
+void CupDesignDresser::Construct(Data::StoreContainer& storeContainer, StoreController& storeController,
+                                 FormationController* formationController) {
   _storeContainer = &storeContainer;
   _storeController = &storeController;
   Attach();
+  if (formationController) {
+    Engine::Handle<CupDesignDresser> self(this);
+    formationController->SetPreviewDresser([self](Engine::GameObject* rack) {
+      if (CupDesignDresser* dresser = self.Get()) dresser->Dress(rack, true);
+    });
+  }
 }
 
 void CupDesignDresser::SetSpawner(LevelSpawner* spawner) {

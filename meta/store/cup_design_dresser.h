@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/di/di_container.h"
 #include "game/data/store_container.h"
+#include "meta/store/formation_controller.h"
 #include "meta/store/store_controller.h"
 
 namespace Core::Controller::Game {
@@ -15,8 +16,10 @@ class LevelSpawner;
 
 class CupDesignDresser : public Engine::Component, public Engine::Injectable<CupDesignDresser> {
  public:
-  using ConstructDeps = Engine::Deps<Data::StoreContainer, StoreController>;
-  void Construct(Data::StoreContainer& storeContainer, StoreController& storeController);
+  using ConstructDeps = Engine::Deps<Data::StoreContainer, StoreController, Engine::Optional<FormationController>>;
+  // The formation screen's preview rack wears the chosen design too.
+  void Construct(Data::StoreContainer& storeContainer, StoreController& storeController,
+                 FormationController* formationController);
   // Scene data: the spawner whose racks are dressed.
   void SetSpawner(LevelSpawner* spawner);
 
