@@ -15,9 +15,9 @@
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics_world.h"
 #include "game/ball/ball.h"
-#include "game/data/scene_names.h"
 #include "game/cups/cup.h"
 #include "game/data/binding_ids.h"
+#include "game/data/scene_names.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/players/player.h"
@@ -32,6 +32,13 @@ using namespace Signals::Logic;
 using Controller::Game::LevelController;
 
 namespace {
+
+// A linked cup takes balls only once the cup it is linked to has been hit.
+bool IsOpenToBalls(Cup& cup) {
+  auto* linked = dynamic_cast<LinkedCup*>(&cup);
+  return !linked || linked->IsOpen();
+}
+
 // Where every swipe begins: the lower middle of the screen, clear of the bottom margin.
 constexpr Vector2 SwipeStart{540.0f, 420.0f};
 constexpr float MinSwipeY = 60.0f;
@@ -150,9 +157,9 @@ std::string MatchLine(const MatchRecord& r) {
 }
 
 std::string SummaryLine(int matches, int won, int lost, double gameSeconds, double wallSeconds) {
-  return "{\"matches\":" + std::to_string(matches) + ",\"won\":" + std::to_string(won) + ",\"lost\":" +
-         std::to_string(lost) + ",\"game_seconds\":" + Fixed1(gameSeconds) + ",\"wall_seconds\":" + Fixed1(wallSeconds) +
-         "}";
+  return "{\"matches\":" + std::to_string(matches) + ",\"won\":" + std::to_string(won) +
+         ",\"lost\":" + std::to_string(lost) + ",\"game_seconds\":" + Fixed1(gameSeconds) +
+         ",\"wall_seconds\":" + Fixed1(wallSeconds) + "}";
 }
 
 // ---- the player ------------------------------------------------------------------------------
@@ -166,7 +173,8 @@ ScriptedPlayer::ScriptedPlayer(Engine::Runtime& runtime, Options options) : _run
 
 ScriptedPlayer::~ScriptedPlayer() {
   // The game's container may be gone already (the runtime went first).
-  if (_bus && Engine::Runtime::TryCurrent() && Engine::DiContexts::Current().ContainerOf(SceneNames::Game) == _container)
+  if (_bus && Engine::Runtime::TryCurrent() &&
+      Engine::DiContexts::Current().ContainerOf(SceneNames::Game) == _container)
     _bus->UnsubscribeAll(this);
 }
 
@@ -204,8 +212,7 @@ bool ScriptedPlayer::Attach() {
 
 void ScriptedPlayer::Step() {
   switch (_phase) {
-    case Phase::Done:
-      return;
+    case Phase::Done: return;
     case Phase::WaitingForGame:
       if (Attach()) {
         _phase = Phase::BetweenMatches;
@@ -215,10 +222,8 @@ void ScriptedPlayer::Step() {
     case Phase::BetweenMatches:
       if (!_options.onScreens && Now() >= _nextActionAt) StartMatch();
       return;
-    case Phase::Idle:
-      return;
-    case Phase::Playing:
-      break;
+    case Phase::Idle: return;
+    case Phase::Playing: break;
   }
   if (_giveUpPending) {
     _giveUpPending = false;
@@ -228,8 +233,10 @@ void ScriptedPlayer::Step() {
   if (Now() - _matchStartedAt > _options.matchTimeLimit) {
     Engine::Debug::LogWarning("Scripted player: the match ran past its time limit; giving up");
     auto& level = _container->Resolve<LevelController>();
-    if (level.IsInBonusLevel()) OnBonusLevelEnded();
-    else _bus->Fire<PlayerGaveUpSignal>();
+    if (level.IsInBonusLevel())
+      OnBonusLevelEnded();
+    else
+      _bus->Fire<PlayerGaveUpSignal>();
     return;
   }
   auto& touch = _runtime.Service<Engine::TouchInput>();
@@ -243,8 +250,7 @@ void ScriptedPlayer::Step() {
       _touch = Touch::Up;
       return;
     case Touch::Up:
-    case Touch::None:
-      break;
+    case Touch::None: break;
   }
   Aim();
 }
@@ -256,12 +262,14 @@ void ScriptedPlayer::Aim() {
   Ball* ball = thrower->CurrentBall();
   // One swipe per ball waiting in the hand.
   if (!ball || ball->IsThrown() || !ball->gameObject()->activeInHierarchy() || _aimedBall == ball) {
-    if (_aimedBall == ball && ball && !ball->IsThrown() && Now() >= _nextActionAt) _aimedBall.Reset();  // retry a lost swipe
+    if (_aimedBall == ball && ball && !ball->IsThrown() && Now() >= _nextActionAt)
+      _aimedBall.Reset();  // retry a lost swipe
     return;
   }
   std::vector<Cup*> cups;
   for (const auto& handle : player->TargetCups())
-    if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy())
+    if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() &&
+                                 cup->gameObject()->activeInHierarchy() && IsOpenToBalls(*cup))
       cups.push_back(cup);
   if (cups.empty()) return;
   Cup* cup = cups[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(cups.size())))];
@@ -303,7 +311,7 @@ void ScriptedPlayer::OnLevelStarted() {
   _current = MatchRecord{};
   _current.match = static_cast<int>(_records.size()) + 1;
   _current.mode = level.CurrentGameModeType == Data::GameMode::Tournament ? "tournament"
-                  : level.IsInBonusLevel()                               ? "bonus"
+                  : level.IsInBonusLevel()                                ? "bonus"
                                                                           : "quick";
   _current.house = level.CurrentHouseIndex();
   _current.level = level.CurrentLevelId;
@@ -317,8 +325,10 @@ void ScriptedPlayer::OnLevelStarted() {
 void ScriptedPlayer::OnBallThrew(const BallThrewSignal& signal) {
   if (_phase != Phase::Playing) return;
   Player* player = _player.Get();
-  if (player && signal.Thrower.Get() == player->Thrower()) ++_current.throws;
-  else ++_current.opponentThrows;
+  if (player && signal.Thrower.Get() == player->Thrower())
+    ++_current.throws;
+  else
+    ++_current.opponentThrows;
 }
 
 void ScriptedPlayer::OnBallEntered(const BallEnteredToCupSignal& signal) {
