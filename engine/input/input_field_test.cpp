@@ -35,6 +35,8 @@ class InputFieldTest : public ::testing::Test {
     field->onEndEdit.AddListener([this](const std::string& v) { ends.push_back(v); });
     Step();
   }
+  // The scene goes first: a field losing its object ends its edit into the lists below.
+  ~InputFieldTest() override { runtime.reset(); }
   void Step() {
     clock->Advance(1.0 / 60.0);
     runtime->Frame();

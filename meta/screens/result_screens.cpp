@@ -177,6 +177,8 @@ void WinScreen::AnimateLeaderboard() {
   bool stepped = _gameSettings && _gameSettings->SteppedWinFlowEnabled;
   RoutineManager::DoAfterGivenTime(
       stepped ? 0.25f : 1.0f, WhileLive<WinScreen>(this, [](WinScreen& s) {
+        if (s._leaderboardMoveStarted) return;
+        s._leaderboardMoveStarted = true;
         ++s._leaderboardAnimations;
         auto* board = s._leaderboardView.Get();
         if (!board) {

@@ -99,6 +99,8 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
   Controller::Game::LeaderboardController* _leaderboardController = nullptr;
   Engine::RoutineHandle _noThanksEnableRoutine;
   int _leaderboardAnimations = 0;
+  // The player's row moves once per screen, however many choices ask for it.
+  bool _leaderboardMoveStarted = false;
   bool _leaving = false;
 };
 

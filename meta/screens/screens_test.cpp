@@ -832,6 +832,30 @@ TEST_F(ResultTest, TheWinScreensLeaderboardMovesThePlayerUpBeforeHomeAndNextShow
   EXPECT_TRUE(confetti->isPlaying()) << "the promotion restarts the confetti";
 }
 
+TEST_F(ResultTest, ASecondAskForTheLeaderboardDoesNotMoveTheRowAgain) {
+  w.settings.SteppedWinFlowEnabled = false;
+  w.settings.NextMatchButtonEnableDuration = 0.5f;
+  auto houseRank = std::make_shared<Data::RankData>();
+  houseRank->Name = "Bronze";
+  w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
+  WinInHouse2();
+  Controller::Game::RankController ranks(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
+  container->Bind<Controller::Game::RankController>().FromInstance(ranks);
+  container->BindMemoryPool<View::LeaderboardItemView, View::LeaderboardItemView::Pool>()
+      .WithInitialSize(2)
+      .FromTemplate(View::LeaderboardItemView::TemplatePath)
+      .UnderGroup(View::LeaderboardItemView::Pool::GroupName);
+  w.user->Earning().TrophyAmount = 1000000;
+  Engine::LogCapture log;
+  auto* win = Open<WinScreen>();
+  Run(0.5);
+  ASSERT_TRUE(Press("NoThanksButton")) << "the unstepped flow shows it until 1.31 s";
+  Run(10);
+  EXPECT_EQ(win->LeaderboardAnimations(), 1);
+  EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, "already moving")) << "no second move of a moving row";
+  EXPECT_TRUE(Shown(Find(win, "HomeButton")));
+}
+
 TEST_F(ResultTest, TheWinScreenRevealsItsButtonsByTheFlow) {
   struct Case {
     bool stepped;
