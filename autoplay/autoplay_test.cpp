@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/scripted_player.h"
+#include "boot/game_boot.h"
+#include "boot/headless_game.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/di/di_container.h"
 #include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
-#include "boot/headless_game.h"
-#include "autoplay/scripted_player.h"
 #include "game/ball/ball.h"
-#include "boot/game_boot.h"
 #include "game/cups/cup.h"
 #include "game/data/binding_ids.h"
 #include "game/data/game_assets.h"
@@ -124,7 +124,8 @@ class MatchWatch {
   ~MatchWatch() { _bus.UnsubscribeAll(this); }
   void CheckFrame() {
     for (auto& b : balls)
-      if (Ball* ball = b.Get(); ball && ball->gameObject()->activeInHierarchy() && !ball->transform()->position().IsFinite())
+      if (Ball* ball = b.Get();
+          ball && ball->gameObject()->activeInHierarchy() && !ball->transform()->position().IsFinite())
         ++nonFinite;
   }
   std::vector<Turn> turns;
@@ -195,13 +196,19 @@ TEST(WholeMatch, WonAndLostQuickMatchesAgainstTheOpponent) {
     EXPECT_GT(r.opponentThrows, 0);
 
     // Turns alternate; every finished turn used its balls, one more per own bounce shot.
-    ASSERT_GE(watch.turns.size(), 2u) << MatchLine(r) << " first turn throws " << watch.turns[0].throws << " bounce shots " << watch.turns[0].bounceShots;
+    ASSERT_GE(watch.turns.size(), 2u) << MatchLine(r) << " first turn throws " << watch.turns[0].throws
+                                      << " bounce shots " << watch.turns[0].bounceShots;
     int perTurn = level.CurrentHouse->TotalThrowCount;
     for (size_t i = 0; i < watch.turns.size(); ++i) {
       SCOPED_TRACE("turn " + std::to_string(i));
-      if (i > 0) { EXPECT_NE(watch.turns[i].isPlayer, watch.turns[i - 1].isPlayer); }
-      if (i + 1 < watch.turns.size()) { EXPECT_EQ(watch.turns[i].throws, perTurn + watch.turns[i].bounceShots); }
-      else EXPECT_LE(watch.turns[i].throws, perTurn + watch.turns[i].bounceShots);
+      if (i > 0) {
+        EXPECT_NE(watch.turns[i].isPlayer, watch.turns[i - 1].isPlayer);
+      }
+      if (i + 1 < watch.turns.size()) {
+        EXPECT_EQ(watch.turns[i].throws, perTurn + watch.turns[i].bounceShots);
+      } else {
+        EXPECT_LE(watch.turns[i].throws, perTurn + watch.turns[i].bounceShots);
+      }
     }
     EXPECT_EQ(scripted.Turns().size(), watch.turns.size());
 
@@ -242,7 +249,6 @@ TEST(WholeMatch, TheSameSeedAndProgressGiveTheSameMatches) {
   EXPECT_EQ(runs[0], runs[1]);
 }
 
-
 // ---- calibration -------------------------------------------------------------------------------
 
 // Every cup of every authored rack takes the scripted player's true aim: the swipe it makes for
@@ -277,7 +283,17 @@ TEST(Calibration, TheTrueAimEntersEveryCupOfEveryRack) {
     level.StartLevel();
     std::vector<Engine::Handle<Cup>> cups = player->TargetCups();
     ASSERT_FALSE(cups.empty());
-    for (size_t i = 0; i < cups.size() && level.IsDuringLevel; ++i) {
+    std::vector<bool> aimedAt(cups.size(), false);
+    for (size_t n = 0; n < cups.size() && level.IsDuringLevel; ++n) {
+      // A linked cup opens when the cup it is linked to is hit: the open ones first.
+      size_t i = 0;
+      auto closed = [&](size_t k) {
+        auto* linked = dynamic_cast<LinkedCup*>(cups[k].Get());
+        return linked && !linked->IsOpen();
+      };
+      while (i < cups.size() && (aimedAt[i] || closed(i))) ++i;
+      ASSERT_LT(i, cups.size()) << "an open cup is left to aim at";
+      aimedAt[i] = true;
       SCOPED_TRACE("cup " + std::to_string(i));
       Cup* cup = cups[i].Get();
       ASSERT_NE(cup, nullptr);
@@ -291,7 +307,7 @@ TEST(Calibration, TheTrueAimEntersEveryCupOfEveryRack) {
           60 * 5))
           << "can throw " << thrower.CanThrow() << ", balls " << thrower.RemainingBallAmount() << ", ball "
           << thrower.CurrentBall() << ", opening " << CupOpening(*cup).y << ", training " << level.IsInTrainingLevel();
-      if (i == 0) game.FramesUntil([] { return false; }, 30);  // the risen rack settles
+      if (n == 0) game.FramesUntil([] { return false; }, 30);  // the risen rack settles
       float miss = 1e9f;
       Swipe swipe = AimSwipe(strategy, launcher, CupOpening(*cup), &miss);
       EXPECT_LT(miss, 0.1f) << "the lob comes down well inside the opening (radius 0.3): off by " << miss;

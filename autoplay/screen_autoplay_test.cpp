@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+#include "autoplay/screen_autoplay.h"
+#include "boot/headless_game.h"
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
 #include "game/flow/bonus_level_controller.h"
 #include "meta/user/user_data_controller.h"
-#include <nlohmann/json.hpp>
-#include "boot/headless_game.h"
-#include "autoplay/screen_autoplay.h"
 
-using Core::Boot::HeadlessGame;
 using Core::Autoplay::MatchLine;
 using Core::Autoplay::MatchRecord;
 using Core::Autoplay::ScreenAutoplay;
 using Core::Autoplay::ScriptedPlayer;
+using Core::Boot::HeadlessGame;
 
 namespace {
 
@@ -56,8 +56,10 @@ Played Play(unsigned seed, int matches, std::shared_ptr<Engine::PreferencesStore
 std::string ResultScreen(const MatchRecord& r) {
   if (r.mode == "bonus") return "BonusScreen";
   if (r.mode == "tournament") {
+    if (!r.won) return "RoundLoseScreen";
+    // The final's win ends the tournament on its own screen.
     bool final = std::find(r.screens.begin(), r.screens.end(), "TournamentWinScreen") != r.screens.end();
-    return r.won ? (final ? "TournamentWinScreen" : "RoundWinScreen") : "RoundLoseScreen";
+    return final ? "TournamentWinScreen" : "RoundWinScreen";
   }
   return r.won ? "WinScreen" : "FailScreen";
 }
@@ -110,7 +112,8 @@ TEST(ScreenAutoplay, ABonusLevelQuickMatchesAndATournamentMatchOnTheScreens) {
   ASSERT_GE(run.records.size(), 3u);
   // The pending bonus level first, then a quick match whose win pays the tournament's fee.
   EXPECT_EQ(run.records[0].mode, "bonus");
-  EXPECT_EQ(run.records[0].screens, (std::vector<std::string>{"StartScreen", "BonusEntryScreen", "InGameScreen", "BonusScreen"}));
+  EXPECT_EQ(run.records[0].screens,
+            (std::vector<std::string>{"StartScreen", "BonusEntryScreen", "InGameScreen", "BonusScreen"}));
   EXPECT_NE(std::find(modes.begin(), modes.end(), "tournament"), modes.end()) << ::testing::PrintToString(run.lines);
   for (const MatchRecord& r : run.records) {
     SCOPED_TRACE(MatchLine(r));

@@ -33,6 +33,13 @@ using namespace Signals::Logic;
 using Controller::Game::LevelController;
 
 namespace {
+
+// A linked cup takes balls only once the cup it is linked to has been hit.
+bool IsOpenToBalls(Cup& cup) {
+  auto* linked = dynamic_cast<LinkedCup*>(&cup);
+  return !linked || linked->IsOpen();
+}
+
 // Where every swipe begins: the lower middle of the screen, clear of the bottom margin.
 constexpr Vector2 SwipeStart{540.0f, 420.0f};
 constexpr float MinSwipeY = 60.0f;
@@ -293,8 +300,8 @@ void ScriptedPlayer::Aim() {
   }
   std::vector<Cup*> cups;
   for (const auto& handle : player->TargetCups())
-    if (Cup* cup = handle.Get();
-        cup && !cup->IsCollected && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy())
+    if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() &&
+                                 cup->gameObject()->activeInHierarchy() && IsOpenToBalls(*cup))
       cups.push_back(cup);
   if (cups.empty()) return;
   Cup* cup = cups[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(cups.size())))];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "boot/catalogue_templates.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -14,10 +15,10 @@
 #include "engine/rendering/mesh_renderer.h"
 #include "engine/resources/resources.h"
 #include "game/ball/ball.h"
-#include "boot/catalogue_templates.h"
-#include "game/data/scene_names.h"
 #include "game/cups/cup.h"
+#include "game/cups/rack.h"
 #include "game/data/game_assets.h"
+#include "game/data/scene_names.h"
 #include "game/themes/model_templates.h"
 
 using namespace Engine;
@@ -77,9 +78,11 @@ std::vector<Entry> EveryCataloguePath(const Core::Data::GameAssets& a) {
   const auto& t = *a.Themes;
   rows.push_back({"ThemeContainer", "BoardTemplateDir", t.BoardTemplateDir, Expect::Object});
   for (size_t i = 0; i < t.BoardMeshDirs.size(); ++i)
-    rows.push_back({"ThemeContainer", "BoardMeshDirs[" + std::to_string(i) + "]", t.BoardMeshDirs[i], Expect::RootMesh});
+    rows.push_back(
+        {"ThemeContainer", "BoardMeshDirs[" + std::to_string(i) + "]", t.BoardMeshDirs[i], Expect::RootMesh});
   for (size_t i = 0; i < t.EnvironmentDirs.size(); ++i)
-    rows.push_back({"ThemeContainer", "EnvironmentDirs[" + std::to_string(i) + "]", t.EnvironmentDirs[i], Expect::Looks});
+    rows.push_back(
+        {"ThemeContainer", "EnvironmentDirs[" + std::to_string(i) + "]", t.EnvironmentDirs[i], Expect::Looks});
   for (const auto& e : t.Environments)
     rows.push_back({"ThemeContainer", "Environments Id " + std::to_string(e.Id), e.Template.Path(), Expect::Looks});
   return rows;
@@ -110,8 +113,7 @@ TEST_F(CatalogueTemplatesTest, EveryObjectPathOfEveryCatalogueInstantiates) {
       continue;
     }
     switch (row.expect) {
-      case Expect::Object:
-        break;
+      case Expect::Object: break;
       case Expect::RootMesh: {
         auto* filter = made->GetComponent<MeshFilter>();
         ASSERT_NE(filter, nullptr) << where << ": no mesh filter on the root";
@@ -144,7 +146,8 @@ TEST_F(CatalogueTemplatesTest, EveryObjectPathOfEveryCatalogueInstantiates) {
   }
   EXPECT_EQ(walked, expectedCatalogues) << "a catalogue was left out of the walk";
   EXPECT_EQ(cupMeshNames.size(), storeCups) << "every cup design has a mesh of its own";
-  EXPECT_EQ(log.Count(LogLevel::Error), 0u) << (log.Lines(LogLevel::Error).empty() ? "" : log.Lines(LogLevel::Error)[0]);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u)
+      << (log.Lines(LogLevel::Error).empty() ? "" : log.Lines(LogLevel::Error)[0]);
 }
 
 TEST_F(CatalogueTemplatesTest, AModelFileThatLacksACataloguePathOrBreaksARuleIsReportedWithTheFile) {
@@ -157,8 +160,8 @@ TEST_F(CatalogueTemplatesTest, AModelFileThatLacksACataloguePathOrBreaksARuleIsR
   const std::string cup = R"({"Path": "Cups/A", "Mesh": "Cup_A", "Primitive": "Cylinder", "Color": [1, 1, 1, 1]})";
   std::ofstream(dir / "Models.json") << "{\"Cups\": [" << cup << "], " << figure << ", \"Characters\": [" << character
                                      << "]}";
-  std::ofstream(dir / "RepeatedPath.json") << "{\"Cups\": [" << cup << ", " << cup << "], " << figure
-                                           << ", \"Characters\": [" << character << "]}";
+  std::ofstream(dir / "RepeatedPath.json")
+      << "{\"Cups\": [" << cup << ", " << cup << "], " << figure << ", \"Characters\": [" << character << "]}";
   std::ofstream(dir / "BadPaint.json")
       << R"({"Cups": [], "Figure": [{"Name": "Torso", "Primitive": "Capsule", "Paint": "Gold", "Position": [0, 1, 0], "Scale": [1, 1, 1]}], "Characters": []})";
   std::ofstream(dir / "FlatPart.json")
@@ -188,7 +191,8 @@ TEST_F(CatalogueTemplatesTest, AModelFileThatLacksACataloguePathOrBreaksARuleIsR
        "Models.json: member 'Cups' has no template for the catalogue path \"Cups/B\""},
       {"Models", storeWith("Cups/A", "Characters/Skins/B"), Core::Data::EnemyVisualContainer({"Characters/A"}),
        "Models.json: member 'Characters' has no template for the catalogue path \"Characters/Skins/B\""},
-      {"Models", storeWith("Cups/A", "Characters/A"), Core::Data::EnemyVisualContainer({"Characters/A", "Characters/C"}),
+      {"Models", storeWith("Cups/A", "Characters/A"),
+       Core::Data::EnemyVisualContainer({"Characters/A", "Characters/C"}),
        "Models.json: member 'Characters' has no template for the catalogue path \"Characters/C\""},
       {"RepeatedPath", storeWith("Cups/A", "Characters/A"), Core::Data::EnemyVisualContainer({"Characters/A"}),
        "repeats the path \"Cups/A\""},
@@ -219,6 +223,28 @@ TEST_F(CatalogueTemplatesTest, AModelFileThatLacksACataloguePathOrBreaksARuleIsR
   ASSERT_NE(material, nullptr);
   EXPECT_EQ(material->color(), (Color{1, 0, 0, 1})) << "the torso wears the body colour";
   DestroyImmediate(a);
+}
+
+}  // namespace
+
+namespace {
+
+// Past the first ten houses the houses stop repeating and their racks bring the linked cups.
+TEST(AuthoredHouses, LaterHousesAreNewAndTheirRacksUseLinkedCups) {
+  auto assets = Core::Data::GameAssets::Load();
+  const auto& houses = assets.Levels->Houses;
+  ASSERT_GT(houses.size(), 10u) << "houses after index 9 are authored";
+  for (size_t h = 10; h < houses.size(); ++h) {
+    SCOPED_TRACE("house " + std::to_string(h));
+    int linked = 0;
+    for (int id : houses[h]->Levels) {
+      ASSERT_NE(assets.Levels->FindLevel(id), nullptr);
+      for (const auto& cup : Core::Cups::LoadRack(Core::Cups::RackDataPath(id)).Cups)
+        if (cup.Kind == Core::Cups::CupKind::Linked) ++linked;
+    }
+    EXPECT_GT(linked, 0);
+    EXPECT_GE(houses[h]->TotalWinCount, houses[9]->TotalWinCount) << "no easier than the last repeated house";
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "framework/popups/screen_templates.h"
 #include "sdk/core/auto_initialize.h"
 #include "sdk/core/orv.h"
+#include "sdk_prompts/ads/banner_background.h"
 #include "sdk_prompts/ads/orv_ads.h"
 
 namespace Core::Boot {
@@ -182,6 +183,8 @@ void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
   Engine::DontDestroyOnLoad(Vennik::RoutineManager::Instance()->gameObject());
 
   ::Orv::Components::AutoInitialize::OnLoadBeforeScene();
+  // The backdrop behind the banner, kept across the scenes like the SDK's other objects.
+  ::Orv::UI::BannerBackground::Build();
   runtime.Scenes().LoadScene(SceneNames::Loader);
 }
 

@@ -38,6 +38,42 @@ void TouchInput::InjectFingerUp(int id, Vector2 position) { Queue({Kind::Up, id,
 void TouchInput::InjectCancelAll() { Queue({Kind::CancelAll}); }
 void TouchInput::InjectKeyDown(KeyCode key) { Queue({Kind::Key, 0, {}, key}); }
 
+namespace {
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t extra = 0;
+    if (c >= 0x80) {
+      if ((c & 0xE0) == 0xC0)
+        extra = 1;
+      else if ((c & 0xF0) == 0xE0)
+        extra = 2;
+      else if ((c & 0xF8) == 0xF0)
+        extra = 3;
+      else
+        return false;
+    }
+    if (i + extra >= s.size() && extra > 0) return false;
+    for (size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+}  // namespace
+
+void TouchInput::InjectText(const std::string& utf8) {
+  if (utf8.empty()) return;
+  if (!IsValidUtf8(utf8)) {
+    Debug::LogWarning("TouchInput: typed text that is not UTF-8 is refused");
+    return;
+  }
+  Command command{Kind::Text};
+  command.text = utf8;
+  Queue(std::move(command));
+}
+
 Finger* TouchInput::Touching(int id) {
   for (auto& f : _fingers)
     if (f.id == id && !f.up) return &f;
@@ -88,15 +124,15 @@ bool TouchInput::Apply(const Command& c) {
         f.up = true;
       }
       return true;
-    case Kind::Key:
-      _keysDown.insert(c.key);
-      return true;
+    case Kind::Key: _keysDown.insert(c.key); return true;
+    case Kind::Text: _typed += c.text; return true;
   }
   return true;
 }
 
 void TouchInput::OnInput() {
   _keysDown.clear();
+  _typed.clear();
   std::erase_if(_fingers, [](const Finger& f) { return f.up; });
   const float dt = Time::unscaledDeltaTime();
   for (auto& f : _fingers) {

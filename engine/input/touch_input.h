@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -27,11 +28,63 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 enum class KeyCode {
   None,
-  Space, Return, Escape, Backspace, Tab,
-  LeftArrow, RightArrow, UpArrow, DownArrow,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Space,
+  Return,
+  Escape,
+  Backspace,
+  Tab,
+  LeftArrow,
+  RightArrow,
+  UpArrow,
+  DownArrow,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 struct Finger {
@@ -70,6 +123,8 @@ class TouchInput {
   const std::vector<Finger>& Fingers() const { return _fingers; }
   // True during the frame whose Input phase applied a key-down of this key.
   bool GetKeyDown(KeyCode key) const { return _keysDown.count(key) != 0; }
+  // The text typed during this frame's Input phase (UTF-8), in typing order.
+  const std::string& TypedText() const { return _typed; }
 
   // The UI's screen size in pixels.
   Vector2 ScreenSize() const;
@@ -88,14 +143,18 @@ class TouchInput {
   // Ends every touching finger with the Canceled phase (the application lost focus).
   void InjectCancelAll();
   void InjectKeyDown(KeyCode key);
+  // Typed characters (UTF-8), as the platform's text entry gives them; invalid UTF-8 is refused
+  // with a warning.
+  void InjectText(const std::string& utf8);
 
  private:
-  enum class Kind { Down, Move, Up, CancelAll, Key };
+  enum class Kind { Down, Move, Up, CancelAll, Key, Text };
   struct Command {
     Kind kind;
     int id = 0;
     Vector2 position;
     KeyCode key = KeyCode::None;
+    std::string text;
   };
   void Queue(Command command);
   void OnInput();
@@ -111,6 +170,7 @@ class TouchInput {
   std::vector<Finger> _fingers;
   std::set<int> _ignored;  // ids that went down while multi-touch was off and another touched
   std::set<KeyCode> _keysDown;
+  std::string _typed;
 };
 
 }  // namespace Engine

@@ -6,8 +6,10 @@
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/di/di_container.h"
 #include "engine/di/signal_bus.h"
 #include "game/effects/effect_views.h"
+#include "game/presentation/pooled_views.h"
 #include "game/signals/signals.h"
 
 using namespace Engine;
@@ -36,6 +38,48 @@ class EffectViewsTest : public ::testing::Test {
   Runtime rt{RuntimeOptions{clock}};
   SignalBus bus;
 };
+
+TEST_F(EffectViewsTest, APreviewLineIsEmptiedOnReturnAndHiddenAStepLater) {
+  RegisterPooledViewTemplates(rt.Templates());
+  DiContainer c(nullptr, "Game");
+  c.BindMemoryPool<LineView, LineView::Pool>()
+      .WithInitialSize(1)
+      .FromTemplate(LineView::TemplatePath)
+      .UnderGroup(LineView::Pool::GroupName);
+  c.Build();
+  auto& pool = c.Resolve<LineView::Pool>();
+  LineView* line = pool.Spawn();
+  ASSERT_NE(line, nullptr);
+  line->SetPositionCount(3);
+  line->SetPosition(2, {1, 2, 3});
+  ASSERT_NE(line->LineRenderer(), nullptr);
+  EXPECT_EQ(line->LineRenderer()->positionCount(), 3);
+  pool.Despawn(line);
+  EXPECT_EQ(line->LineRenderer()->positionCount(), 0) << "emptied at once";
+  line->gameObject()->SetActive(true);  // whatever happens in between, the step hides it
+  Frames(0.05);
+  EXPECT_FALSE(line->gameObject()->activeSelf());
+}
+
+TEST_F(EffectViewsTest, AMarkerComesBackToItsPoolAtTheScaleItWasTakenAt) {
+  RegisterPooledViewTemplates(rt.Templates());
+  DiContainer c(nullptr, "Game");
+  c.BindMemoryPool<MeshPathPointView, MeshPathPointView::Pool>()
+      .WithInitialSize(1)
+      .FromTemplate(MeshPathPointView::TemplatePath)
+      .UnderGroup(MeshPathPointView::Pool::GroupName);
+  c.Build();
+  auto& pool = c.Resolve<MeshPathPointView::Pool>();
+  MeshPathPointView* marker = pool.Spawn();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_TRUE(marker->gameObject()->activeSelf());
+  Vector3 taken = marker->transform()->localScale();
+  EXPECT_EQ(marker->InitialScale, taken);
+  marker->transform()->SetLocalScale(taken * 0.25f);  // its user shrinks it along the path
+  pool.Despawn(marker);
+  EXPECT_FALSE(marker->gameObject()->activeSelf());
+  EXPECT_EQ(marker->transform()->localScale(), taken) << "the scale it had when taken";
+}
 
 TEST_F(EffectViewsTest, ConfettiShowsThreeSecondsAfterAWinOnly) {
   auto* go = GameObject::Create("Confetti");

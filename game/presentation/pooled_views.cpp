@@ -1,10 +1,49 @@
 #include "game/presentation/pooled_views.h"
 
 #include "engine/core/component_template.h"
+#include "framework/routines/routine_manager.h"
 
 namespace Core::View {
 
 using Engine::RegisterComponentTemplate;
+
+Engine::LineRenderer* LineView::LineRenderer() {
+  if (!_lineRenderer) {
+    auto* found = GetComponent<Engine::LineRenderer>();
+    _lineRenderer =
+        Engine::Handle<Engine::LineRenderer>(found ? found : gameObject()->AddComponent<Engine::LineRenderer>());
+  }
+  return _lineRenderer.Get();
+}
+
+void LineView::SetPositionCount(int count) {
+  if (auto* r = LineRenderer()) r->SetPositionCount(count < 0 ? 0 : count);
+}
+
+void LineView::SetPosition(int index, Engine::Vector3 position) {
+  if (auto* r = LineRenderer()) r->SetPosition(index, position);
+}
+
+void LineView::Pool::OnDespawned(LineView& item) {
+  Engine::MemoryPool<LineView>::OnDespawned(item);
+  item.Clear();
+  Engine::Handle<LineView> line(&item);
+  Vennik::RoutineManager::DoAfterFixedStep([line] {
+    if (auto* l = line.Get()) l->gameObject()->SetActive(false);
+  });
+}
+
+void MeshPathPointView::Pool::OnSpawned(MeshPathPointView& item) {
+  Engine::MemoryPool<MeshPathPointView>::OnSpawned(item);
+  item.InitialScale = item.transform()->localScale();
+  item.gameObject()->SetActive(true);
+}
+
+void MeshPathPointView::Pool::OnDespawned(MeshPathPointView& item) {
+  Engine::MemoryPool<MeshPathPointView>::OnDespawned(item);
+  item.gameObject()->SetActive(false);
+  item.transform()->SetLocalScale(item.InitialScale);
+}
 
 namespace {
 
@@ -16,7 +55,8 @@ T* FindParticleSystem(Engine::Handle<T>& cached, Engine::Component& view) {
 
 // A particle effect that plays whenever its object becomes active, with the view beside it.
 template <class TView>
-void RegisterParticleTemplate(Engine::TemplateRegistry& templates, const std::string& path, const std::string& objectName) {
+void RegisterParticleTemplate(Engine::TemplateRegistry& templates, const std::string& path,
+                              const std::string& objectName) {
   templates.Register(path, [objectName](Engine::Transform* parent) {
     Engine::GameObject* go = Engine::GameObject::Create(objectName, parent);
     auto* particles = go->AddComponent<Engine::ParticleSystem>();
@@ -53,11 +93,14 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
   RegisterComponentTemplate<MeshPathPointView>(templates, MeshPathPointView::TemplatePath, "MeshPathPointView");
   RegisterComponentTemplate<SplashParticleView>(templates, SplashParticleView::TemplatePath, "SplashParticleView");
   RegisterParticleTemplate<RingWaveParticleView>(templates, RingWaveParticleView::TemplatePath, "RingWaveParticleView");
-  RegisterParticleTemplate<BounceMarkParticleView>(templates, BounceMarkParticleView::TemplatePath, "BounceMarkParticleView");
+  RegisterParticleTemplate<BounceMarkParticleView>(templates, BounceMarkParticleView::TemplatePath,
+                                                   "BounceMarkParticleView");
   RegisterComponentTemplate<FireParticleView>(templates, FireParticleView::TemplatePath, "FireParticleView");
   RegisterComponentTemplate<CirclePointView>(templates, CirclePointView::TemplatePath, "CirclePointView");
-  RegisterComponentTemplate<SplashParticleView>(templates, std::string(SplashParticleView::TemplatePath) + "_Cola", "SplashParticleView_Cola");
-  RegisterParticleTemplate<RingWaveParticleView>(templates, std::string(RingWaveParticleView::TemplatePath) + "_Cola", "RingWaveParticleView_Cola");
+  RegisterComponentTemplate<SplashParticleView>(templates, std::string(SplashParticleView::TemplatePath) + "_Cola",
+                                                "SplashParticleView_Cola");
+  RegisterParticleTemplate<RingWaveParticleView>(templates, std::string(RingWaveParticleView::TemplatePath) + "_Cola",
+                                                 "RingWaveParticleView_Cola");
 }
 
 }  // namespace Core::View

@@ -76,6 +76,7 @@ struct GameSceneBuild {
   Engine::GameObject* canvas = nullptr;
   Engine::GameObject* playerSide = nullptr;  // each side's object carries its health and figure
   Engine::GameObject* enemySide = nullptr;
+  Engine::GameObject* levelSpawner = nullptr;  // the object of the racks' spawner
 };
 
 using GameScenePart = std::function<void(GameSceneBuild&)>;

@@ -12,9 +12,9 @@ void BuildLevelSpawnerScenePart(GameSceneBuild& build) {
     Engine::Debug::LogError("Game scene: the level spawner needs the rack containers of the table part");
     return;
   }
-  Engine::GameObject::Create("LevelSpawner")
-      ->AddComponent<LevelSpawner>()
-      ->SetContainers(build.playerRackContainer->transform(), build.enemyRackContainer->transform());
+  build.levelSpawner = Engine::GameObject::Create("LevelSpawner");
+  build.levelSpawner->AddComponent<LevelSpawner>()->SetContainers(build.playerRackContainer->transform(),
+                                                                  build.enemyRackContainer->transform());
 }
 
 }  // namespace Core::Controller::Game

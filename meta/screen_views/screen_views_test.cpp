@@ -6,31 +6,31 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/di/di_container.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/content_size_fitter.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/vertical_layout_group.h"
 #include "framework/popups/animation_strategies.h"
 #include "framework/popups/background_item.h"
 #include "framework/popups/popup.h"
 #include "framework/popups/popup_manager.h"
+#include "framework/vibration/vibration.h"
 #include "game/data/formation_container.h"
 #include "game/data/reward_settings.h"
 #include "meta/progression/currency_controller.h"
+#include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/meta_test_world.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
-#include "meta/screens/hud_views.h"
-#include "meta/screens/house_progress_bar_view.h"
 #include "meta/screen_views/league_views.h"
-#include "meta/screen_views/leaderboard_view.h"
-#include "engine/di/di_container.h"
-#include "engine/ui/content_size_fitter.h"
-#include "engine/ui/scroll_rect.h"
-#include "engine/ui/vertical_layout_group.h"
-#include "framework/vibration/vibration.h"
-#include "meta/progression/leaderboard_controller.h"
+#include "meta/screens/house_progress_bar_view.h"
+#include "meta/screens/hud_views.h"
+#include "meta/screens/leaderboard_view.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/reward_controller.h"
 
@@ -73,11 +73,10 @@ class ScreenViewsTest : public ::testing::Test {
     Define<TestScreens::InGameScreen>("InGameScreen");
     Define<TestScreens::StoreScreen>("StoreScreen");
     Define<TestScreens::StartScreen>("StartScreen");
-    w.rt.Templates().Register("UI/SeparatorLine", [](Engine::Transform* parent) {
-      return Engine::UI::CreateUIObject("Line", parent);
-    });
+    w.rt.Templates().Register("UI/SeparatorLine",
+                              [](Engine::Transform* parent) { return Engine::UI::CreateUIObject("Line", parent); });
     rewardSettings.CoinGiftStartHouseIndex = 1;
-    rewardSettings.CointGiftGapAfterStart = 1;  // every house from 1 on
+    rewardSettings.CointGiftGapAfterStart = 1;                  // every house from 1 on
     rewardSettings.ConsecutiveFormationRewardCountAtStart = 2;  // houses 1 and 2
   }
   ~ScreenViewsTest() override {
@@ -153,10 +152,8 @@ TEST_F(ScreenViewsTest, InGameBarShowsTheCurrentHouse) {
     float fill;
     bool coinMarker, formationMarker;
   } cases[] = {
-      {0, 1, true, true, "TUTORIAL", 2, 1 / 3.0f, false, false},
-      {1, 2, true, true, "HOUSE 1", 3, 0.5f, true, true},
-      {1, 2, false, true, "HOUSE 1", 3, 0.5f, false, true},
-      {1, 2, true, false, "HOUSE 1", 3, 0.5f, true, false},
+      {0, 1, true, true, "TUTORIAL", 2, 1 / 3.0f, false, false}, {1, 2, true, true, "HOUSE 1", 3, 0.5f, true, true},
+      {1, 2, false, true, "HOUSE 1", 3, 0.5f, false, true},      {1, 2, true, false, "HOUSE 1", 3, 0.5f, true, false},
       {2, 0, true, true, "HOUSE 2", 0, 0.0f, false, false},  // one level: no markers on a bar without lines
       {3, 1, true, true, "HOUSE 3", 2, 1 / 3.0f, true, false},
   };
@@ -177,9 +174,11 @@ TEST_F(ScreenViewsTest, InGameBarShowsTheCurrentHouse) {
     EXPECT_EQ(bar->CoinPrizeRect()->activeSelf(), c.coinMarker) << what;
     EXPECT_EQ(bar->FormationPrizeRect()->activeSelf(), c.formationMarker) << what;
     if (c.lines > 0) {
-      EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfFirstLine().x);
+      EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().x,
+                      bar->ProgressStepSlider()->GetAnchoredPositionOfFirstLine().x);
       EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().y, 40);  // only x moves
-      EXPECT_FLOAT_EQ(Rect(bar->FormationPrizeRect())->anchoredPosition().x, bar->ProgressStepSlider()->GetAnchoredPositionOfLastLine().x);
+      EXPECT_FLOAT_EQ(Rect(bar->FormationPrizeRect())->anchoredPosition().x,
+                      bar->ProgressStepSlider()->GetAnchoredPositionOfLastLine().x);
     }
     popups->Close<TestScreens::InGameScreen>();
     Engine::Destroy(bar->gameObject());
@@ -230,7 +229,6 @@ TEST(LeagueText, UpperCase) {
   } cases[] = {{"Bronze II", "BRONZE II"}, {"gold", "GOLD"}, {"", ""}, {"x-1 ✓", "X-1 ✓"}};
   for (const auto& c : cases) EXPECT_EQ(ToUpper(c.in), c.out);
 }
-
 
 class LeaguePanelTest : public ScreenViewsTest {
  protected:
@@ -356,7 +354,8 @@ class LeaderboardViewTest : public ScreenViewsTest {
         .UnderGroup(LeaderboardItemView::Pool::GroupName);
     c->Build();
     Make(1, 0);
-    board = std::make_unique<LeaderboardController>(w.bus, w.settings, w.flags, *w.levels, w.ranks, *w.user, *w.level, w.nicknames);
+    board = std::make_unique<LeaderboardController>(w.bus, w.settings, w.flags, *w.levels, w.ranks, *w.user, *w.level,
+                                                    w.nicknames);
     rank = std::make_unique<RankController>(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
   }
   void TearDown() override {

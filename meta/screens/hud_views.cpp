@@ -5,6 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_builder.h"
 #include "meta/screens/start_screen.h"
 
 namespace Core::UI::View {
@@ -146,13 +147,22 @@ void CoinAmountView::Construct(Engine::SignalBus& signalBus, Controller::Game::C
 }
 
 void CoinAmountView::Start() {
-  if (_signalBus)
-    _subscription = _signalBus->Subscribe<Signals::Common::CoinAmountChangedSignal>([this] { Write(); });
+  if (_signalBus) _subscription = _signalBus->Subscribe<Signals::Common::CoinAmountChangedSignal>([this] { Write(); });
   Write();
 }
 
 void CoinAmountView::OnDestroy() {
   if (_signalBus) _signalBus->Unsubscribe(_subscription);
+}
+
+CoinAmountView* BuildCoinAmountView(Engine::GameObject* parent, Engine::Vector2 position) {
+  namespace B = Engine::UI::Build;
+  Engine::GameObject* panel = B::Child("CoinAmountView", parent, position, {260, 90});
+  B::Child("CoinIcon", panel, {-90, 0}, {70, 70})->AddComponent<Engine::UI::Image>()->SetColor({1, 0.82f, 0.2f, 1});
+  Engine::UI::Text* text = B::Label(B::Child("BalanceText", panel, {40, 0}, {170, 90}), {}, "0");
+  auto* view = panel->AddComponent<CoinAmountView>();
+  view->SetText(text);
+  return view;
 }
 
 void CoinAmountView::Write() {
@@ -183,8 +193,7 @@ const std::vector<std::pair<const char*, float>>& PerfectTextView::FeedbackTextR
 }
 
 void PerfectTextView::Start() {
-  if (_signalBus)
-    _subscription = _signalBus->Subscribe<BallPerfectCollectSignal>([this] { PlayAnimation(); });
+  if (_signalBus) _subscription = _signalBus->Subscribe<BallPerfectCollectSignal>([this] { PlayAnimation(); });
   _initialScale = transform()->localScale();
   gameObject()->SetActive(false);
 }
@@ -223,16 +232,14 @@ void PerfectTextView::PlayAnimation() {
   fade(1.0f, 0.2f);
   Engine::Handle<PerfectTextView> self(this);
   Engine::Vector3 initial = _initialScale;
-  Engine::Tweens::Scale(transform(), initial, 0.75f)
-      .SetEase(Engine::Ease::OutBounce)
-      .OnComplete([self, initial, fade] {
-        PerfectTextView* v = self.Get();
-        if (!v) return;
-        fade(0.0f, 0.1f).SetDelay(0.45f);
-        Engine::Tweens::Scale(v->transform(), initial * 3.0f, 0.2f).SetDelay(0.35f).OnComplete([self] {
-          if (auto* w = self.Get()) w->gameObject()->SetActive(false);
-        });
-      });
+  Engine::Tweens::Scale(transform(), initial, 0.75f).SetEase(Engine::Ease::OutBounce).OnComplete([self, initial, fade] {
+    PerfectTextView* v = self.Get();
+    if (!v) return;
+    fade(0.0f, 0.1f).SetDelay(0.45f);
+    Engine::Tweens::Scale(v->transform(), initial * 3.0f, 0.2f).SetDelay(0.35f).OnComplete([self] {
+      if (auto* w = self.Get()) w->gameObject()->SetActive(false);
+    });
+  });
 }
 
 }  // namespace Core::UI::View

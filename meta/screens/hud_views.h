@@ -11,8 +11,8 @@
 #include "game/data/binding_ids.h"
 #include "game/data/flag_container.h"
 #include "game/flow/level_controller.h"
-#include "game/signals/signals.h"
 #include "game/sides/health.h"
+#include "game/signals/signals.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/user/user_data_controller.h"
 
@@ -108,6 +108,9 @@ class CoinAmountView : public Engine::Component, public Engine::Injectable<CoinA
   Controller::Game::CurrencyController* _currencyController = nullptr;
   Engine::SignalSubscription _subscription;
 };
+
+// A coin balance label under `parent`: a coin icon and the balance beside it.
+CoinAmountView* BuildCoinAmountView(Engine::GameObject* parent, Engine::Vector2 position);
 
 // Bounce shots of both sides since the game scene started: "x{count}".
 class BounceShotAmountText : public Engine::Component, public Engine::Injectable<BounceShotAmountText> {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/ui/ui_builder.h"
 #include "game/flow/game_modes.h"
 
 namespace Core::UI::View {
@@ -67,10 +68,21 @@ void LeagueStatsView::Start() {
     return;
   }
   std::string name = _rankController ? _rankController->GetHouseRankName(_levelController->CurrentHouseIndex()) : "";
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   Write(_leagueNameText, name);
   Write(_matchStatText, std::to_string(_levelController->TotalWinCountInCurrentHouse()) + "/" +
                             std::to_string(_levelController->GetRequiredWinCountInCurrentHouse()) + " WIN");
+}
+
+LeagueStatsView* BuildLeagueStatsView(Engine::GameObject* parent, Engine::Vector2 position) {
+  namespace B = Engine::UI::Build;
+  Engine::GameObject* panel = B::Child("LeagueStatsView", parent, position, {700, 200});
+  Engine::UI::Text* name = B::Label(B::Child("LeagueNameText", panel, {0, 45}, {700, 100}), {}, "");
+  Engine::UI::Text* stat = B::Label(B::Child("MatchStatText", panel, {0, -55}, {700, 90}), {}, "");
+  auto* view = panel->AddComponent<LeagueStatsView>();
+  view->SetParts(name, stat);
+  return view;
 }
 
 }  // namespace Core::UI::View

@@ -43,6 +43,9 @@ class LeagueStatsView : public Engine::Component, public Engine::Injectable<Leag
   Controller::Game::RankController* _rankController = nullptr;
 };
 
+// The rank name over the win count, under `parent`.
+LeagueStatsView* BuildLeagueStatsView(Engine::GameObject* parent, Engine::Vector2 position);
+
 }  // namespace Core::UI::View
 
 // Injected in this module only, where every dependency type is complete.

@@ -5,12 +5,13 @@
 #include "framework/popups/animation_strategies.h"
 #include "game/cups/cup.h"
 #include "game/data/game_mode.h"
+#include "game/effects/coin_effect_controller.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
-#include "game/effects/coin_effect_controller.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/screens/house_progress_bar_view.h"
+#include "meta/screens/hud_views.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/user/user_data_controller.h"
 
@@ -154,7 +155,9 @@ void InGameScreen::SetReferences(Engine::GameObject* houseProgressBar, Engine::U
   _coinAmountText = Engine::Handle<Engine::UI::Text>(coinAmountText);
 }
 
-void InGameScreen::Awake() { SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::TweenPopupAnimation>()); }
+void InGameScreen::Awake() {
+  SetAnimationStrategy(std::make_shared<Vennik::PopupSystem::Scripts::TweenPopupAnimation>());
+}
 
 void InGameScreen::Start() {
   if (_signalBus)
@@ -212,6 +215,7 @@ Engine::GameObject* BuildInGameScreen(Engine::Transform* parent) {
   Engine::UI::Text* pop = ScreenText(root, "CoinAmountText", {0, 300});
   pop->transform()->SetLocalScale({0.2f, 0.2f, 0.2f});
   Engine::GameObject* coinPanel = B::Child("CoinPanelRect", root, B::Preset::Top, {380, -120}, {240, 90});
+  View::BuildCoinAmountView(coinPanel, {0, 0});
   Engine::GameObject* coinStart = B::Child("CoinAnimStartRect", root, {0, 300}, {10, 10});
   screen->SetReferences(bar, pop, coinPanel, coinStart);
   InjectScreen(root, parent);

@@ -103,8 +103,12 @@ Engine::GameObject* BuildSettingsScreen(Engine::Transform* parent) {
   r.vibrationToggle->_onValueChanged.AddListener([self](bool v) {
     if (auto* s = self.Get()) s->OnVibrationToggleChanged(v);
   });
-  r.consentSettingsButton = B::MakeButton("ConsentSettingsButton", root, {0, 0}, {500, 130}, {1, 1, 1, 1}).button;
-  r.privacySettingsButton = B::MakeButton("PrivacySettingsButton", root, {0, -200}, {500, 130}, {1, 1, 1, 1}).button;
+  auto consent = B::MakeButton("ConsentSettingsButton", root, {0, 0}, {500, 130}, {1, 1, 1, 1});
+  if (consent.label) consent.label->SetText(SettingsScreen::ConsentButtonLabel);
+  r.consentSettingsButton = consent.button;
+  auto privacy = B::MakeButton("PrivacySettingsButton", root, {0, -200}, {500, 130}, {1, 1, 1, 1});
+  if (privacy.label) privacy.label->SetText(SettingsScreen::PrivacyButtonLabel);
+  r.privacySettingsButton = privacy.button;
   r.noInternetWidget = B::Child("NoInternetWidget", root, {0, -400}, {600, 120});
   B::Label(r.noInternetWidget, {}, "No internet connection");
   r.noInternetWidget->SetActive(false);
@@ -122,9 +126,7 @@ void FlagScreen::Construct(Data::User::UserDataController& userDataController, D
   _pool = &pool;
 }
 
-void FlagScreen::Awake() {
-  SetAnimationStrategy(std::make_shared<SubtleAnimationStrategy>(0.3f, 0.15f));
-}
+void FlagScreen::Awake() { SetAnimationStrategy(std::make_shared<SubtleAnimationStrategy>(0.3f, 0.15f)); }
 
 void FlagScreen::OnDestroy() { Release(); }
 
@@ -226,7 +228,8 @@ void RateUsScreen::OnStarButtonClicked(int index) {
     if (auto* star = _starImages[i].Get())
       star->SetSprite(static_cast<int>(i) <= index ? _starFullSprite : _starEmptySprite);
   if (index == 4) {
-    if (!StoreListingAddress.empty()) Engine::Application::OpenURL(StoreListingAddress + Engine::Application::identifier());
+    if (!StoreListingAddress.empty())
+      Engine::Application::OpenURL(StoreListingAddress + Engine::Application::identifier());
     Close(false);
     return;
   }

@@ -19,6 +19,8 @@ namespace Core::UI::Screen {
 class SettingsScreen : public Vennik::PopupSystem::Scripts::Popup<SettingsScreen> {
  public:
   static constexpr const char* TemplatePath = "Screens/SettingsScreen";
+  static constexpr const char* ConsentButtonLabel = "CONSENT SETTINGS";
+  static constexpr const char* PrivacyButtonLabel = "PRIVACY OPTIONS";
   struct References {
     Vennik::UI::Toggle* vibrationToggle = nullptr;
     Engine::UI::Button* consentSettingsButton = nullptr;
@@ -51,7 +53,8 @@ class SettingsScreen : public Vennik::PopupSystem::Scripts::Popup<SettingsScreen
 class FlagScreen : public Vennik::PopupSystem::Scripts::Popup<FlagScreen>, public Engine::Injectable<FlagScreen> {
  public:
   static constexpr const char* TemplatePath = "Screens/FlagScreen";
-  using ConstructDeps = Engine::Deps<Data::User::UserDataController, Data::FlagContainer, View::FlagButtonItemView::Pool>;
+  using ConstructDeps =
+      Engine::Deps<Data::User::UserDataController, Data::FlagContainer, View::FlagButtonItemView::Pool>;
   void Construct(Data::User::UserDataController& userDataController, Data::FlagContainer& flagContainer,
                  View::FlagButtonItemView::Pool& pool);
   void SetContainer(Engine::Transform* container) { _container = Engine::Handle<Engine::Transform>(container); }

@@ -12,6 +12,8 @@
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/screens/gift_screens.h"
 #include "meta/screens/house_progress_bar_view.h"
+#include "meta/screens/hud_views.h"
+#include "meta/screens/league_views.h"
 #include "meta/screens/menu_screens.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_kit.h"
@@ -83,6 +85,7 @@ void WinScreen::SetReferences(const References& r) {
   _coinAmountText = Engine::Handle<Engine::UI::Text>(r.coinAmountText);
   _trophyAmountText = Engine::Handle<Engine::UI::Text>(r.trophyAmountText);
   _confettiEffect = Engine::Handle<Engine::ParticleSystem>(r.confettiEffect);
+  _leaderboardView = Engine::Handle<View::LeaderboardView>(r.leaderboardView);
 }
 
 void WinScreen::Awake() { SetAnimationStrategy(std::make_shared<TweenPopupAnimation>()); }
@@ -96,6 +99,7 @@ void WinScreen::OnOpenBegan() {
   Show(_nextMatchButton, false);
   if (auto* confetti = _confettiEffect.Get())
     confetti->Stop(true, Engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+  if (auto* board = _leaderboardView.Get()) board->Setup();
   if (!stepped) AnimateLeaderboard();
   int reward = _currencyController ? _currencyController->GetCurrentLevelCoinReward() : 0;
   if (_currencyController) _currencyController->IncreaseCoin(reward);
@@ -161,11 +165,18 @@ void WinScreen::OpenPrize() {
 
 void WinScreen::AnimateLeaderboard() {
   bool stepped = _gameSettings && _gameSettings->SteppedWinFlowEnabled;
-  RoutineManager::DoAfterGivenTime(stepped ? 0.25f : 1.0f, WhileLive<WinScreen>(this, [](WinScreen& s) {
-                                     ++s._leaderboardAnimations;
-                                     // The rows move in the leaderboard view; its end is now.
-                                     s.OnLeaderboardAnimated();
-                                   }));
+  RoutineManager::DoAfterGivenTime(
+      stepped ? 0.25f : 1.0f, WhileLive<WinScreen>(this, [](WinScreen& s) {
+        if (s._leaderboardMoveStarted) return;
+        s._leaderboardMoveStarted = true;
+        ++s._leaderboardAnimations;
+        auto* board = s._leaderboardView.Get();
+        if (!board) {
+          s.OnLeaderboardAnimated();
+          return;
+        }
+        board->Animate(WhileLive<WinScreen>(&s, [](WinScreen& live) { live.OnLeaderboardAnimated(); }));
+      }));
 }
 
 void WinScreen::OnLeaderboardAnimated() {
@@ -239,8 +250,14 @@ Engine::GameObject* BuildWinScreen(Engine::Transform* parent) {
   View::BuildHouseProgressBarView(root, {0, -120});
   r.coinAmountText = ScreenText(root, "CoinAmountText", {0, 500});
   r.trophyAmountText = ScreenText(root, "TrophyAmountText", {0, 380});
+  View::BuildCoinAmountView(root, {330, 850});
   r.confettiEffect =
       Engine::UI::Build::Child("ConfettiEffect", root, {0, 800}, {10, 10})->AddComponent<Engine::ParticleSystem>();
+  r.leaderboardView = View::BuildLeaderboardView(root, {0, 120}, {900, 420});
+  Engine::Handle<WinScreen> self(screen);
+  r.leaderboardView->_onPromoted.Add([self] {
+    if (WinScreen* s = self.Get()) s->OnPlayerPromoted();
+  });
   r.winMoreButton = ScreenButton(screen, root, "WinMoreButton", "", {0, -300}, &WinScreen::OnWinMoreButtonClicked);
   r.winMoreText = r.winMoreButton->gameObject()->GetComponentInChildren<Engine::UI::Text>(true);
   r.noThanksButton =
@@ -399,6 +416,7 @@ Engine::GameObject* BuildLeagueFailScreen(Engine::Transform* parent) {
   Engine::GameObject* root = screen->gameObject();
   Engine::UI::Build::Backdrop(root);
   auto* remaining = ScreenText(root, "RemainingMatchText", {0, 400});
+  View::BuildLeagueStatsView(root, {0, 600});
   auto* next = ScreenButton(screen, root, "NextMatchButton", "NEXT MATCH", {0, -200},
                             &LeagueFailScreen::OnNextMatchButtonClicked);
   auto* formation = ScreenButton(screen, root, "FormationButton", "FORMATION", {0, -400},
@@ -492,6 +510,7 @@ Engine::GameObject* BuildLeagueResetScreen(Engine::Transform* parent) {
   LeagueResetScreen* screen = MakeScreenRoot<LeagueResetScreen>(parent, "LeagueResetScreen");
   Engine::GameObject* root = screen->gameObject();
   Engine::UI::Build::Backdrop(root);
+  View::BuildLeagueStatsView(root, {0, 600});
   auto* plus = ScreenButton(screen, root, "PlusMatchButton", "+1 MATCH", {0, -150},
                             &LeagueResetScreen::OnPlusMatchButtonClicked);
   auto* reset =

@@ -14,6 +14,7 @@
 #include "game/data/binding_ids.h"
 #include "game/data/game_settings.h"
 #include "game/data/reward_settings.h"
+#include "meta/screens/leaderboard_view.h"
 
 namespace Core::Controller::Game {
 class LevelController;
@@ -57,6 +58,7 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
     Engine::UI::Text* coinAmountText = nullptr;
     Engine::UI::Text* trophyAmountText = nullptr;
     Engine::ParticleSystem* confettiEffect = nullptr;
+    View::LeaderboardView* leaderboardView = nullptr;
   };
   void SetReferences(const References& references);
 
@@ -84,6 +86,7 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
   Engine::Handle<Engine::UI::Button> _winMoreButton, _nextMatchButton, _noThanksButton, _homeButton;
   Engine::Handle<Engine::UI::Text> _winMoreText, _coinAmountText, _trophyAmountText;
   Engine::Handle<Engine::ParticleSystem> _confettiEffect;
+  Engine::Handle<View::LeaderboardView> _leaderboardView;
   Data::GameSettings* _gameSettings = nullptr;
   Data::RewardSettings* _rewardSettings = nullptr;
   Vennik::PopupSystem::Scripts::PopupManager* _popupManager = nullptr;
@@ -96,6 +99,8 @@ class WinScreen : public Vennik::PopupSystem::Scripts::Popup<WinScreen>, public 
   Controller::Game::LeaderboardController* _leaderboardController = nullptr;
   Engine::RoutineHandle _noThanksEnableRoutine;
   int _leaderboardAnimations = 0;
+  // The player's row moves once per screen, however many choices ask for it.
+  bool _leaderboardMoveStarted = false;
   bool _leaving = false;
 };
 

@@ -1,6 +1,7 @@
 #include "meta/screens/screen_catalogue.h"
 
 #include "framework/popups/screen_templates.h"
+#include "game/sides/character_animation.h"
 #include "meta/screens/screens.h"
 
 #include <string>
@@ -8,6 +9,11 @@
 namespace Core::UI::Screen {
 
 void AddGameScreens(Vennik::PopupSystem::Scripts::ScreenTemplates& t) {
+  // The figures turn and reset on these screens.
+  CharacterScreens::StartScreen = typeid(StartScreen);
+  CharacterScreens::MatchUpScreen = typeid(MatchUpScreen);
+  CharacterScreens::ResultScreens = {typeid(WinScreen), typeid(FailScreen), typeid(TournamentWinScreen),
+                                     typeid(RoundLoseScreen), typeid(RoundWinScreen)};
   // Once per catalogue: a runtime registered twice keeps its first set.
   for (const std::string& path : t.Paths())
     if (path == StartScreen::TemplatePath) return;

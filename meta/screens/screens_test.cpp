@@ -3,12 +3,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
 #include "engine/ui/event_system.h"
+#include "engine/input/input_field.h"
+#include "engine/input/touch_input.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_builder.h"
 #include "framework/notices/default_notice_item.h"
@@ -27,6 +30,9 @@
 #include "meta/screens/league_views.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_catalogue.h"
+#include "meta/screens/leaderboard_view.h"
+#include "meta/progression/rank_controller.h"
+#include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/screens.h"
 #include "meta/screens/ui_controller.h"
@@ -337,6 +343,38 @@ TEST_F(ScreensTest, StartScreenTakesAFlagClickAtOnceAndStoresNicknamesAsTyped) {
   View::FlagButtonItemView::OnClicked.Invoke(Data::Sprite{"Flags/IT"});
 }
 
+TEST_F(ScreensTest, TheNicknameFieldIsEditedByTypingAndEachKeystrokeIsStored) {
+  Build();
+  w.user->Profile().Nickname = "Ann";
+  auto* start = Open<StartScreen>();
+  Run(0.2);
+  Engine::UI::InputField* field = start->NicknameInput();
+  ASSERT_NE(field, nullptr) << "the nickname is an input field";
+  EXPECT_EQ(field->text(), "Ann");
+  EXPECT_EQ(start->NicknameField()->text(), "Ann");
+  std::vector<std::string> signalled;
+  auto s = w.bus.Subscribe<Signals::Common::NicknameChangedSignal>(
+      [&](const Signals::Common::NicknameChangedSignal& n) { signalled.push_back(n.Nickname); });
+  auto& keys = Engine::TouchInput::Current();
+  keys.InjectText("ie");
+  Run(0.05);
+  EXPECT_EQ(w.user->Profile().Nickname, "Ann") << "typing reaches only a focused field";
+  ASSERT_TRUE(field->ActivateInputField());
+  keys.InjectText("ie");
+  Run(0.05);
+  keys.InjectKeyDown(Engine::KeyCode::Backspace);
+  Run(0.05);
+  keys.InjectKeyDown(Engine::KeyCode::Return);
+  Run(0.05);
+  w.bus.Unsubscribe(s);
+  EXPECT_EQ(w.user->Profile().Nickname, "Anni");
+  EXPECT_EQ(start->NicknameField()->text(), "Anni");
+  EXPECT_EQ(signalled, (std::vector<std::string>{"Annie", "Anni"}));
+  EXPECT_FALSE(field->isFocused());
+  Data::User::UserDataController reread(w.defaults, w.flags, "English");
+  EXPECT_EQ(reread.Profile().Nickname, "Anni") << "stored";
+}
+
 TEST_F(ScreensTest, PlayRunsTheSearchUnderTheMatchUpScreenThenStartsTheLevel) {
   Build(/*house=*/1);
   Open<StartScreen>();
@@ -579,6 +617,30 @@ TEST(LeaguePips, ColoursAndTextsFollowTheResults) {
   }
 }
 
+TEST_F(ScreensTest, TheScreensThatShowTheBalanceFollowEveryCoinChange) {
+  struct Case {
+    const char* screen;
+    std::type_index type;
+  };
+  const Case cases[] = {{"StartScreen", typeid(StartScreen)},
+                        {"StoreScreen", typeid(StoreScreen)},
+                        {"FormationScreen", typeid(FormationScreen)},
+                        {"InGameScreen", typeid(InGameScreen)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Build(1);
+    coins->IncreaseCoin(120);
+    popups->OpenType(c.type);
+    PopupBase* screen = popups->Find(c.type);
+    ASSERT_NE(screen, nullptr);
+    Run(0.1);
+    ASSERT_NE(screen->gameObject()->GetComponentInChildren<View::CoinAmountView>(true), nullptr);
+    EXPECT_EQ(TextOf(screen, "BalanceText"), std::to_string(coins->CurrentCoinAmount())) << "the balance at once";
+    coins->DecreaseCoin(20);
+    EXPECT_EQ(TextOf(screen, "BalanceText"), std::to_string(coins->CurrentCoinAmount())) << "a spend lowers it at once";
+  }
+}
+
 TEST_F(ScreensTest, LeagueStatsShowTheRankNameAndWinsOnlyInALeague) {
   for (bool league : {true, false}) {
     SCOPED_TRACE(league);
@@ -739,6 +801,71 @@ TEST_F(ResultTest, TheWinScreenPaysTheLevelAndWinMoreMultipliesItOnce) {
     EXPECT_EQ(Shown(Find(win, "WinMoreButton")), !c.paid);
     EXPECT_EQ(TextOf(win, "CoinAmountText"), "70") << "the text keeps the base reward";
   }
+}
+
+TEST_F(ResultTest, TheWinScreensLeaderboardMovesThePlayerUpBeforeHomeAndNextShow) {
+  w.settings.SteppedWinFlowEnabled = false;
+  w.settings.NextMatchButtonEnableDuration = 0.5f;
+  auto houseRank = std::make_shared<Data::RankData>();
+  houseRank->Name = "Bronze";
+  w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
+  WinInHouse2();
+  Controller::Game::RankController ranks(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
+  container->Bind<Controller::Game::RankController>().FromInstance(ranks);
+  container->BindMemoryPool<View::LeaderboardItemView, View::LeaderboardItemView::Pool>()
+      .WithInitialSize(2)
+      .FromTemplate(View::LeaderboardItemView::TemplatePath)
+      .UnderGroup(View::LeaderboardItemView::Pool::GroupName);
+  w.user->Earning().TrophyAmount = 1000000;  // enough for first place
+  auto* win = Open<WinScreen>();
+  Run(0.3);
+  auto* view = win->gameObject()->GetComponentInChildren<View::LeaderboardView>(true);
+  ASSERT_NE(view, nullptr) << "the win screen carries the leaderboard";
+  const auto& entries = board->GetHouseLeaderboard(w.level->FinishedHouseIndex);
+  ASSERT_EQ(view->_leaderboard->Count(), static_cast<int>(entries.size()));
+  int frames = 0;
+  for (const auto& item : view->_leaderboard->Items())
+    if (auto* row = dynamic_cast<View::LeaderboardItemView*>(item.Get()); row && row->IsPlayerFrameShown()) ++frames;
+  EXPECT_EQ(frames, 1);
+  ASSERT_GT(view->IndexOfPlayerBeforeIncrease(), 0) << "the player starts below the top";
+  EXPECT_EQ(view->_rankText->text(), "BRONZE");
+  // The move starts at 1 s and takes its time: Home and Next wait for its end.
+  Run(1.3);
+  EXPECT_FALSE(Shown(Find(win, "HomeButton")));
+  EXPECT_FALSE(Shown(Find(win, "NextMatchButton")));
+  Run(10);
+  EXPECT_TRUE(Shown(Find(win, "HomeButton")));
+  EXPECT_TRUE(Shown(Find(win, "NextMatchButton")));
+  EXPECT_EQ(board->IndexOfPlayer(), 0);
+  EXPECT_EQ(view->_leaderboard->ItemAt(0)->TrophyCount(), 1000000);
+  EXPECT_EQ(view->_rankText->text(), "PROMOTED!");
+  auto* confetti = win->gameObject()->GetComponentInChildren<Engine::ParticleSystem>(true);
+  ASSERT_NE(confetti, nullptr);
+  EXPECT_TRUE(confetti->isPlaying()) << "the promotion restarts the confetti";
+}
+
+TEST_F(ResultTest, ASecondAskForTheLeaderboardDoesNotMoveTheRowAgain) {
+  w.settings.SteppedWinFlowEnabled = false;
+  w.settings.NextMatchButtonEnableDuration = 0.5f;
+  auto houseRank = std::make_shared<Data::RankData>();
+  houseRank->Name = "Bronze";
+  w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
+  WinInHouse2();
+  Controller::Game::RankController ranks(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
+  container->Bind<Controller::Game::RankController>().FromInstance(ranks);
+  container->BindMemoryPool<View::LeaderboardItemView, View::LeaderboardItemView::Pool>()
+      .WithInitialSize(2)
+      .FromTemplate(View::LeaderboardItemView::TemplatePath)
+      .UnderGroup(View::LeaderboardItemView::Pool::GroupName);
+  w.user->Earning().TrophyAmount = 1000000;
+  Engine::LogCapture log;
+  auto* win = Open<WinScreen>();
+  Run(0.5);
+  ASSERT_TRUE(Press("NoThanksButton")) << "the unstepped flow shows it until 1.31 s";
+  Run(10);
+  EXPECT_EQ(win->LeaderboardAnimations(), 1);
+  EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, "already moving")) << "no second move of a moving row";
+  EXPECT_TRUE(Shown(Find(win, "HomeButton")));
 }
 
 TEST_F(ResultTest, TheWinScreenRevealsItsButtonsByTheFlow) {
@@ -1776,6 +1903,22 @@ TEST_F(ScreensTest, ABracketCardMarksItsLoserAndHidesTheCrossesWhenDisabled) {
 }
 
 // ---- settings, flags, rate-us -------------------------------------------------------------------
+
+TEST_F(ScreensTest, TheSettingsPrivacyEntriesSayWhatTheyOpen) {
+  Build(1);
+  auto* settings = Open<SettingsScreen>();
+  Run(0.3);
+  for (const auto& [button, label] : {std::pair{"ConsentSettingsButton", SettingsScreen::ConsentButtonLabel},
+                                      std::pair{"PrivacySettingsButton", SettingsScreen::PrivacyButtonLabel}}) {
+    SCOPED_TRACE(button);
+    Button* b = Find(settings, button);
+    ASSERT_NE(b, nullptr);
+    Text* text = b->gameObject()->GetComponentInChildren<Text>(true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), label);
+    EXPECT_FALSE(text->text().empty());
+  }
+}
 
 TEST_F(ScreensTest, SettingsShowTheStoredVibrationSwitchAndAClickFlipsAndStoresIt) {
   auto vibrator = std::make_shared<Vennik::RecordingVibrator>();

@@ -6,6 +6,8 @@
 #include "game/flow/level_controller.h"
 #include "game/flow/match_up_controller.h"
 #include "game/signals/signals.h"
+#include "meta/screens/hud_views.h"
+#include "meta/screens/league_views.h"
 #include "meta/screens/menu_screens.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/store_screens.h"
@@ -35,6 +37,8 @@ void StartScreen::SetReferences(Engine::UI::Image* flagImage, Engine::UI::Text* 
                                 Engine::UI::Button* formationButton, Engine::UI::Button* startButton) {
   _flagImage = Engine::Handle<Engine::UI::Image>(flagImage);
   _nicknameInputField = Engine::Handle<Engine::UI::Text>(nicknameInputField);
+  _nicknameInput = Engine::Handle<Engine::UI::InputField>(
+      nicknameInputField ? nicknameInputField->gameObject()->GetComponent<Engine::UI::InputField>() : nullptr);
   _formationButton = Engine::Handle<Engine::UI::Button>(formationButton);
   _startButton = Engine::Handle<Engine::UI::Button>(startButton);
 }
@@ -55,8 +59,14 @@ void StartScreen::OnDestroy() { Unsubscribe(); }
 
 void StartScreen::OnOpenBegan() {
   Popup<StartScreen>::OnOpenBegan();
-  if (_userDataController)
-    if (auto* field = _nicknameInputField.Get()) field->SetText(_userDataController->Profile().Nickname);
+  if (_userDataController) {
+    const std::string& nickname = _userDataController->Profile().Nickname;
+    // Showing the stored name is no edit: the field changes without its event.
+    if (auto* input = _nicknameInput.Get())
+      input->SetTextWithoutNotify(nickname);
+    else if (auto* field = _nicknameInputField.Get())
+      field->SetText(nickname);
+  }
   if (_gameSettings && !_gameSettings->FormationEnabled) {
     auto* formation = _formationButton.Get();
     auto* start = _startButton.Get();
@@ -140,10 +150,17 @@ Engine::GameObject* BuildStartScreen(Engine::Transform* parent) {
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root, {0.1f, 0.3f, 0.5f, 1.0f});
   Engine::UI::Text* nickname = ScreenText(root, "NicknameInputField", {0, 700});
+  auto* nicknameInput = nickname->gameObject()->AddComponent<Engine::UI::InputField>();
+  nicknameInput->SetCharacterLimit(StartScreen::NicknameCharacterLimit);
+  nicknameInput->SetTextComponent(nickname);
   auto flag = B::MakeButton("FlagButton", root, {-380, 700}, {160, 110}, {1, 1, 1, 1});
   Engine::Handle<StartScreen> self(screen);
   flag.button->onClick.AddListener([self] {
     if (StartScreen* s = self.Get()) s->OnFlagButtonClicked();
+  });
+  // Stored as typed, keystroke by keystroke.
+  nicknameInput->onValueChanged.AddListener([self](const std::string& value) {
+    if (StartScreen* s = self.Get()) s->OnNicknameInputFieldChanged(value);
   });
   Engine::UI::Button* play =
       ScreenButton(screen, root, "PlayButton", "PLAY", {0, -300}, &StartScreen::OnPlayButtonClicked);
@@ -152,6 +169,8 @@ Engine::GameObject* BuildStartScreen(Engine::Transform* parent) {
   ScreenButton(screen, root, "TournamentButton", "TOURNAMENT", {0, -100}, &StartScreen::OnTournamentButtonClicked);
   ScreenButton(screen, root, "StoreButton", "STORE", {-300, -750}, &StartScreen::OnStoreButtonClicked);
   ScreenButton(screen, root, "SettingsButton", "SETTINGS", {300, -750}, &StartScreen::OnSettingsButtonClicked);
+  View::BuildCoinAmountView(root, {330, 850});
+  View::BuildLeagueStatsView(root, {0, 420});
   screen->SetReferences(flag.image, nickname, formation, play);
   InjectScreen(root, parent);
   return root;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/di/di_container.h"
+#include "engine/input/input_field.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -28,6 +29,8 @@ namespace Core::UI::Screen {
 class StartScreen : public Vennik::PopupSystem::Scripts::Popup<StartScreen>, public Engine::Injectable<StartScreen> {
  public:
   static constexpr const char* TemplatePath = "Screens/StartScreen";
+  // What the nickname field takes, in characters.
+  static constexpr int NicknameCharacterLimit = 20;
   static inline Vennik::Extensions::MulticastAction<> OnEnabled;
   static inline Vennik::Extensions::MulticastAction<> OnDisabled;
 
@@ -38,8 +41,7 @@ class StartScreen : public Vennik::PopupSystem::Scripts::Popup<StartScreen>, pub
                    Controller::Game::MatchUpController>;
   void Construct(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings, Data::FlagContainer& flagContainer,
                  Vennik::PopupSystem::Scripts::PopupManager& popupManager,
-                 Controller::Game::LevelController& levelController,
-                 Data::User::UserDataController& userDataController,
+                 Controller::Game::LevelController& levelController, Data::User::UserDataController& userDataController,
                  Controller::Game::MatchUpController& matchUpController);
 
   // Template references.
@@ -61,6 +63,8 @@ class StartScreen : public Vennik::PopupSystem::Scripts::Popup<StartScreen>, pub
 
   const Engine::UI::Image* FlagImage() const { return _flagImage.Get(); }
   const Engine::UI::Text* NicknameField() const { return _nicknameInputField.Get(); }
+  // The editable field over the nickname text, when the template has one.
+  Engine::UI::InputField* NicknameInput() const { return _nicknameInput.Get(); }
 
  protected:
   void OnOpenBegan() override;
@@ -72,6 +76,7 @@ class StartScreen : public Vennik::PopupSystem::Scripts::Popup<StartScreen>, pub
 
   Engine::Handle<Engine::UI::Image> _flagImage;
   Engine::Handle<Engine::UI::Text> _nicknameInputField;
+  Engine::Handle<Engine::UI::InputField> _nicknameInput;
   Engine::Handle<Engine::UI::Button> _formationButton;
   Engine::Handle<Engine::UI::Button> _startButton;
 

@@ -6,6 +6,7 @@
 #include "framework/routines/routine_manager.h"
 #include "game/flow/level_controller.h"
 #include "meta/progression/currency_controller.h"
+#include "meta/screens/hud_views.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/store/formation_controller.h"
@@ -250,6 +251,7 @@ Engine::GameObject* BuildStoreScreen(Engine::Transform* parent) {
                              &StoreScreen::OnRewardedVideoButtonClicked);
   r.rewardedCoinAmountText = ScreenText(video->gameObject(), "RewardedCoinAmountText", {0, -90});
   ScreenButton(screen, root, "CloseButton", "X", {420, 850}, &StoreScreen::OnCloseButtonClicked);
+  View::BuildCoinAmountView(root, {-300, 850});
   screen->SetReferences(r);
   InjectScreen(root, parent);
   return root;
@@ -398,6 +400,7 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent) {
                              &FormationScreen::OnRewardedAdButtonClicked);
   r.videoRewardText = ScreenText(video->gameObject(), "VideoRewardText", {0, -90});
   ScreenButton(screen, root, "BackButton", "BACK", {0, -850}, &FormationScreen::OnBackButtonClicked);
+  View::BuildCoinAmountView(root, {330, 850});
   screen->SetReferences(r);
   InjectScreen(root, parent);
   return root;

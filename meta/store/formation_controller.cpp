@@ -166,6 +166,7 @@ void FormationController::BuildPreview(const Data::LevelData& level) {
   rack->transform()->SetParent(parent, false);
   rack->transform()->SetLocalPosition(Engine::Vector3::zero());
   rack->transform()->SetLocalRotation(Engine::Quaternion::identity());
+  if (_previewDresser) _previewDresser(rack);
   _preview = Engine::Handle<Engine::GameObject>(rack);
 }
 

@@ -2,6 +2,7 @@
 // Owned and chosen formations (the layouts of the player's own cups, each named by the level whose
 // rack it uses), buying them with coins, and the formation screen's buttons with their 3D preview.
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -40,6 +41,9 @@ class FormationController : public Engine::IInitializable {
                       CurrencyController& currencyController, PopupManager& popupManager,
                       Data::LevelContainer& levelContainer, Data::FormationContainer& formationContainer,
                       FormationShower* formationShower);
+  // Gives the preview rack's cups their looks (the chosen cup design).
+  using PreviewDresser = std::function<void(Engine::GameObject* rack)>;
+  void SetPreviewDresser(PreviewDresser dresser) { _previewDresser = std::move(dresser); }
   ~FormationController() override;
   FormationController(const FormationController&) = delete;
   FormationController& operator=(const FormationController&) = delete;
@@ -89,6 +93,7 @@ class FormationController : public Engine::IInitializable {
   Engine::Handle<FormationShower> _formationShower;
   Engine::DiContainer* _container = nullptr;
   Engine::Handle<Engine::GameObject> _preview;
+  PreviewDresser _previewDresser;
   int _closedToken = 0, _clickToken = 0;
 };
 

@@ -15,6 +15,7 @@ namespace Tutorial {
 
 class TutorialHandAnimationView : public Engine::Component {
  public:
+  static constexpr const char* AnimatorGraphPath = "Animations/TutorialHand";
   static constexpr const char* PressTrigger = "Press";
   static constexpr const char* ReleaseTrigger = "Release";
   static constexpr const char* ResetTrigger = "Reset";

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/canvas.h"
 #include "platform/ad_mediation/ad_mediation.h"
 #include "platform/device/device_bridge.h"
 #include "sdk_prompts/ads/ad_base.h"
@@ -28,8 +29,8 @@ void BannerBackground::Start() {
   _hidingToken = Ads::BannerAd::OnBannerHiding().Add([self] {
     if (auto* b = self.Get()) b->Hide();
   });
-  _loadedToken = Platform::AdMediation::Current().Banner.OnAdLoadedEvent.Add(
-      [self](const std::string&, const Platform::AdInfo&) {
+  _loadedToken =
+      Platform::AdMediation::Current().Banner.OnAdLoadedEvent.Add([self](const std::string&, const Platform::AdInfo&) {
         if (auto* b = self.Get()) b->OnBannerAdLoaded();
       });
   Hide();
@@ -40,7 +41,8 @@ void BannerBackground::OnDestroy() {
   Ads::BannerAd::OnBannerShowing().Remove(_showingToken);
   Ads::BannerAd::OnBannerHiding().Remove(_hidingToken);
   auto* runtime = Engine::Runtime::TryCurrent();
-  if (auto* sdk = runtime ? runtime->TryService<Platform::AdMediation>() : nullptr) sdk->Banner.OnAdLoadedEvent.Remove(_loadedToken);
+  if (auto* sdk = runtime ? runtime->TryService<Platform::AdMediation>() : nullptr)
+    sdk->Banner.OnAdLoadedEvent.Remove(_loadedToken);
 }
 
 void BannerBackground::OnBannerAdLoaded() {
@@ -61,6 +63,23 @@ void BannerBackground::Hide() { gameObject()->SetActive(false); }
 
 void BannerBackground::SetColor(Engine::Color color) {
   if (auto* image = _image.Get()) image->SetColor(color);
+}
+
+BannerBackground* BannerBackground::Build() {
+  if (auto* built = Registered()) return built;
+  Engine::GameObject* canvas = Engine::UI::CreateUIObject("BannerBackgroundCanvas");
+  canvas->AddComponent<Engine::UI::Canvas>()->SetSortingOrder(kSortingOrder);
+  Engine::GameObject* strip = Engine::UI::CreateUIObject("BannerArea", canvas->transform());
+  auto* rect = Engine::UI::RectTransform::Of(strip);
+  rect->SetAnchors({0, 0}, {1, 0});
+  rect->SetPivot({0.5f, 0.5f});
+  rect->SetSizeDelta({0, 0});
+  Engine::GameObject* backdrop = Engine::UI::CreateUIObject("BannerBackground", strip->transform());
+  auto* backdropRect = Engine::UI::RectTransform::Of(backdrop);
+  backdropRect->SetAnchors({0, 0}, {1, 1});
+  backdropRect->SetSizeDelta({0, 0});
+  backdrop->AddComponent<Engine::UI::Image>()->SetColor({0, 0, 0, 1});
+  return backdrop->AddComponent<BannerBackground>();
 }
 
 BannerScreen BannerBackground::CurrentScreen() {
@@ -87,8 +106,10 @@ bool BannerBackground::IsTablet(const BannerScreen& s) {
 float BannerBackground::CalculateBannerHeight(const BannerScreen& s) {
   const float scale = s.dpi / 160.0f;
   float base = 0;
-  if (IsTablet(s)) base = 60.0f;
-  else base = s.height > 400.0f * scale ? 0.0f : 32.0f;
+  if (IsTablet(s))
+    base = 60.0f;
+  else
+    base = s.height > 400.0f * scale ? 0.0f : 32.0f;
   return base * scale + s.safeAreaBottom;
 }
 

@@ -20,6 +20,8 @@ struct BannerScreen {
 
 class BannerBackground : public Components::AutoSingletonComponent<BannerBackground> {
  public:
+  // Above the game's canvases.
+  static constexpr int kSortingOrder = 900;
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
@@ -35,6 +37,10 @@ class BannerBackground : public Components::AutoSingletonComponent<BannerBackgro
   static BannerScreen CurrentScreen();
   static float CalculateBannerHeight(const BannerScreen& screen);
   static bool IsTablet(const BannerScreen& screen);
+
+  // The backdrop's own canvas, kept across scenes: a bottom strip whose height follows the
+  // banner, and the backdrop image on it. The one already built when there is one.
+  static BannerBackground* Build();
 
  private:
   Engine::Handle<Engine::UI::Image> _image;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/di/di_container.h"
 #include "engine/di/signal_bus.h"
 #include "engine/ui/text.h"
@@ -53,5 +54,8 @@ class LeaderboardView : public Engine::Component, public Engine::Injectable<Lead
   LeaderboardItemView::Pool* _leaderboardItemPool = nullptr;
   int _indexOfPlayerBeforeIncrease = 0;
 };
+
+// The view with its scroll list (viewport, content laid out top down) and rank text, under `parent`.
+LeaderboardView* BuildLeaderboardView(Engine::GameObject* parent, Engine::Vector2 position, Engine::Vector2 size);
 
 }  // namespace Core::UI::View
