@@ -3,7 +3,7 @@
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
 #include "meta/screens/hud_views.h"
-#include "meta/screen_views/league_views.h"
+#include "meta/screen_views/league_progress_view.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,7 +43,7 @@
 #include "framework/notices/notice_manager.h"
 #include "framework/vibration/vibration.h"
 #include "game/data/binding_ids.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 #include "platform/device/vibrator.h"
 #include "platform/http_probe/loopback_http_server.h"
 #include "game/signals/signals.h"
@@ -51,7 +51,7 @@
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_controller.h"
 #include "meta/store/store_shower.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/reachability/reachability.h"
 #include "sdk/core/sdk_modules.h"

@@ -11,7 +11,7 @@
 #include "engine/di/signal_bus.h"
 #include "game/data/game_settings.h"
 #include "game/data/material_container.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 
 namespace Engine {
 class Material;

@@ -13,7 +13,7 @@
 #include "engine/di/signal_bus.h"
 #include "engine/rendering/particle_system.h"
 #include "engine/routines/routine.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 
 namespace Engine {
 class Material;

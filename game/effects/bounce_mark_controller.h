@@ -3,7 +3,7 @@
 
 #include "engine/di/deps.h"
 #include "engine/di/signal_bus.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 
 namespace Core::Controller::Game {
 

@@ -9,7 +9,7 @@
 #include "engine/di/di_container.h"
 #include "engine/di/signal_bus.h"
 #include "game/effects/effect_views.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 #include "game/signals/signals.h"
 
 using namespace Engine;

@@ -6,7 +6,7 @@
 #include "engine/di/signal_bus.h"
 #include "engine/rendering/camera.h"
 #include "game/data/binding_ids.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 
 class Cup;
 

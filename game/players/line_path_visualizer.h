@@ -12,7 +12,7 @@
 #include "engine/di/lifecycle.h"
 #include "game/data/binding_ids.h"
 #include "game/data/game_settings.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 #include "game/throwing/throwing_interfaces.h"
 
 namespace Engine {

@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/ui_builder.h"
 #include "game/scene/game_scene_parts.h"
-#include "meta/screen_views/league_views.h"
+#include "meta/screen_views/league_progress_view.h"
 
 namespace Core::UI::View {
 

@@ -27,7 +27,7 @@
 #include "meta/progression/meta_test_world.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
-#include "meta/screen_views/league_views.h"
+#include "meta/screen_views/league_progress_view.h"
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
 #include "meta/screens/leaderboard_view.h"

@@ -15,7 +15,7 @@
 #include "meta/progression/leaderboard_controller.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/user/user_data_controller.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 namespace Core::Data::User {
 class UserDataController;

@@ -12,7 +12,7 @@
 #include "framework/ui/toggle.h"
 #include "game/data/flag_container.h"
 #include "meta/user/user_data_controller.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 namespace Core::UI::Screen {
 

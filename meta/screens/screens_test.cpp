@@ -27,7 +27,7 @@
 #include "meta/progression/rank_controller.h"
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
-#include "meta/screens/league_views.h"
+#include "meta/screens/league_pips.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/leaderboard_view.h"
@@ -40,7 +40,7 @@
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
 #include "meta/views/match_up_view.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 namespace Core::UI::Screen {
 namespace {

@@ -7,13 +7,13 @@
 #include "game/flow/match_up_controller.h"
 #include "game/signals/signals.h"
 #include "meta/screens/hud_views.h"
-#include "meta/screens/league_views.h"
+#include "meta/screens/league_pips.h"
 #include "meta/screens/menu_screens.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/store_screens.h"
 #include "meta/screens/tournament_screens.h"
 #include "meta/user/user_data_controller.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 namespace Core::UI::Screen {
 

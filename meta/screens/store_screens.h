@@ -18,7 +18,7 @@
 #include "game/data/store_container.h"
 #include "game/signals/signals.h"
 #include "meta/store/shop_screens.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 namespace Core::Controller::Game {
 class LevelController;

@@ -15,7 +15,7 @@
 #include "game/data/formation_container.h"
 #include "game/data/level_container.h"
 #include "meta/user/user_data_controller.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 namespace Engine {
 class DiContainer;

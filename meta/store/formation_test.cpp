@@ -10,7 +10,7 @@
 #include "framework/popups/popup_manager.h"
 #include "game/cups/cup.h"
 #include "game/cups/rack.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/meta_test_world.h"
 #include "meta/screens/screens.h"

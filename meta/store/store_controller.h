@@ -12,7 +12,7 @@
 #include "game/data/store_container.h"
 #include "meta/store/shop_screens.h"
 #include "meta/user/user_data_controller.h"
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 namespace Vennik::PopupSystem::Scripts {
 class PopupManager;

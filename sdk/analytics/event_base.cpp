@@ -6,12 +6,12 @@
 #include "engine/core/application.h"
 #include "platform/device/device_bridge.h"
 #include "platform/device/uuid.h"
-#include "sdk/analytics/static_event_parameters.h"
+#include "sdk/analytics/processor_event_parameters.h"
 #include "sdk/config/game_config_requests.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/invariant_text.h"
 #include "sdk/core/settings.h"
-#include "sdk/core/static_event_parameters.h"
+#include "sdk/core/network_event_parameters.h"
 
 namespace Orv::Analytics {
 

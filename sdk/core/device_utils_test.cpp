@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "sdk/core/sdk_test_support.h"
 #include "sdk/core/snowflake.h"
-#include "sdk/core/static_event_parameters.h"
+#include "sdk/core/network_event_parameters.h"
 
 using namespace Orv::Internal::Utils;
 using Engine::RuntimePlatform;

@@ -17,7 +17,7 @@
 #include "sdk/core/sdk_modules.h"
 #include "sdk/core/settings.h"
 #include "sdk/core/social_sdk_initializer.h"
-#include "sdk/core/static_event_parameters.h"
+#include "sdk/core/network_event_parameters.h"
 
 namespace Orv::Core {
 

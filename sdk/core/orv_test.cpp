@@ -16,7 +16,7 @@
 #include "sdk/core/auto_initialize.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/sdk_test_support.h"
-#include "sdk/core/static_event_parameters.h"
+#include "sdk/core/network_event_parameters.h"
 
 using Orv::Components::AutoInitialize;
 using Orv::Components::Log;

@@ -1,4 +1,4 @@
-#include "sdk/core/static_event_parameters.h"
+#include "sdk/core/network_event_parameters.h"
 
 #include "sdk/core/device_utils.h"
 

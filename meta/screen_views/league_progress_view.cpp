@@ -1,4 +1,4 @@
-#include "meta/screen_views/league_views.h"
+#include "meta/screen_views/league_progress_view.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "meta/screens/league_views.h"
+#include "meta/screens/league_pips.h"
 
 #include <algorithm>
 #include <cctype>

@@ -17,7 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/data/binding_ids.h"
-#include "meta/screens/league_views.h"
+#include "meta/screens/league_pips.h"
 #include "framework/popups/popup_manager.h"
 #include "game/data/level_container.h"
 #include "game/flow/level_controller.h"

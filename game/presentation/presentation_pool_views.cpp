@@ -1,4 +1,4 @@
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 
 #include "engine/core/component_template.h"
 #include "framework/routines/routine_manager.h"

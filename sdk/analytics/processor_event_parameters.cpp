@@ -1,4 +1,4 @@
-#include "sdk/analytics/static_event_parameters.h"
+#include "sdk/analytics/processor_event_parameters.h"
 
 #include <cmath>
 #include <fstream>

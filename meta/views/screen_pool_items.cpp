@@ -1,4 +1,4 @@
-#include "meta/views/pooled_views.h"
+#include "meta/views/screen_pool_items.h"
 
 #include "engine/core/component_template.h"
 #include "engine/core/transform.h"
