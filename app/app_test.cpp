@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -19,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -102,7 +102,8 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
 }
 
 int RunBinary(const std::string& args, std::string* output, const std::string& environment = "") {
-  std::string cmd = "env -u CUPDUEL_REMOTE_CONFIG_URL " + environment + " " + std::string(CUPDUEL_BINARY) + " " + args + " 2>&1";
+  std::string cmd =
+      "env -u CUPDUEL_REMOTE_CONFIG_URL " + environment + " " + std::string(CUPDUEL_BINARY) + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   std::array<char, 512> buf{};
@@ -224,8 +225,7 @@ class Child {
       if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
       Read(20);
     }
-    while (Read(0)) {
-    }
+    while (Read(0)) {}
     return _status;
   }
   void Signal(int sig) { kill(_pid, sig); }
@@ -266,8 +266,10 @@ class ExecutableFaults : public ::testing::Test {
     std::filesystem::path assets = dir / ("assets-" + std::to_string(++_copies));
     std::filesystem::copy(std::filesystem::path(CUPDUEL_SOURCE_DIR) / "data", assets,
                           std::filesystem::copy_options::recursive);
-    if (text.empty()) std::filesystem::remove(assets / file);
-    else std::ofstream(assets / file, std::ios::trunc) << text;
+    if (text.empty())
+      std::filesystem::remove(assets / file);
+    else
+      std::ofstream(assets / file, std::ios::trunc) << text;
     return assets.string();
   }
 
@@ -292,24 +294,32 @@ TEST_F(ExecutableFaults, RefusedStartsExitTwoWithTheirOwnMessage) {
        {{"CUPDUEL_REMOTE_CONFIG_URL", "http://127.0.0.1:9/x"}},
        "CUPDUEL_REMOTE_CONFIG_URL takes a file:// or https:// URL"},
       {"an empty option name", {""}, {}, "an empty option name"},
-      {"frames out of range", {"--frames", "99999999999999999999"}, {},
+      {"frames out of range",
+       {"--frames", "99999999999999999999"},
+       {},
        "--frames 99999999999999999999 is out of range"},
-      {"a broken consent settings asset", {"--data-dir", data},
+      {"a broken consent settings asset",
+       {"--data-dir", data},
        {{"CUPDUEL_ASSET_DIR", AssetsWith("Consent/UserConsentSettings.json", R"({"cmpFlowEnabled": )")}},
        "Consent/UserConsentSettings.json: not valid JSON"},
-      {"a missing consent settings asset", {"--data-dir", data},
+      {"a missing consent settings asset",
+       {"--data-dir", data},
        {{"CUPDUEL_ASSET_DIR", AssetsWith("Consent/UserConsentSettings.json", "")}},
        "Consent/UserConsentSettings.json: missing data asset"},
-      {"a missing consent localisation asset", {"--data-dir", data},
+      {"a missing consent localisation asset",
+       {"--data-dir", data},
        {{"CUPDUEL_ASSET_DIR", AssetsWith("Consent/UserConsentLocalization.json", "")}},
        "Consent/UserConsentLocalization.json)"},
-      {"an SDK settings asset with a bad member", {"--data-dir", data},
+      {"an SDK settings asset with a bad member",
+       {"--data-dir", data},
        {{"CUPDUEL_ASSET_DIR", AssetsWith("OrvSettings.json", "[1, 2]")}},
        "OrvSettings.json: member '(root)' is not an object"},
-      {"a broken table asset", {"--data-dir", data},
+      {"a broken table asset",
+       {"--data-dir", data},
        {{"CUPDUEL_ASSET_DIR", AssetsWith("Environment/Table.json", "[1, 2]")}},
        "Environment/Table.json: member '(root)'"},
-      {"a broken ad mediation asset", {"--data-dir", data},
+      {"a broken ad mediation asset",
+       {"--data-dir", data},
        {{"CUPDUEL_ASSET_DIR", AssetsWith("AdMediation/AdMediationSettings.json", R"({"showSeconds": -1})")}},
        "AdMediationSettings.json: member 'showSeconds'"},
   };
@@ -328,8 +338,8 @@ TEST_F(ExecutableFaults, RefusedStartsExitTwoWithTheirOwnMessage) {
 
 TEST_F(ExecutableFaults, ProgressThatCannotBeSavedIsSaidAndTheRunFails) {
   std::string data = (dir / "data").string();
-  const std::vector<std::string> args{"--headless", "--autoplay", "2", "--accept-consent", "--seed", "9",
-                                      "--data-dir", data};
+  const std::vector<std::string> args{"--headless", "--autoplay", "2",          "--accept-consent",
+                                      "--seed",     "9",          "--data-dir", data};
   {
     Child first(args);
     std::optional<int> status = first.Wait(kRunLimit);
@@ -361,8 +371,8 @@ TEST_F(ExecutableFaults, ProgressThatCannotBeSavedIsSaidAndTheRunFails) {
 
 TEST_F(ExecutableFaults, StoredNumbersOutOfRangeNeitherHangNorWrap) {
   std::string data = (dir / "data").string();
-  const std::vector<std::string> args{"--headless", "--autoplay", "2", "--accept-consent", "--seed", "9",
-                                      "--data-dir", data};
+  const std::vector<std::string> args{"--headless", "--autoplay", "2",          "--accept-consent",
+                                      "--seed",     "9",          "--data-dir", data};
   {
     Child first(args);
     std::optional<int> status = first.Wait(kRunLimit);
@@ -579,7 +589,8 @@ TEST(Autoplay, OneLinePerMatchThenASummaryContinuingTheSavedProgressReproducibly
   EXPECT_EQ(run2[0], run3[0]);
   EXPECT_EQ(Field(run2[1], "game_seconds"), Field(run3[1], "game_seconds"));
   // The second run goes on from the first one's progress rather than starting over.
-  EXPECT_NE(Field(run2[0], "house") + "/" + Field(run2[0], "level"), Field(run1[0], "house") + "/" + Field(run1[0], "level"));
+  EXPECT_NE(Field(run2[0], "house") + "/" + Field(run2[0], "level"),
+            Field(run1[0], "house") + "/" + Field(run1[0], "level"));
   fs::remove_all(dir);
 }
 

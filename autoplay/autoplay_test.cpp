@@ -43,9 +43,12 @@ TEST(AutoplayLines, MatchAndSummaryLinesAsTheyArePrinted) {
     const char* line;
   };
   const Case cases[] = {
-      {{1, "quick", 1, 101, true, 9, 8, 74.2}, R"({"match":1,"mode":"quick","house":1,"level":101,"result":"won","throws":9,"opponent_throws":8,"game_seconds":74.2})"},
-      {{12, "bonus", 3, 1201, false, 5, 0, 20.04, {}, 2}, R"({"match":12,"mode":"bonus","house":3,"level":1201,"result":"bonus","cups":2,"throws":5,"opponent_throws":0,"game_seconds":20.0})"},
-      {{2, "tournament", 0, 603, true, 0, 0, 0.06}, R"({"match":2,"mode":"tournament","house":0,"level":603,"result":"won","throws":0,"opponent_throws":0,"game_seconds":0.1})"},
+      {{1, "quick", 1, 101, true, 9, 8, 74.2},
+       R"({"match":1,"mode":"quick","house":1,"level":101,"result":"won","throws":9,"opponent_throws":8,"game_seconds":74.2})"},
+      {{12, "bonus", 3, 1201, false, 5, 0, 20.04, {}, 2},
+       R"({"match":12,"mode":"bonus","house":3,"level":1201,"result":"bonus","cups":2,"throws":5,"opponent_throws":0,"game_seconds":20.0})"},
+      {{2, "tournament", 0, 603, true, 0, 0, 0.06},
+       R"({"match":2,"mode":"tournament","house":0,"level":603,"result":"won","throws":0,"opponent_throws":0,"game_seconds":0.1})"},
   };
   for (const auto& tc : cases) EXPECT_EQ(MatchLine(tc.record), tc.line);
   // Played on the screens: where the player stands after the match, the prizes and purchases.
@@ -56,11 +59,13 @@ TEST(AutoplayLines, MatchAndSummaryLinesAsTheyArePrinted) {
   economy.rank = "Bronze";
   economy.prizes = {"win more +140", "gift +150"};
   economy.bought = {"cup 2"};
-  EXPECT_EQ(MatchLine(economy),
-            R"({"match":4,"mode":"quick","house":2,"level":301,"result":"won","throws":7,"opponent_throws":6,"game_seconds":61.0,"coins":420,"trophies":35,"rank":"Bronze","prizes":["win more +140","gift +150"],"bought":["cup 2"],"screens":["WinScreen","GiftScreen"]})");
+  EXPECT_EQ(
+      MatchLine(economy),
+      R"({"match":4,"mode":"quick","house":2,"level":301,"result":"won","throws":7,"opponent_throws":6,"game_seconds":61.0,"coins":420,"trophies":35,"rank":"Bronze","prizes":["win more +140","gift +150"],"bought":["cup 2"],"screens":["WinScreen","GiftScreen"]})");
   economy.prizes.clear();
   economy.bought.clear();
-  EXPECT_NE(MatchLine(economy).find(R"("rank":"Bronze","prizes":[],"screens")"), std::string::npos) << MatchLine(economy);
+  EXPECT_NE(MatchLine(economy).find(R"("rank":"Bronze","prizes":[],"screens")"), std::string::npos)
+      << MatchLine(economy);
 
   // Won and lost count the matches with a result; bonus levels are apart.
   std::vector<MatchRecord> records = {cases[0].record, cases[1].record, cases[2].record, economy};
@@ -223,7 +228,9 @@ TEST(WholeMatch, WonAndLostQuickMatchesAgainstTheOpponent) {
     EXPECT_EQ(c->Resolve<Ball::Pool>().NumActive(), 0);
     EXPECT_FALSE(watch.balls.empty());
     for (auto& b : watch.balls)
-      if (Ball* ball = b.Get()) { EXPECT_FALSE(ball->gameObject()->activeSelf()); }
+      if (Ball* ball = b.Get()) {
+        EXPECT_FALSE(ball->gameObject()->activeSelf());
+      }
     EXPECT_EQ(watch.nonFinite, 0);
     // The screens are not there yet: the screen controller's requests for them are the only
     // error lines allowed.

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "autoplay/scripted_player.h"
 #include "autoplay/screen_driver.h"
+#include "autoplay/scripted_player.h"
 
 namespace Engine {
 class Runtime;

@@ -3,6 +3,8 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 
+#include "autoplay/screen_driver.h"
+#include "boot/headless_game.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -13,14 +15,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/ui_builder.h"
 #include "framework/popups/popup_manager.h"
-#include "boot/headless_game.h"
-#include "game/data/scene_names.h"
 #include "game/data/binding_ids.h"
+#include "game/data/scene_names.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/tournament_controller.h"
 #include "game/signals/signals.h"
-#include "autoplay/screen_driver.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/screens/screens.h"
 #include "meta/user/user_data_controller.h"

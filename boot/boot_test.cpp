@@ -2,61 +2,60 @@
 
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
-#include "meta/screens/hud_views.h"
 #include "meta/screen_views/league_progress_view.h"
+#include "meta/screens/hud_views.h"
 
 #include <filesystem>
 #include <fstream>
 
+#include "boot/game_boot.h"
+#include "boot/installers.h"
+#include "boot/scene_loader.h"
+#include "engine/animation/animator.h"
 #include "engine/core/runtime.h"
 #include "engine/core/testing/temporary_folder.h"
 #include "engine/di/scene_context.h"
 #include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/rendering/camera.h"
+#include "engine/rendering/mesh_renderer.h"
 #include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
+#include "framework/notices/notice_manager.h"
 #include "framework/routines/routine_manager.h"
-#include "engine/animation/animator.h"
-#include "engine/rendering/camera.h"
-#include "engine/rendering/mesh_renderer.h"
-#include "boot/game_boot.h"
+#include "framework/vibration/vibration.h"
 #include "game/camera/camera_controller.h"
 #include "game/crowd/supporter.h"
+#include "game/cups/cup.h"
+#include "game/data/binding_ids.h"
+#include "game/data/scene_names.h"
 #include "game/effects/bounce_mark_controller.h"
 #include "game/effects/coin_effect_controller.h"
 #include "game/effects/perfect_effect_controller.h"
-#include "game/themes/static_batching.h"
-#include "game/themes/theme_controller.h"
-#include "game/scene/game_scene_parts.h"
-#include "boot/installers.h"
-#include "meta/tutorial/tutorial_controller.h"
-#include "engine/di/scene_context.h"
-#include "game/data/scene_names.h"
-#include "boot/scene_loader.h"
-#include "game/cups/cup.h"
+#include "game/flow/level_controller.h"
 #include "game/players/enemy.h"
 #include "game/players/player.h"
-#include "game/flow/level_controller.h"
+#include "game/presentation/presentation_pool_views.h"
+#include "game/scene/game_scene_parts.h"
+#include "game/signals/signals.h"
+#include "game/themes/static_batching.h"
+#include "game/themes/theme_controller.h"
 #include "game/throwing/force_calculators.h"
 #include "game/throwing/swipe_input.h"
-#include "framework/notices/notice_manager.h"
-#include "framework/vibration/vibration.h"
-#include "game/data/binding_ids.h"
-#include "game/presentation/presentation_pool_views.h"
-#include "platform/device/vibrator.h"
-#include "platform/http_probe/loopback_http_server.h"
-#include "game/signals/signals.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/store_controller.h"
 #include "meta/store/store_shower.h"
+#include "meta/tutorial/tutorial_controller.h"
 #include "meta/views/screen_pool_items.h"
+#include "platform/ad_mediation/ad_mediation.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
+#include "platform/device/vibrator.h"
+#include "platform/http_probe/loopback_http_server.h"
 #include "platform/reachability/reachability.h"
 #include "sdk/core/sdk_modules.h"
 #include "sdk/core/settings.h"
-#include "platform/ad_mediation/ad_mediation.h"
 #include "sdk_prompts/ads/orv_ads.h"
 
 using namespace Core::Boot;
@@ -94,7 +93,8 @@ class BootTest : public ::testing::Test {
   std::optional<double> loaderGoneAt;
 
   void SetUp() override {
-    Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
+    Engine::PlayerPrefs::SetStore(
+        std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
     Engine::Resources::SetAssetDirectory(std::string(CUPDUEL_SOURCE_DIR) + "/data");
     Orv::Core::SdkModules::Reset();
     Orv::Data::Settings::ResetInstance();
@@ -286,25 +286,71 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
       if (bindings[i].find(fragment) != std::string::npos) return static_cast<int>(i);
     return -1;
   };
-  std::vector<std::string> order = {"Ball::Pool", "LineView::Pool", "MeshPathPointView::Pool", "SplashParticleView::Pool",
-                                    "RingWaveParticleView::Pool", "BounceMarkParticleView::Pool", "FireParticleView::Pool",
-                                    "CirclePointView::Pool", "FormationButtonView::Pool", "LeaderboardItemView::Pool",
-                                    "CoinItemView::Pool", "StoreButtonView::Pool", "FlagButtonItemView::Pool",
-                                    "GameSettings", "ForceCalculationSettings", "RewardSettings", "AiSettings",
-                                    "LevelContainer", "RankContainer", "MaterialContainer", "FlagContainer",
-                                    "ThemeContainer", "FormationContainer", "StoreContainer", "EnemyVisualContainer",
-                                    "TutorialController", "TutorialHandAnimationView",
-                                    "CheatCodes", "LevelController", "BonusLevelController", "StatsController",
-                                    "TournamentController", "AnalyticController", "AdsController", "ComboController",
-                                    "CurrencyController", "FormationController", "MatchUpController", "UserDataController",
-                                    "IUserProgressStore", "UiController", "RankController", "ThrowTurnController",
-                                    "ThemeController", "NicknameGenerator", "RewardController", "StoreController",
-                                    "LeaderboardController", "CoinEffectController", "PerfectEffectController",
-                                    "BounceMarkController", "LinePathVisualizer", "IDragInput", "IEnemyAiStrategy",
-                                    "IForceCalculatorStrategy", "IAdsSdk",
-                                    "ILevelAnalytics", "FormationShower", "ThrowForceAmountView",
-                                    "SwipeVisualizerView", "BoardMeshes", "Camera #", "Canvas #",
-                                    "PopupManager #", "NoticeManager #"};
+  std::vector<std::string> order = {"Ball::Pool",
+                                    "LineView::Pool",
+                                    "MeshPathPointView::Pool",
+                                    "SplashParticleView::Pool",
+                                    "RingWaveParticleView::Pool",
+                                    "BounceMarkParticleView::Pool",
+                                    "FireParticleView::Pool",
+                                    "CirclePointView::Pool",
+                                    "FormationButtonView::Pool",
+                                    "LeaderboardItemView::Pool",
+                                    "CoinItemView::Pool",
+                                    "StoreButtonView::Pool",
+                                    "FlagButtonItemView::Pool",
+                                    "GameSettings",
+                                    "ForceCalculationSettings",
+                                    "RewardSettings",
+                                    "AiSettings",
+                                    "LevelContainer",
+                                    "RankContainer",
+                                    "MaterialContainer",
+                                    "FlagContainer",
+                                    "ThemeContainer",
+                                    "FormationContainer",
+                                    "StoreContainer",
+                                    "EnemyVisualContainer",
+                                    "TutorialController",
+                                    "TutorialHandAnimationView",
+                                    "CheatCodes",
+                                    "LevelController",
+                                    "BonusLevelController",
+                                    "StatsController",
+                                    "TournamentController",
+                                    "AnalyticController",
+                                    "AdsController",
+                                    "ComboController",
+                                    "CurrencyController",
+                                    "FormationController",
+                                    "MatchUpController",
+                                    "UserDataController",
+                                    "IUserProgressStore",
+                                    "UiController",
+                                    "RankController",
+                                    "ThrowTurnController",
+                                    "ThemeController",
+                                    "NicknameGenerator",
+                                    "RewardController",
+                                    "StoreController",
+                                    "LeaderboardController",
+                                    "CoinEffectController",
+                                    "PerfectEffectController",
+                                    "BounceMarkController",
+                                    "LinePathVisualizer",
+                                    "IDragInput",
+                                    "IEnemyAiStrategy",
+                                    "IForceCalculatorStrategy",
+                                    "IAdsSdk",
+                                    "ILevelAnalytics",
+                                    "FormationShower",
+                                    "ThrowForceAmountView",
+                                    "SwipeVisualizerView",
+                                    "BoardMeshes",
+                                    "Camera #",
+                                    "Canvas #",
+                                    "PopupManager #",
+                                    "NoticeManager #"};
   int previous = -1;
   for (auto& name : order) {
     int at = indexOf(name);
@@ -325,7 +371,8 @@ TEST_F(BootTest, GameInstallerBindsInItsOrder) {
       {c.Resolve<LineView::Pool>().NumTotal(), 3, c.Resolve<LineView::Pool>().Group()->gameObject()->name()},
       {c.Resolve<FireParticleView::Pool>().NumTotal(), 3,
        c.Resolve<FireParticleView::Pool>().Group()->gameObject()->name()},
-      {c.Resolve<StoreButtonView::Pool>().NumTotal(), 15, c.Resolve<StoreButtonView::Pool>().Group()->gameObject()->name()},
+      {c.Resolve<StoreButtonView::Pool>().NumTotal(), 15,
+       c.Resolve<StoreButtonView::Pool>().Group()->gameObject()->name()},
   };
   EXPECT_EQ(pools[0].total, pools[0].size);
   EXPECT_EQ(pools[0].group, "Pool-Line");
@@ -423,7 +470,8 @@ TEST_F(BootTest, TheGameSceneDressesTheRoomAndPlacesCameraAndCrowd) {
   EXPECT_LT((camera.transform()->position() - controller->GetPoses().start->position()).magnitude(), 1e-3f);
   auto* crowd = Engine::FindFirstObjectOfType<Core::Logic::Crowd::Supporter>();
   ASSERT_NE(crowd, nullptr);
-  auto supporters = crowd->transform()->parent()->gameObject()->GetComponentsInChildren<Core::Logic::Crowd::Supporter>();
+  auto supporters =
+      crowd->transform()->parent()->gameObject()->GetComponentsInChildren<Core::Logic::Crowd::Supporter>();
   EXPECT_EQ(supporters.size(), Core::Logic::Crowd::LoadCrowd().size());
   Frames(3);
   for (auto* s : supporters) EXPECT_NE(s->GetComponent<Engine::Animator>()->currentStateName(), "Stand") << s->name();
@@ -451,7 +499,8 @@ TEST_F(BootTest, TheNewLookHidesTheWallsAndBatchesOneEnvironmentForTheHouse) {
   EXPECT_EQ(environments, 1);
   auto* batching = Engine::FindFirstObjectOfType<Core::Rendering::StaticBatchRoot>();
   ASSERT_NE(batching, nullptr);
-  for (auto* r : environment->GetComponentsInChildren<Engine::MeshRenderer>()) EXPECT_TRUE(batching->Contains(r)) << r->name();
+  for (auto* r : environment->GetComponentsInChildren<Engine::MeshRenderer>())
+    EXPECT_TRUE(batching->Contains(r)) << r->name();
 }
 
 TEST_F(BootTest, TheMatchHudIsInTheGameSceneAndTheTutorialDrivesItsSlider) {
@@ -682,9 +731,7 @@ TEST_F(BootTest, EveryMissingSceneReferenceIsAnErrorLineNamingIt) {
        false,
        {prefix + "\"assets\" is missing; the pools, settings and catalogues not bound",
         prefix + "\"assets\" is missing; TutorialController not bound",
-        prefix + "\"assets\" is missing; UserDataController not bound",
-        shower,
-        boardMeshes,
+        prefix + "\"assets\" is missing; UserDataController not bound", shower, boardMeshes,
         prefix + "\"gameCamera\" is missing; GameCamera not bound",
         prefix + "\"gameCanvas\" is missing; GameCanvas not bound",
         prefix + "\"gamePopupManager\" is missing; GamePopupManager not bound",
@@ -794,7 +841,8 @@ TEST_P(RemoteCopyTest, CopiesOrStopsAsTheValuesAllow) {
   consent.Confirm();
   Frames(3);
   ASSERT_TRUE(Loader()->isCompleted());
-  EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"), c.expectAnalyticsEvent ? 1u : 0u);
+  EXPECT_EQ(Platform::CloudAnalyticsService::Instance().Count("remote_config_activated"),
+            c.expectAnalyticsEvent ? 1u : 0u);
   auto errors = log.Lines(Engine::LogLevel::Error);
   auto isCorrupt = [](const std::string& line) { return line.rfind(kCorrupt, 0) == 0; };
   EXPECT_EQ(std::count_if(errors.begin(), errors.end(), isCorrupt), c.corruptLines);
@@ -808,7 +856,8 @@ TEST_P(RemoteCopyTest, CopiesOrStopsAsTheValuesAllow) {
     EXPECT_LT(std::find(errors.begin(), errors.end(), "ERROR - Level Order Data from Remote Config is corrupt"),
               std::find_if(errors.begin(), errors.end(), isCorrupt));
   }
-  EXPECT_EQ(Assets().Settings->WorldChangeInterval, c.worldChangeInterval < -1000 ? authoredInterval : c.worldChangeInterval);
+  EXPECT_EQ(Assets().Settings->WorldChangeInterval,
+            c.worldChangeInterval < -1000 ? authoredInterval : c.worldChangeInterval);
   EXPECT_EQ(Assets().Settings->IsColaThemeEnabled, c.colaCopied);
   auto ids = [](const std::vector<std::shared_ptr<Core::Data::HouseData>>& houses) {
     std::vector<std::vector<int>> out;
@@ -837,41 +886,128 @@ TEST_P(RemoteCopyTest, CopiesOrStopsAsTheValuesAllow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteCopyTest,
     ::testing::Values(
-        CopyCase{"AllGood", {{"is_cola_theme_enabled", true}, {"world_change_interval", "2"}, {"house_info", kHouses.dump()}},
-                 true, 0, 0, 2, true, true},
-        CopyCase{"BadIntegerRefusesTheWholeCopy", {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "abc"}},
-                 false, 1, 0, -10000, false, false, "world_change_interval: \"abc\" is not a 32-bit integer"},
-        CopyCase{"HouseInfoNotAnArray", {{"world_change_interval", "5"}, {"house_info", "{\"Id\": 1}"}}, false, 1, 1,
-                 -10000, false, false, "house_info: not a JSON array of houses"},
+        CopyCase{"AllGood",
+                 {{"is_cola_theme_enabled", true}, {"world_change_interval", "2"}, {"house_info", kHouses.dump()}},
+                 true,
+                 0,
+                 0,
+                 2,
+                 true,
+                 true},
+        CopyCase{"BadIntegerRefusesTheWholeCopy",
+                 {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "abc"}},
+                 false,
+                 1,
+                 0,
+                 -10000,
+                 false,
+                 false,
+                 "world_change_interval: \"abc\" is not a 32-bit integer"},
+        CopyCase{"HouseInfoNotAnArray",
+                 {{"world_change_interval", "5"}, {"house_info", "{\"Id\": 1}"}},
+                 false,
+                 1,
+                 1,
+                 -10000,
+                 false,
+                 false,
+                 "house_info: not a JSON array of houses"},
         // Nesting a server could use to overflow the stack while the houses are read or written back.
         CopyCase{"HouseInfoNestedTooDeep",
                  {{"world_change_interval", "5"}, {"house_info", std::string(100000, '[') + std::string(100000, ']')}},
-                 false, 1, 1, -10000, false, false,
+                 false,
+                 1,
+                 1,
+                 -10000,
+                 false,
+                 false,
                  "house_info: \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...\" is not JSON"},
-        CopyCase{"HouseInfoEmpty", {{"world_change_interval", "5"}, {"house_info", "[]"}}, false, 1, 1, -10000, false,
-                 false, "house_info: the house list is empty"},
-        CopyCase{"HouseWithoutLevels",
-                 {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[]}])"}},
-                 false, 1, 1, -10000, false, false, "house_info: house 0 has no levels"},
+        CopyCase{"HouseInfoEmpty",
+                 {{"world_change_interval", "5"}, {"house_info", "[]"}},
+                 false,
+                 1,
+                 1,
+                 -10000,
+                 false,
+                 false,
+                 "house_info: the house list is empty"},
+        CopyCase{
+            "HouseWithoutLevels",
+            {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[]}])"}},
+            false,
+            1,
+            1,
+            -10000,
+            false,
+            false,
+            "house_info: house 0 has no levels"},
         CopyCase{"HouseMemberNotAnInteger",
                  {{"is_cola_theme_enabled", true},
-                  {"house_info", R"([{"Id":0.5,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[301]}])"}},
-                 false, 1, 1, -10000, false, false, "house_info: house 0 \"Id\" 0.5 is not a 32-bit integer"},
-        CopyCase{"HouseLevelNotInTheCatalogue",
-                 {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[7]}])"}},
-                 false, 1, 1, -10000, false, false, "house_info: house 0 level 7 is not in the level catalogue"},
+                  {"house_info",
+                   R"([{"Id":0.5,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[301]}])"}},
+                 false,
+                 1,
+                 1,
+                 -10000,
+                 false,
+                 false,
+                 "house_info: house 0 \"Id\" 0.5 is not a 32-bit integer"},
+        CopyCase{
+            "HouseLevelNotInTheCatalogue",
+            {{"house_info", R"([{"Id":0,"TotalWinCount":1,"TotalMatchCount":1,"TotalThrowCount":1,"Levels":[7]}])"}},
+            false,
+            1,
+            1,
+            -10000,
+            false,
+            false,
+            "house_info: house 0 level 7 is not in the level catalogue"},
         // The asset needs at least 1: a remote value keeps the same rule.
-        CopyCase{"ZeroIntervalRefusesTheWholeCopy", {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "0"}},
-                 false, 1, 0, -10000, false, false,
+        CopyCase{"ZeroIntervalRefusesTheWholeCopy",
+                 {{"is_cola_theme_enabled", "true"}, {"world_change_interval", "0"}},
+                 false,
+                 1,
+                 0,
+                 -10000,
+                 false,
+                 false,
                  "world_change_interval: \"0\" is out of range: it must be at least 1"},
-        CopyCase{"BadFormationIds", {{"world_change_interval", "3"}, {"gift_formation_ids", "{}"}}, false, 1, 0, -10000,
-                 false, false, "gift_formation_ids: \"{}\" is not a JSON array of integers"},
-        CopyCase{"BooleanKeyTakesOnlyBooleans", {{"world_change_interval", "3"}, {"is_cola_theme_enabled", "yes"}}, false,
-                 1, 0, -10000, false, false, "is_cola_theme_enabled: \"yes\" is not a boolean"},
-        CopyCase{"NegativeCountRefused", {{"is_cola_theme_enabled", true}, {"ai_point_increase_amount_at_win", "-5"}},
-                 false, 1, 0, -10000, false, false, "ai_point_increase_amount_at_win: \"-5\" is negative"},
-        CopyCase{"NegativePercentageRefused", {{"world_change_interval", "3"}, {"gift_cup_percentage", -0.25}}, false, 1,
-                 0, -10000, false, false, "gift_cup_percentage: \"-0.25\" is negative"}),
+        CopyCase{"BadFormationIds",
+                 {{"world_change_interval", "3"}, {"gift_formation_ids", "{}"}},
+                 false,
+                 1,
+                 0,
+                 -10000,
+                 false,
+                 false,
+                 "gift_formation_ids: \"{}\" is not a JSON array of integers"},
+        CopyCase{"BooleanKeyTakesOnlyBooleans",
+                 {{"world_change_interval", "3"}, {"is_cola_theme_enabled", "yes"}},
+                 false,
+                 1,
+                 0,
+                 -10000,
+                 false,
+                 false,
+                 "is_cola_theme_enabled: \"yes\" is not a boolean"},
+        CopyCase{"NegativeCountRefused",
+                 {{"is_cola_theme_enabled", true}, {"ai_point_increase_amount_at_win", "-5"}},
+                 false,
+                 1,
+                 0,
+                 -10000,
+                 false,
+                 false,
+                 "ai_point_increase_amount_at_win: \"-5\" is negative"},
+        CopyCase{"NegativePercentageRefused",
+                 {{"world_change_interval", "3"}, {"gift_cup_percentage", -0.25}},
+                 false,
+                 1,
+                 0,
+                 -10000,
+                 false,
+                 false,
+                 "gift_cup_percentage: \"-0.25\" is negative"}),
     [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
 
 // ---- the fetch outcome and the 7 s rule -------------------------------------------------------
@@ -929,7 +1065,7 @@ TEST_F(BootTest, ALateSuccessAfterTheSceneChangeIsIgnored) {
 
 struct DeadlineCase {
   const char* name;
-  double consentAt;    // seconds since start
+  double consentAt;     // seconds since start
   double proceedsFrom;  // the loader goes on in the first frame at or after this time
 };
 
@@ -966,9 +1102,12 @@ TEST_P(LoaderDeadline, TheFetchWaitEndsSevenSecondsAfterStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoaderDeadline,
-                         ::testing::Values(DeadlineCase{"ConsentEarly", 1.0, 7.0}, DeadlineCase{"ConsentAtSix", 6.0, 7.0},
+                         ::testing::Values(DeadlineCase{"ConsentEarly", 1.0, 7.0},
+                                           DeadlineCase{"ConsentAtSix", 6.0, 7.0},
                                            DeadlineCase{"ConsentAfterTheLimit", 9.0, 9.0}),
-                         [](const ::testing::TestParamInfo<DeadlineCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<DeadlineCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(InvariantParsing, IgnoresTheDeviceCulture) {
   const char* previous = setlocale(LC_NUMERIC, nullptr);

@@ -10,7 +10,8 @@ namespace Core::Boot {
 void RegisterCatalogueTemplates(Engine::TemplateRegistry& templates, const Data::GameAssets& assets) {
   if (assets.Levels) Cups::RegisterRackTemplates(templates, *assets.Levels);
   if (assets.Themes && assets.Materials) Themes::RegisterThemeTemplates(templates, *assets.Themes, *assets.Materials);
-  if (assets.Store && assets.EnemyVisuals) Themes::RegisterModelTemplates(templates, *assets.Store, *assets.EnemyVisuals);
+  if (assets.Store && assets.EnemyVisuals)
+    Themes::RegisterModelTemplates(templates, *assets.Store, *assets.EnemyVisuals);
 }
 
 }  // namespace Core::Boot

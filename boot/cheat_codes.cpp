@@ -1,8 +1,8 @@
 #include "boot/cheat_codes.h"
 
+#include "boot/installers.h"
 #include "engine/input/touch_input.h"
 #include "framework/scenes/container_helper.h"
-#include "boot/installers.h"
 
 namespace Core::Boot {
 

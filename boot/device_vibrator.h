@@ -10,7 +10,9 @@ class DeviceVibrator : public Vennik::IVibrator {
  public:
   void VibrateDefault() override { Platform::Vibrator::DefaultVibration(); }
   void Vibrate(int64_t milliseconds) override { Platform::Vibrator::Vibrate(milliseconds); }
-  void Vibrate(const std::vector<int64_t>& pattern, int repeat) override { Platform::Vibrator::Vibrate(pattern, repeat); }
+  void Vibrate(const std::vector<int64_t>& pattern, int repeat) override {
+    Platform::Vibrator::Vibrate(pattern, repeat);
+  }
   void Cancel() override { Platform::Vibrator::Cancel(); }
   bool HasVibrator() const override { return Platform::Vibrator::HasVibrator(); }
 };

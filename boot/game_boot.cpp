@@ -3,25 +3,26 @@
 #include "boot/catalogue_templates.h"
 #include "boot/data_asset_check.h"
 
-#include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/di/scene_context.h"
-#include "framework/routines/routine_manager.h"
-#include "game/ball/ball.h"
 #include "boot/device_vibrator.h"
 #include "boot/game_controller.h"
 #include "boot/installers.h"
 #include "boot/scene_loader.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/di/scene_context.h"
+#include "framework/popups/screen_templates.h"
+#include "framework/routines/routine_manager.h"
+#include "game/ball/ball.h"
 #include "game/camera/camera_scene_parts.h"
-#include "game/cups/table_scene_part.h"
 #include "game/crowd/crowd_scene_part.h"
+#include "game/cups/table_scene_part.h"
 #include "game/data/scene_names.h"
-#include "game/signals/signals.h"
 #include "game/effects/effects_scene_part.h"
 #include "game/players/enemy.h"
 #include "game/players/sides_scene_part.h"
 #include "game/presentation/presentation_pool_views.h"
 #include "game/scene/game_scene_parts.h"
+#include "game/signals/signals.h"
 #include "game/spawner/spawner_scene_part.h"
 #include "game/themes/theme_scene_parts.h"
 #include "game/themes/theme_templates.h"
@@ -34,7 +35,6 @@
 #include "meta/views/screen_pool_items.h"
 #include "platform/cloud_analytics/cloud_analytics_service.h"
 #include "platform/remote_config/remote_config_service.h"
-#include "framework/popups/screen_templates.h"
 #include "sdk/core/auto_initialize.h"
 #include "sdk/core/orv.h"
 #include "sdk_prompts/ads/banner_background.h"
@@ -171,7 +171,8 @@ void GameBoot::Start(Engine::Runtime& runtime, const BootOptions& options) {
   Platform::RemoteConfigSettings remote{options.remoteConfigUrl, options.remoteConfigTimeout};
   remote.activatedFile = options.remoteConfigActivatedFile;
   state.remoteConfig = std::make_unique<Platform::RemoteConfigService>(remote, runtime.Dispatcher());
-  if (!options.cloudAnalyticsLog.empty()) Platform::CloudAnalyticsService::SetInstanceLogFile(options.cloudAnalyticsLog);
+  if (!options.cloudAnalyticsLog.empty())
+    Platform::CloudAnalyticsService::SetInstanceLogFile(options.cloudAnalyticsLog);
   state.cloudAnalytics = &Platform::CloudAnalyticsService::Instance();
 
   Register(runtime);

@@ -22,8 +22,7 @@ ControllerSdk& Sdk() {
 
 void GameController::SetSdk(ControllerSdk sdk) { Sdk() = std::move(sdk); }
 
-GameController::GameController(Engine::SignalBus& signalBus,
-                               Vennik::SceneManager::ContainerSceneManager& sceneManager)
+GameController::GameController(Engine::SignalBus& signalBus, Vennik::SceneManager::ContainerSceneManager& sceneManager)
     : _signalBus(signalBus), _sceneManager(sceneManager) {}
 
 void GameController::Initialize() {
@@ -45,9 +44,8 @@ void GameController::StartGame() {
     sceneManager->SetActiveScene(SceneNames::Game);
     Vennik::RoutineManager::DoAfterFixedStep([bus] {
       bus->TryFire(Signals::GameStartedSignal{});
-      Vennik::RoutineManager::DoAfterGivenTime(0.25f, [] {
-        Engine::Runtime::Current().Scenes().UnloadSceneAsync(SceneNames::Loader);
-      });
+      Vennik::RoutineManager::DoAfterGivenTime(
+          0.25f, [] { Engine::Runtime::Current().Scenes().UnloadSceneAsync(SceneNames::Loader); });
     });
   });
 }

@@ -1,15 +1,14 @@
 #include "boot/installers.h"
 
+#include "boot/cheat_codes.h"
+#include "boot/game_controller.h"
 #include "engine/core/log.h"
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
-#include "meta/user/user_data.h"
 #include "framework/notices/notice_manager.h"
 #include "framework/popups/popup_manager.h"
 #include "framework/scenes/container_scene_manager.h"
 #include "game/ball/ball.h"
-#include "boot/cheat_codes.h"
-#include "boot/game_controller.h"
 #include "game/data/binding_ids.h"
 #include "game/effects/bounce_mark_controller.h"
 #include "game/effects/coin_effect_controller.h"
@@ -20,13 +19,17 @@
 #include "game/flow/match_up_controller.h"
 #include "game/flow/throw_turn_controller.h"
 #include "game/flow/tournament_controller.h"
-#include "game/throwing/force_calculators.h"
-#include "game/throwing/swipe_input.h"
 #include "game/missed_balls/combo_controller.h"
 #include "game/players/default_enemy_ai_strategy.h"
 #include "game/players/line_path_visualizer.h"
 #include "game/presentation/presentation_pool_views.h"
 #include "game/signals/signals.h"
+#include "game/themes/theme_controller.h"
+#include "game/throwing/force_calculators.h"
+#include "game/throwing/swipe_input.h"
+#include "meta/ads_glue/ads_controller.h"
+#include "meta/analytics_glue/analytic_controller.h"
+#include "meta/hud/match_hud.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/progression/house_index.h"
 #include "meta/progression/leaderboard_controller.h"
@@ -34,19 +37,16 @@
 #include "meta/progression/stats_controller.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/ui_controller.h"
+#include "meta/sdk_glue/sdk_ads.h"
+#include "meta/sdk_glue/sdk_level_analytics.h"
 #include "meta/store/formation_controller.h"
 #include "meta/store/reward_controller.h"
 #include "meta/store/store_controller.h"
-#include "game/themes/theme_controller.h"
+#include "meta/tutorial/tutorial_controller.h"
+#include "meta/user/user_data.h"
 #include "meta/user/user_data_controller.h"
 #include "meta/user/user_progress_store.h"
 #include "meta/views/screen_pool_items.h"
-#include "meta/ads_glue/ads_controller.h"
-#include "meta/analytics_glue/analytic_controller.h"
-#include "meta/sdk_glue/sdk_ads.h"
-#include "meta/sdk_glue/sdk_level_analytics.h"
-#include "meta/tutorial/tutorial_controller.h"
-#include "meta/hud/match_hud.h"
 
 namespace Core::Boot {
 
@@ -336,7 +336,11 @@ void GameInstaller::InstallSceneInstances() {
   else
     Missing("gamePopupManager", "GamePopupManager");
   if (auto* notices = _refs.gameNoticeManager.Get())
-    c.Bind<Vennik::Notices::NoticeManager>().FromInstance(*notices).WithId(BindingIds::GameNoticeManager).AsSingle().NonLazy();
+    c.Bind<Vennik::Notices::NoticeManager>()
+        .FromInstance(*notices)
+        .WithId(BindingIds::GameNoticeManager)
+        .AsSingle()
+        .NonLazy();
   else
     Missing("gameNoticeManager", "GameNoticeManager");
   if (_refs.assets)
@@ -348,7 +352,11 @@ void GameInstaller::InstallSceneInstances() {
   else
     Missing("assets", "NicknameJsonFile");
   if (_refs.defaultUserData)
-    c.Bind<Data::User::UserData>().FromInstance(_refs.defaultUserData).WithId(BindingIds::DefaultUserData).AsSingle().NonLazy();
+    c.Bind<Data::User::UserData>()
+        .FromInstance(_refs.defaultUserData)
+        .WithId(BindingIds::DefaultUserData)
+        .AsSingle()
+        .NonLazy();
   else
     Missing("defaultUserData", "DefaultUserData");
   // Bound with ids but without the single scope.
@@ -358,13 +366,13 @@ void GameInstaller::InstallSceneInstances() {
     BindingIds id;
     const char* idName;
   };
-  for (const TransformReference& r : {
-           TransformReference{"ballLauncherTransform", _refs.ballLauncherTransform, BindingIds::BallLauncherTransform,
-                              "BallLauncherTransform"},
-           TransformReference{"commonUiContainer", _refs.commonUiContainer, BindingIds::CommonUi, "CommonUi"},
-           TransformReference{"wallsTransform", _refs.wallsTransform, BindingIds::WallsTransform, "WallsTransform"},
-           TransformReference{"lastInHierarchyUiContainer", _refs.lastInHierarchyUiContainer,
-                              BindingIds::LastInHierarchyUi, "LastInHierarchyUi"}}) {
+  for (const TransformReference& r :
+       {TransformReference{"ballLauncherTransform", _refs.ballLauncherTransform, BindingIds::BallLauncherTransform,
+                           "BallLauncherTransform"},
+        TransformReference{"commonUiContainer", _refs.commonUiContainer, BindingIds::CommonUi, "CommonUi"},
+        TransformReference{"wallsTransform", _refs.wallsTransform, BindingIds::WallsTransform, "WallsTransform"},
+        TransformReference{"lastInHierarchyUiContainer", _refs.lastInHierarchyUiContainer,
+                           BindingIds::LastInHierarchyUi, "LastInHierarchyUi"}}) {
     if (auto* t = r.handle.Get())
       c.Bind<Engine::Transform>().FromInstance(*t).WithId(r.id);
     else

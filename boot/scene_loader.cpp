@@ -55,7 +55,8 @@ TunableTargets SceneLoader::Targets() const {
 
 void SceneLoader::FetchDataAsync() {
   if (!_config.remoteConfig) {
-    FetchComplete(Platform::FetchOutcome{true, Platform::LastFetchStatus::Failure, Platform::FetchFailureReason::Error});
+    FetchComplete(
+        Platform::FetchOutcome{true, Platform::LastFetchStatus::Failure, Platform::FetchFailureReason::Error});
     return;
   }
   Engine::Handle<SceneLoader> self(this);
@@ -74,12 +75,12 @@ void SceneLoader::FetchComplete(const Platform::FetchOutcome& outcome) {
       if (_config.remoteConfig) _config.remoteConfig->Activate();
       break;
     case Platform::LastFetchStatus::Failure:
-      if (outcome.reason == Platform::FetchFailureReason::Throttled) Engine::Debug::Log("Throttled");
-      else if (outcome.reason == Platform::FetchFailureReason::Error) Engine::Debug::Log("Error");
+      if (outcome.reason == Platform::FetchFailureReason::Throttled)
+        Engine::Debug::Log("Throttled");
+      else if (outcome.reason == Platform::FetchFailureReason::Error)
+        Engine::Debug::Log("Error");
       break;
-    case Platform::LastFetchStatus::Pending:
-      Engine::Debug::Log("Pending");
-      break;
+    case Platform::LastFetchStatus::Pending: Engine::Debug::Log("Pending"); break;
   }
   _isFetched = true;
 }
@@ -111,9 +112,8 @@ Engine::Routine SceneLoader::RunStartup(Engine::Handle<SceneLoader> self) {
   if (self->_config.sdk.Init) self->_config.sdk.Init();
   Engine::WaitUntil consent{[self] { return !self || self->_canLoad; }};
   co_yield consent;
-  Engine::WaitWhile fetching{[self] {
-    return self && !self->_isFetched && Engine::Time::realtimeSinceStartup() < ConfigReceiveTimeout;
-  }};
+  Engine::WaitWhile fetching{
+      [self] { return self && !self->_isFetched && Engine::Time::realtimeSinceStartup() < ConfigReceiveTimeout; }};
   co_yield fetching;
   if (self) self->ChangeScene();
 }
@@ -126,7 +126,8 @@ bool SceneLoader::CopyRemoteValues() {
   for (const RemoteTunable& tunable : RemoteTunables()) {
     auto read = ReadTunable(tunable, rc.GetValue(tunable.key).StringValue(), catalogues);
     if (!read.value) {
-      Engine::Debug::LogError(std::string("ERROR - remote config data is corrupt: ") + tunable.key + ": " + read.problem);
+      Engine::Debug::LogError(std::string("ERROR - remote config data is corrupt: ") + tunable.key + ": " +
+                              read.problem);
       return false;
     }
     staged.emplace_back(&tunable, std::move(*read.value));
@@ -134,7 +135,8 @@ bool SceneLoader::CopyRemoteValues() {
   auto houses = ReadHouses(rc.GetValue(HouseInfoKey).StringValue(), catalogues);
   if (!houses.value) {
     Engine::Debug::LogError("ERROR - Level Order Data from Remote Config is corrupt");
-    Engine::Debug::LogError(std::string("ERROR - remote config data is corrupt: ") + HouseInfoKey + ": " + houses.problem);
+    Engine::Debug::LogError(std::string("ERROR - remote config data is corrupt: ") + HouseInfoKey + ": " +
+                            houses.problem);
     return false;
   }
   TunableTargets targets = Targets();

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "boot/remote_tunables.h"
 #include "engine/routines/routine.h"
 #include "framework/routines/component_singleton.h"
 #include "game/data/ai_settings.h"
 #include "game/data/game_settings.h"
 #include "game/data/level_container.h"
 #include "game/data/reward_settings.h"
-#include "boot/remote_tunables.h"
 #include "platform/remote_config/remote_config_service.h"
 #include "sdk/core/event.h"
 

@@ -104,13 +104,15 @@ int Animator::Lookup(int32_t id, std::string_view name, bool (*accepts)(Animator
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  if (int i = Lookup(StringToHash(name), name, IsTrigger, "SetTrigger"); i >= 0) _values[static_cast<size_t>(i)].b = true;
+  if (int i = Lookup(StringToHash(name), name, IsTrigger, "SetTrigger"); i >= 0)
+    _values[static_cast<size_t>(i)].b = true;
 }
 void Animator::SetTrigger(int32_t id) {
   if (int i = Lookup(id, {}, IsTrigger, "SetTrigger"); i >= 0) _values[static_cast<size_t>(i)].b = true;
 }
 void Animator::ResetTrigger(std::string_view name) {
-  if (int i = Lookup(StringToHash(name), name, IsTrigger, "ResetTrigger"); i >= 0) _values[static_cast<size_t>(i)].b = false;
+  if (int i = Lookup(StringToHash(name), name, IsTrigger, "ResetTrigger"); i >= 0)
+    _values[static_cast<size_t>(i)].b = false;
 }
 void Animator::ResetTrigger(int32_t id) {
   if (int i = Lookup(id, {}, IsTrigger, "ResetTrigger"); i >= 0) _values[static_cast<size_t>(i)].b = false;
@@ -255,7 +257,7 @@ void Animator::FireEvent(const std::string& handler) {
   GameObject* go = gameObject();
   if (!go) return;
   std::shared_ptr<Object> keepObject = go->shared_from_this();  // a handler may destroy it outright
-  auto components = go->components();  // handlers may add or remove components
+  auto components = go->components();                           // handlers may add or remove components
   bool handled = false;
   for (auto& c : components) {
     if (c->IsDestroyPending()) continue;
@@ -305,7 +307,8 @@ void Animator::Advance(float deltaTime) {
     for (const auto& t : s.transitions) consider(t, false);
 
     double eventAt = kNever;
-    for (const auto& e : s.events) eventAt = std::min(eventAt, NextEventPosition(e.normalizedTime, s, lo, _positionInclusive));
+    for (const auto& e : s.events)
+      eventAt = std::min(eventAt, NextEventPosition(e.normalizedTime, s, lo, _positionInclusive));
 
     if (eventAt <= hi && eventAt <= bestAt) {
       spend(eventAt);

@@ -122,9 +122,9 @@ class Animator : public Component {
   std::shared_ptr<const AnimatorController> _controller;
   std::vector<ParameterValue> _values;
   int _state = -1;
-  double _position = 0;          // normalised time in the current state
+  double _position = 0;            // normalised time in the current state
   bool _positionInclusive = true;  // events exactly at _position are still due
-  uint64_t _generation = 0;      // bumped when the state is set from outside the graph
+  uint64_t _generation = 0;        // bumped when the state is set from outside the graph
   float _speed = 1.0f;
   AnimatorUpdateMode _updateMode = AnimatorUpdateMode::Normal;
   bool _keepStateOnDisable = false;

@@ -22,10 +22,8 @@ bool Finite(float v) { return std::isfinite(v); }
 
 bool ModeFits(AnimatorParameterType type, AnimatorConditionMode mode) {
   switch (type) {
-    case AnimatorParameterType::Trigger:
-      return mode == AnimatorConditionMode::If;
-    case AnimatorParameterType::Bool:
-      return mode == AnimatorConditionMode::If || mode == AnimatorConditionMode::IfNot;
+    case AnimatorParameterType::Trigger: return mode == AnimatorConditionMode::If;
+    case AnimatorParameterType::Bool: return mode == AnimatorConditionMode::If || mode == AnimatorConditionMode::IfNot;
     case AnimatorParameterType::Int:
       return mode == AnimatorConditionMode::Equals || mode == AnimatorConditionMode::NotEqual ||
              mode == AnimatorConditionMode::Greater || mode == AnimatorConditionMode::Less;
@@ -126,7 +124,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorGra
     int from = -1;
     if (!any) {
       auto it = stateIndex.find(t.from);
-      if (it == stateIndex.end()) throw AnimatorGraphError("transitions", idx, "from", "names no state ('" + t.from + "')");
+      if (it == stateIndex.end())
+        throw AnimatorGraphError("transitions", idx, "from", "names no state ('" + t.from + "')");
       from = it->second;
     }
     auto to = stateIndex.find(t.to);
@@ -145,7 +144,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorGra
       std::string member = "conditions." + std::to_string(k);
       auto p = paramIndex.find(cond.parameter);
       if (p == paramIndex.end())
-        throw AnimatorGraphError("transitions", idx, member + ".parameter", "names no parameter ('" + cond.parameter + "')");
+        throw AnimatorGraphError("transitions", idx, member + ".parameter",
+                                 "names no parameter ('" + cond.parameter + "')");
       auto type = c->_parameters[static_cast<size_t>(p->second)].type;
       if (!ModeFits(type, cond.mode))
         throw AnimatorGraphError("transitions", idx, member + ".mode",
@@ -276,8 +276,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromData(const Dat
           AnimatorCondition cond;
           cond.parameter = c.Get<std::string>("parameter");
           auto type = types.find(cond.parameter);
-          bool needsValue = type != types.end() &&
-                            (type->second == AnimatorParameterType::Int || type->second == AnimatorParameterType::Float);
+          bool needsValue = type != types.end() && (type->second == AnimatorParameterType::Int ||
+                                                    type->second == AnimatorParameterType::Float);
           if (c.Has("mode")) {
             cond.mode = ParseMode(c["mode"]);
           } else if (needsValue) {

@@ -88,7 +88,7 @@ struct AnimatorTransitionDesc {
   std::string to;
   std::vector<AnimatorCondition> conditions;
   bool hasExitTime = false;
-  float exitTime = 1.0f;  // normalised; below 1 in a looping state it recurs every pass
+  float exitTime = 1.0f;            // normalised; below 1 in a looping state it recurs every pass
   bool canTransitionToSelf = true;  // any-state transitions only
 };
 

@@ -51,8 +51,10 @@ void Application::Quit() { Runtime::Current().RequestQuit(); }
 
 void Application::OpenURL(const std::string& url) {
   auto& handler = A().openUrl;
-  if (handler) handler(url);
-  else Debug::Log("OpenURL: " + url);
+  if (handler)
+    handler(url);
+  else
+    Debug::Log("OpenURL: " + url);
 }
 
 }  // namespace Engine

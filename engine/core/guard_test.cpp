@@ -76,8 +76,7 @@ TEST(ScopedFlagTest, SetsForTheScopeAndRestoresAlsoOnException) {
     try {
       ScopedFlag set(flag, !initial);
       throw std::runtime_error("leave");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(flag, initial);
   }
   bool plain = false;

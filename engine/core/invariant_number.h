@@ -77,8 +77,9 @@ std::optional<Float> ParseFloating(std::string_view text) {
 }  // namespace InvariantDetail
 
 template <class T>
-  requires((std::integral<T> && !std::same_as<T, bool>) || std::same_as<T, float> || std::same_as<T, double>)
-std::optional<T> ParseInvariant(std::string_view text) noexcept {
+requires((std::integral<T> && !std::same_as<T, bool>) || std::same_as<T, float> ||
+         std::same_as<T, double>) std::optional<T> ParseInvariant(std::string_view text)
+noexcept {
   if constexpr (std::integral<T>)
     return InvariantDetail::ParseWhole<T>(text);
   else

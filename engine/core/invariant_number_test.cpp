@@ -103,7 +103,14 @@ TEST(InvariantNumberTest, NumberSpaceTrimKeepsInnerTextAndOtherCharacters) {
     const char* text;
     const char* trimmed;
   };
-  const Case cases[] = {{" \t12\r\n", "12"}, {"\v\f1 2 ", "1 2"}, {"   ", ""}, {"", ""}, {"\xC2\xA0" "12", "\xC2\xA0" "12"}};
+  const Case cases[] = {{" \t12\r\n", "12"},
+                        {"\v\f1 2 ", "1 2"},
+                        {"   ", ""},
+                        {"", ""},
+                        {"\xC2\xA0"
+                         "12",
+                         "\xC2\xA0"
+                         "12"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Engine::TrimNumberSpace(c.text), c.trimmed);

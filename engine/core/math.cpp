@@ -93,9 +93,7 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 }
 
 std::ostream& operator<<(std::ostream& os, Vector2 v) { return os << '(' << v.x << ", " << v.y << ')'; }
-std::ostream& operator<<(std::ostream& os, Vector3 v) {
-  return os << '(' << v.x << ", " << v.y << ", " << v.z << ')';
-}
+std::ostream& operator<<(std::ostream& os, Vector3 v) { return os << '(' << v.x << ", " << v.y << ", " << v.z << ')'; }
 std::ostream& operator<<(std::ostream& os, Quaternion q) {
   return os << '(' << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ')';
 }

@@ -1,8 +1,8 @@
 #include "engine/core/object.h"
 
+#include <cxxabi.h>
 #include <atomic>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <typeindex>
 #include <unordered_map>
 

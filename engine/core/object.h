@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <typeindex>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 
 namespace Engine {

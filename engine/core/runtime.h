@@ -30,14 +30,14 @@ enum class FramePhase {
   PhysicsStep,       // per fixed step
   PhysicsCallbacks,  // per fixed step, after the physics step
   Input,
-  Update,            // tickable services, after components' Update
+  Update,  // tickable services, after components' Update
   Routines,
   Tweens,
   Animators,
-  LateUpdate,        // after components' LateUpdate
+  LateUpdate,  // after components' LateUpdate
   Render,
-  EndOfFrame,        // after deferred destruction
-  Completions,       // after scene operations and the dispatcher queue
+  EndOfFrame,   // after deferred destruction
+  Completions,  // after scene operations and the dispatcher queue
 };
 
 // Work posted from any thread, run on the main thread in the completions step of a frame.

@@ -16,7 +16,7 @@ class TagsAndLayers {
   // Names a layer (0-31); refused with an error line outside that range.
   void DefineLayer(int layer, const std::string& name);
   int NameToLayer(const std::string& name) const;  // -1 when unknown
-  std::string LayerToName(int layer) const;         // empty when unnamed
+  std::string LayerToName(int layer) const;        // empty when unnamed
 
  private:
   std::vector<std::string> _tags;

@@ -40,10 +40,10 @@ class Time {
   // Scaled frame time is capped so a long stall does not run hundreds of physics steps.
   static constexpr double kMaximumDeltaTime = 1.0 / 3.0;
 
-  static float deltaTime();          // scaled; the fixed step inside FixedUpdate
+  static float deltaTime();  // scaled; the fixed step inside FixedUpdate
   static float unscaledDeltaTime();
   static float smoothDeltaTime();
-  static float time();               // scaled seconds since start
+  static float time();  // scaled seconds since start
   static float unscaledTime();
   static double timeAsDouble();
   static float fixedDeltaTime();

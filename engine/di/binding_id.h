@@ -15,8 +15,8 @@ class BindingId {
   BindingId(std::string name) : _kind(Kind::Name), _name(std::move(name)) {}
   BindingId(const char* name) : BindingId(std::string(name ? name : "")) {}
   template <class E>
-    requires std::is_enum_v<E>
-  BindingId(E value) : _kind(Kind::Enum), _enumType(&typeid(E)), _value(static_cast<int64_t>(value)) {}
+  requires std::is_enum_v<E> BindingId(E value)
+      : _kind(Kind::Enum), _enumType(&typeid(E)), _value(static_cast<int64_t>(value)) {}
 
   bool empty() const { return _kind == Kind::None; }
   bool operator==(const BindingId& other) const;

@@ -164,10 +164,12 @@ TEST(DiContainerTest, InstancesAndMethods) {
   c.Bind<IWeapon>().FromInstance(bottle);
   c.Bind<IThrowable>().FromInstance(shared);
   int calls = 0;
-  c.Bind<Cup>().FromMethod<Cup>([&](DiContainer&) {
-    ++calls;
-    return std::make_shared<Cup>();
-  }).AsSingle();
+  c.Bind<Cup>()
+      .FromMethod<Cup>([&](DiContainer&) {
+        ++calls;
+        return std::make_shared<Cup>();
+      })
+      .AsSingle();
   shared.reset();
   EXPECT_EQ(&c.Resolve<IWeapon>(), &bottle);
   EXPECT_FALSE(watch.expired()) << "a shared instance is kept by the container";

@@ -71,7 +71,8 @@ class MemoryPool : public IMemoryPool {
     if (!item) return;
     auto it = std::find_if(_active.begin(), _active.end(), [item](const Handle<TValue>& h) { return h.Get() == item; });
     if (it == _active.end()) {
-      bool idle = std::any_of(_inactive.begin(), _inactive.end(), [item](const Handle<TValue>& h) { return h.Get() == item; });
+      bool idle =
+          std::any_of(_inactive.begin(), _inactive.end(), [item](const Handle<TValue>& h) { return h.Get() == item; });
       Debug::LogError(std::string("Tried to return an item to pool '") + _name + "' " +
                       (idle ? "that is already in the pool." : "that the pool did not hand out."));
       return;
@@ -136,7 +137,8 @@ class MemoryPool : public IMemoryPool {
   }
 
   static int Alive(const std::vector<Handle<TValue>>& list) {
-    return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Handle<TValue>& h) { return h.Get() != nullptr; }));
+    return static_cast<int>(
+        std::count_if(list.begin(), list.end(), [](const Handle<TValue>& h) { return h.Get() != nullptr; }));
   }
 
   std::string _name = Di::TypeNameOf<TValue>() + " pool";

@@ -179,7 +179,10 @@ TEST_F(PoolTest, DestroyedObjectsLeaveThePool) {
 
 TEST_F(PoolTest, PoolsNamingOneGroupShareItsObject) {
   c->BindMemoryPool<Marble, MarblePool>().WithInitialSize(2).FromTemplate("Templates/Marble").UnderGroup("Shared");
-  c->BindMemoryPool<Marble, SparkPool>().WithInitialSize(1).FromTemplate([](Transform* p) { return MakeMarble(p); }).UnderGroup("Shared");
+  c->BindMemoryPool<Marble, SparkPool>()
+      .WithInitialSize(1)
+      .FromTemplate([](Transform* p) { return MakeMarble(p); })
+      .UnderGroup("Shared");
   c->Build();
   Transform* group = c->Resolve<MarblePool>().Group();
   EXPECT_EQ(c->Resolve<SparkPool>().Group(), group);

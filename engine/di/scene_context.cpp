@@ -135,12 +135,15 @@ void DiContexts::ExpectLoad(const std::string& sceneName, std::function<void(DiC
   _pendingLoads.push_back({sceneName, std::move(extraBindings), relationship, std::move(loader)});
 }
 
-std::shared_ptr<DiContainer> DiContexts::ParentFor(Scene& scene, const SceneContext& context, const PendingLoad* pending) {
+std::shared_ptr<DiContainer> DiContexts::ParentFor(Scene& scene, const SceneContext& context,
+                                                   const PendingLoad* pending) {
   if (pending && pending->relationship != LoadSceneRelationship::None) {
     auto loader = pending->loader.lock();
     if (loader && pending->relationship == LoadSceneRelationship::Child) return loader;
     if (loader && loader->parent()) return loader->parent()->shared_from_this();
-    if (!loader) Debug::LogError("The container that loaded scene '" + scene.name() + "' is gone; the project container is its parent.");
+    if (!loader)
+      Debug::LogError("The container that loaded scene '" + scene.name() +
+                      "' is gone; the project container is its parent.");
     ProjectContainer();
     return _project;
   }
@@ -170,7 +173,8 @@ void DiContexts::OnSetup(Scene& scene) {
   }
   if (!context) return;
 
-  auto container = std::make_shared<DiContainer>(ParentFor(scene, *context, hasPending ? &pending : nullptr), scene.name());
+  auto container =
+      std::make_shared<DiContainer>(ParentFor(scene, *context, hasPending ? &pending : nullptr), scene.name());
   container->SetContextTransform(context->transform());
   container->Bind<DiSceneLoader>().AsSingle();
   context->_container = container;
@@ -186,7 +190,8 @@ void DiContexts::OnSetup(Scene& scene) {
               }
             });
   };
-  if (hasPending && pending.extraBindings) runInstaller("the extra bindings", [&] { pending.extraBindings(*container); });
+  if (hasPending && pending.extraBindings)
+    runInstaller("the extra bindings", [&] { pending.extraBindings(*container); });
   for (auto& step : context->_installers) {
     if (!step.isMono) {
       runInstaller("an installer", [&] { step.function(*container); });

@@ -57,8 +57,7 @@ class SceneContext : public Component {
   void AddInstaller(MonoInstaller* installer);
   template <class TInstaller, class... Args>
   void AddInstaller(Args... args) {
-    AddInstaller(std::function<void(DiContainer&)>(
-        [args...](DiContainer& c) { c.Install<TInstaller>(args...); }));
+    AddInstaller(std::function<void(DiContainer&)>([args...](DiContainer& c) { c.Install<TInstaller>(args...); }));
   }
 
   // Null before the scene's setup (or when the scene has no context).

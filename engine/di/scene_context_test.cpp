@@ -213,8 +213,7 @@ TEST_F(SceneContextTest, UnloadingDisposesInReverseOrderThenReleasesTheContainer
   rt->Scenes().UnloadSceneAsync("Game");
   Frame();
   EXPECT_EQ(journal, (std::vector<std::string>{"MainService.Tick", "GameService.Tick", "Scorer.Dispose",
-                                               "GameService.Dispose", "Hud.OnDestroy Hud",
-                                               "~GameService"}));
+                                               "GameService.Dispose", "Hud.OnDestroy Hud", "~GameService"}));
   EXPECT_TRUE(game.expired());
   EXPECT_EQ(ContainerOf("Game"), nullptr);
   journal.clear();
@@ -236,7 +235,8 @@ TEST_F(SceneContextTest, ShutdownDisposesTheScenesServices) {
 TEST_F(SceneContextTest, AParentSceneThatIsNotLoadedFallsBackToTheProjectContainer) {
   LogCapture log;
   rt->Scenes().LoadScene("Game");
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "The scene context of 'Game' names the parent scene 'Main', which is not loaded"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error, "The scene context of 'Game' names the parent scene 'Main', which is not loaded"));
   DiContainer* game = ContainerOf("Game");
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->parent(), &DiContexts::Of(*rt).ProjectContainer());

@@ -72,10 +72,10 @@ class SignalBus {
   // A member function of owner, void(const S&) or void(); TryUnsubscribe and UnsubscribeAll
   // find it again by owner and method.
   template <class S, class T, class M>
-    requires std::is_member_function_pointer_v<M>
-  SignalSubscription Subscribe(T* owner, M method) {
+  requires std::is_member_function_pointer_v<M> SignalSubscription Subscribe(T* owner, M method) {
     auto call = [owner, method](const S& signal) {
-      if constexpr (std::is_invocable_v<M, T*, const S&>) (owner->*method)(signal);
+      if constexpr (std::is_invocable_v<M, T*, const S&>)
+        (owner->*method)(signal);
       else {
         static_assert(std::is_invocable_v<M, T*>, "a signal handler takes the signal or nothing");
         (void)signal;
@@ -88,10 +88,8 @@ class SignalBus {
   void Unsubscribe(const SignalSubscription& token);
   // Removes the subscription of owner's method to S; false (and nothing else) when there is none.
   template <class S, class T, class M>
-    requires std::is_member_function_pointer_v<M>
-  bool TryUnsubscribe(T* owner, M method) {
-    return RemoveMethod(typeid(S), OwnerKey(owner), MethodKey(method));
-  }
+  requires std::is_member_function_pointer_v<M>
+  bool TryUnsubscribe(T* owner, M method) { return RemoveMethod(typeid(S), OwnerKey(owner), MethodKey(method)); }
   // Every subscription that owner made with a member function, on every signal.
   template <class T>
   void UnsubscribeAll(T* owner) {
@@ -139,8 +137,10 @@ class SignalBus {
   // One key per object, whichever base class pointer it is named by.
   template <class T>
   static const void* OwnerKey(T* owner) {
-    if constexpr (std::is_polymorphic_v<T>) return owner ? dynamic_cast<const void*>(owner) : nullptr;
-    else return static_cast<const void*>(owner);
+    if constexpr (std::is_polymorphic_v<T>)
+      return owner ? dynamic_cast<const void*>(owner) : nullptr;
+    else
+      return static_cast<const void*>(owner);
   }
   template <class M>
   static std::string MethodKey(M method) {

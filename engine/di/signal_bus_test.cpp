@@ -132,14 +132,12 @@ TEST_P(SignalBusRemovalTest, UnsubscribingDuringAFiring) {
   EXPECT_EQ(journal, c.secondFiring);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SignalBusRemovalTest,
-    ::testing::Values(
-        RemovalCase{"NotYetReachedIsSkipped", 0, 2, {"A", "B"}, {"A", "B"}},
-        RemovalCase{"ItselfStillRanThisTime", 1, 1, {"A", "B", "C"}, {"A", "C"}},
-        RemovalCase{"AlreadyRanIsUnaffected", 2, 0, {"A", "B", "C"}, {"B", "C"}},
-        RemovalCase{"TheNextOne", 0, 1, {"A", "C"}, {"A", "C"}}),
-    [](const ::testing::TestParamInfo<RemovalCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SignalBusRemovalTest,
+                         ::testing::Values(RemovalCase{"NotYetReachedIsSkipped", 0, 2, {"A", "B"}, {"A", "B"}},
+                                           RemovalCase{"ItselfStillRanThisTime", 1, 1, {"A", "B", "C"}, {"A", "C"}},
+                                           RemovalCase{"AlreadyRanIsUnaffected", 2, 0, {"A", "B", "C"}, {"B", "C"}},
+                                           RemovalCase{"TheNextOne", 0, 1, {"A", "C"}, {"A", "C"}}),
+                         [](const ::testing::TestParamInfo<RemovalCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SignalBusTest, UnsubscribingUnknownEmptyOrSpentTokensDoesNothing) {
   SignalSubscription kept = bus.Subscribe<ScoreSignal>(Recorder("kept"));

@@ -15,6 +15,8 @@ GameObject* TemplateSource::Build(Transform* parent) const {
   return made;
 }
 
-std::string TemplateSource::Describe() const { return _path.empty() ? std::string("from a factory") : "'" + _path + "'"; }
+std::string TemplateSource::Describe() const {
+  return _path.empty() ? std::string("from a factory") : "'" + _path + "'";
+}
 
 }  // namespace Engine

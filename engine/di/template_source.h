@@ -15,9 +15,9 @@ class TemplateSource {
   TemplateSource(const char* path) : _path(path ? path : "") {}
   TemplateSource(TemplateFactory factory) : _factory(std::move(factory)) {}
   template <class F>
-    requires(std::is_invocable_r_v<GameObject*, F&, Transform*> && !std::is_convertible_v<F, std::string> &&
-             !std::is_same_v<std::decay_t<F>, TemplateFactory>)
-  TemplateSource(F factory) : _factory(std::move(factory)) {}
+  requires(std::is_invocable_r_v<GameObject*, F&, Transform*> && !std::is_convertible_v<F, std::string> &&
+           !std::is_same_v<std::decay_t<F>, TemplateFactory>) TemplateSource(F factory)
+      : _factory(std::move(factory)) {}
 
   bool empty() const { return _path.empty() && !_factory; }
   // A fresh tree under parent; null (with an error line) when it cannot be built.

@@ -1,8 +1,8 @@
 #include "engine/di/type_name.h"
 
+#include <cxxabi.h>
 #include <cctype>
 #include <cstdlib>
-#include <cxxabi.h>
 
 namespace Engine::Di {
 
@@ -16,8 +16,10 @@ std::string TypeNameOf(const std::type_info& type) {
     size_t pos = 0;
     while ((pos = name.find(noise, pos)) != std::string::npos) {
       bool wholeWord = pos == 0 || !(std::isalnum(static_cast<unsigned char>(name[pos - 1])) || name[pos - 1] == '_');
-      if (wholeWord) name.erase(pos, noise.size());
-      else pos += noise.size();
+      if (wholeWord)
+        name.erase(pos, noise.size());
+      else
+        pos += noise.size();
     }
   }
   return name;

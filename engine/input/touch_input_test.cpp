@@ -30,7 +30,8 @@ const char* PhaseName(TouchPhase phase) {
 
 std::string Describe(const char* event, const Finger& f) {
   return std::string(event) + " " + std::to_string(f.id) + " " + PhaseName(f.phase) + " " +
-         std::to_string(static_cast<int>(f.screenPosition.x)) + "," + std::to_string(static_cast<int>(f.screenPosition.y));
+         std::to_string(static_cast<int>(f.screenPosition.x)) + "," +
+         std::to_string(static_cast<int>(f.screenPosition.y));
 }
 
 class TouchInputTest : public ::testing::Test {
@@ -89,7 +90,7 @@ struct Script {
   const char* name;
   bool multiTouch;
   std::vector<std::function<void(TouchInput&)>> before;  // one per frame
-  std::vector<Strings> expected;                          // one per frame
+  std::vector<Strings> expected;                         // one per frame
 };
 
 class TouchSequences : public TouchInputTest, public ::testing::WithParamInterface<Script> {};
@@ -110,92 +111,105 @@ auto Nothing = [](TouchInput&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, TouchSequences,
-    ::testing::Values(
-        Script{"DragAcrossFrames",
-               true,
-               {[](TouchInput& in) { in.InjectFingerDown(1, {10, 20}); },
-                [](TouchInput& in) { in.InjectFingerMove(1, {10, 80}); }, Nothing,
-                [](TouchInput& in) { in.InjectFingerUp(1, {12, 90}); }, Nothing},
-               {{"down 1 Began 10,20", "update 1 Began 10,20"},
-                {"update 1 Moved 10,80"},
-                {"update 1 Stationary 10,80"},
-                {"up 1 Ended 12,90"},
-                {}}},
-        Script{"TapBetweenTwoFrames",
-               true,
-               {[](TouchInput& in) {
-                  in.InjectFingerDown(3, {5, 5});
-                  in.InjectFingerUp(3, {6, 6});
-                },
-                Nothing},
-               {{"down 3 Began 5,5", "up 3 Ended 6,6"}, {}}},
-        Script{"SecondTapOfOneIdWaitsForTheNextFrame",
-               true,
-               {[](TouchInput& in) {
-                  in.InjectFingerDown(1, {1, 1});
-                  in.InjectFingerUp(1, {1, 1});
-                  in.InjectFingerDown(1, {2, 2});
-                  in.InjectFingerMove(1, {3, 3});
-                },
-                Nothing},
-               {{"down 1 Began 1,1", "up 1 Ended 1,1"}, {"down 1 Began 2,2", "update 1 Began 3,3"}}},
-        Script{"MovedBackToWhereItWasIsStationary",
-               true,
-               {[](TouchInput& in) { in.InjectFingerDown(1, {50, 50}); },
-                [](TouchInput& in) {
-                  in.InjectFingerMove(1, {70, 70});
-                  in.InjectFingerMove(1, {50, 50});
-                }},
-               {{"down 1 Began 50,50", "update 1 Began 50,50"}, {"update 1 Stationary 50,50"}}},
-        Script{"UnknownAndRepeatedIdsAreIgnored",
-               true,
-               {[](TouchInput& in) {
-                  in.InjectFingerMove(9, {1, 1});
-                  in.InjectFingerUp(9, {1, 1});
-                  in.InjectFingerDown(1, {10, 10});
-                },
-                [](TouchInput& in) { in.InjectFingerDown(1, {40, 40}); }},
-               {{"down 1 Began 10,10", "update 1 Began 10,10"}, {"update 1 Stationary 10,10"}}},
-        Script{"TwoFingersInTheOrderTheyWentDown",
-               true,
-               {[](TouchInput& in) {
-                  in.InjectFingerDown(7, {1, 1});
-                  in.InjectFingerDown(2, {2, 2});
-                },
-                [](TouchInput& in) { in.InjectFingerUp(7, {1, 1}); }},
-               {{"down 7 Began 1,1", "update 7 Began 1,1", "down 2 Began 2,2", "update 2 Began 2,2"},
-                {"up 7 Ended 1,1", "update 2 Stationary 2,2"}}},
-        Script{"SingleTouchIgnoresASecondFingerUntilItLifts",
-               false,
-               {[](TouchInput& in) {
-                  in.InjectFingerDown(1, {1, 1});
-                  in.InjectFingerDown(2, {2, 2});
-                },
-                [](TouchInput& in) {
-                  in.InjectFingerMove(2, {9, 9});
-                  in.InjectFingerUp(1, {1, 1});
-                },
-                [](TouchInput& in) {
-                  in.InjectFingerUp(2, {9, 9});
-                  in.InjectFingerDown(4, {4, 4});
-                }},
-               {{"down 1 Began 1,1", "update 1 Began 1,1"},
-                {"up 1 Ended 1,1"},
-                {"down 4 Began 4,4", "update 4 Began 4,4"}}},
-        Script{"CancelEndsEveryTouchingFinger",
-               true,
-               {[](TouchInput& in) {
-                  in.InjectFingerDown(1, {1, 1});
-                  in.InjectFingerDown(2, {2, 2});
-                },
-                [](TouchInput& in) {
-                  in.InjectCancelAll();
-                  in.InjectFingerUp(1, {5, 5});
-                },
-                Nothing},
-               {{"down 1 Began 1,1", "update 1 Began 1,1", "down 2 Began 2,2", "update 2 Began 2,2"},
-                {"up 1 Canceled 1,1", "up 2 Canceled 2,2"},
-                {}}}),
+    ::testing::Values(Script{"DragAcrossFrames",
+                             true,
+                             {[](TouchInput& in) {
+                                in.InjectFingerDown(1, {10, 20});
+                              },
+                              [](TouchInput& in) {
+                                in.InjectFingerMove(1, {10, 80});
+                              },
+                              Nothing,
+                              [](TouchInput& in) {
+                                in.InjectFingerUp(1, {12, 90});
+                              },
+                              Nothing},
+                             {{"down 1 Began 10,20", "update 1 Began 10,20"},
+                              {"update 1 Moved 10,80"},
+                              {"update 1 Stationary 10,80"},
+                              {"up 1 Ended 12,90"},
+                              {}}},
+                      Script{"TapBetweenTwoFrames",
+                             true,
+                             {[](TouchInput& in) {
+                                in.InjectFingerDown(3, {5, 5});
+                                in.InjectFingerUp(3, {6, 6});
+                              },
+                              Nothing},
+                             {{"down 3 Began 5,5", "up 3 Ended 6,6"}, {}}},
+                      Script{"SecondTapOfOneIdWaitsForTheNextFrame",
+                             true,
+                             {[](TouchInput& in) {
+                                in.InjectFingerDown(1, {1, 1});
+                                in.InjectFingerUp(1, {1, 1});
+                                in.InjectFingerDown(1, {2, 2});
+                                in.InjectFingerMove(1, {3, 3});
+                              },
+                              Nothing},
+                             {{"down 1 Began 1,1", "up 1 Ended 1,1"}, {"down 1 Began 2,2", "update 1 Began 3,3"}}},
+                      Script{"MovedBackToWhereItWasIsStationary",
+                             true,
+                             {[](TouchInput& in) {
+                                in.InjectFingerDown(1, {50, 50});
+                              },
+                              [](TouchInput& in) {
+                                in.InjectFingerMove(1, {70, 70});
+                                in.InjectFingerMove(1, {50, 50});
+                              }},
+                             {{"down 1 Began 50,50", "update 1 Began 50,50"}, {"update 1 Stationary 50,50"}}},
+                      Script{"UnknownAndRepeatedIdsAreIgnored",
+                             true,
+                             {[](TouchInput& in) {
+                                in.InjectFingerMove(9, {1, 1});
+                                in.InjectFingerUp(9, {1, 1});
+                                in.InjectFingerDown(1, {10, 10});
+                              },
+                              [](TouchInput& in) {
+                                in.InjectFingerDown(1, {40, 40});
+                              }},
+                             {{"down 1 Began 10,10", "update 1 Began 10,10"}, {"update 1 Stationary 10,10"}}},
+                      Script{"TwoFingersInTheOrderTheyWentDown",
+                             true,
+                             {[](TouchInput& in) {
+                                in.InjectFingerDown(7, {1, 1});
+                                in.InjectFingerDown(2, {2, 2});
+                              },
+                              [](TouchInput& in) {
+                                in.InjectFingerUp(7, {1, 1});
+                              }},
+                             {{"down 7 Began 1,1", "update 7 Began 1,1", "down 2 Began 2,2", "update 2 Began 2,2"},
+                              {"up 7 Ended 1,1", "update 2 Stationary 2,2"}}},
+                      Script{"SingleTouchIgnoresASecondFingerUntilItLifts",
+                             false,
+                             {[](TouchInput& in) {
+                                in.InjectFingerDown(1, {1, 1});
+                                in.InjectFingerDown(2, {2, 2});
+                              },
+                              [](TouchInput& in) {
+                                in.InjectFingerMove(2, {9, 9});
+                                in.InjectFingerUp(1, {1, 1});
+                              },
+                              [](TouchInput& in) {
+                                in.InjectFingerUp(2, {9, 9});
+                                in.InjectFingerDown(4, {4, 4});
+                              }},
+                             {{"down 1 Began 1,1", "update 1 Began 1,1"},
+                              {"up 1 Ended 1,1"},
+                              {"down 4 Began 4,4", "update 4 Began 4,4"}}},
+                      Script{"CancelEndsEveryTouchingFinger",
+                             true,
+                             {[](TouchInput& in) {
+                                in.InjectFingerDown(1, {1, 1});
+                                in.InjectFingerDown(2, {2, 2});
+                              },
+                              [](TouchInput& in) {
+                                in.InjectCancelAll();
+                                in.InjectFingerUp(1, {5, 5});
+                              },
+                              Nothing},
+                             {{"down 1 Began 1,1", "update 1 Began 1,1", "down 2 Began 2,2", "update 2 Began 2,2"},
+                              {"up 1 Canceled 1,1", "up 2 Canceled 2,2"},
+                              {}}}),
     [](const ::testing::TestParamInfo<Script>& param) { return std::string(param.param.name); });
 
 TEST_F(TouchInputTest, FingerKeepsWhereItStartedWhereItWasAndItsRealAge) {

@@ -14,9 +14,9 @@ class GameObject;
 class Transform;
 
 struct ContactPoint {
-  Vector3 point;        // between the two surfaces
-  Vector3 normal;       // unit, pointing from the other collider toward this one
-  float separation = 0; // negative while the surfaces overlap
+  Vector3 point;         // between the two surfaces
+  Vector3 normal;        // unit, pointing from the other collider toward this one
+  float separation = 0;  // negative while the surfaces overlap
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
 };

@@ -51,8 +51,8 @@ void PhysicsWorld::Impl::DiffPairs() {
       ColliderRecord* b = firstIs0 ? c1 : c0;
       TouchEntry& e = scratch.FindOrAdd({a->id, b->id}, a, b, trigger);
       Vector3 normalTo0 = FromBt(pt.m_normalWorldOnB);  // Bullet's normal points from body 1 to body 0
-      e.contacts.push_back({FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
-                            firstIs0 ? normalTo0 : -normalTo0, d});
+      e.contacts.push_back(
+          {FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), firstIs0 ? normalTo0 : -normalTo0, d});
     }
   }
   for (const TouchEntry& old : touching.entries) {
@@ -119,12 +119,8 @@ bool PhysicsWorld::Impl::DeliverSide(const PendingEvent& ev, ColliderRecord& sel
         case EventKind::CollisionExit:
           Runtime::Guard(c, "OnCollisionExit", [&] { c->OnCollisionExit(collision); });
           break;
-        case EventKind::TriggerEnter:
-          Runtime::Guard(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(*theirs); });
-          break;
-        case EventKind::TriggerExit:
-          Runtime::Guard(c, "OnTriggerExit", [&] { c->OnTriggerExit(*theirs); });
-          break;
+        case EventKind::TriggerEnter: Runtime::Guard(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(*theirs); }); break;
+        case EventKind::TriggerExit: Runtime::Guard(c, "OnTriggerExit", [&] { c->OnTriggerExit(*theirs); }); break;
       }
     }
   }

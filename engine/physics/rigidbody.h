@@ -129,7 +129,7 @@ class ConstantForce final : public Component {
  public:
   ~ConstantForce() override;
 
-  Vector3 force() const { return _force; }                  // world space, newtons
+  Vector3 force() const { return _force; }  // world space, newtons
   void SetForce(Vector3 value);
   Vector3 relativeForce() const { return _relativeForce; }  // the body's own space
   void SetRelativeForce(Vector3 value);

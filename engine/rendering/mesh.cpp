@@ -168,8 +168,8 @@ std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
   Builder b;
   switch (type) {
     case PrimitiveType::Cube: {
-      const Vector3 axes[6] = {Vector3::right(), Vector3::left(), Vector3::up(),
-                               Vector3::down(), Vector3::forward(), Vector3::back()};
+      const Vector3 axes[6] = {Vector3::right(), Vector3::left(),    Vector3::up(),
+                               Vector3::down(),  Vector3::forward(), Vector3::back()};
       for (const Vector3& n : axes) {
         Vector3 up = std::fabs(n.y) > 0.5f ? Vector3{0, 0, n.y} : Vector3::up();
         Vector3 right = Vector3::Cross(n, up);
@@ -183,12 +183,8 @@ std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
     case PrimitiveType::Quad:
       b.Face(Vector3::zero(), Vector3::right() * 0.5f, Vector3::up() * 0.5f, Vector3::back(), 1);
       break;
-    case PrimitiveType::Sphere:
-      b.Lathe(Hemispheres(0.0f, kRings / 2), kSegments);
-      break;
-    case PrimitiveType::Capsule:
-      b.Lathe(Hemispheres(0.5f, kRings / 2), kSegments);
-      break;
+    case PrimitiveType::Sphere: b.Lathe(Hemispheres(0.0f, kRings / 2), kSegments); break;
+    case PrimitiveType::Capsule: b.Lathe(Hemispheres(0.5f, kRings / 2), kSegments); break;
     case PrimitiveType::Cylinder:
       b.Lathe({{0.5f, 1.0f, 1.0f, 0.0f}, {0.5f, -1.0f, 1.0f, 0.0f}}, kSegments);
       b.Disc(1.0f, 0.5f, true, kSegments);

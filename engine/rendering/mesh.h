@@ -33,9 +33,15 @@ class Mesh {
   const std::vector<Vector3>& vertices() const { return _vertices; }
   void SetVertices(std::vector<Vector3> v);  // recalculates the bounds
   const std::vector<Vector3>& normals() const { return _normals; }
-  void SetNormals(std::vector<Vector3> n) { _normals = std::move(n); ++_version; }
+  void SetNormals(std::vector<Vector3> n) {
+    _normals = std::move(n);
+    ++_version;
+  }
   const std::vector<Vector2>& uv() const { return _uv; }
-  void SetUV(std::vector<Vector2> uv) { _uv = std::move(uv); ++_version; }
+  void SetUV(std::vector<Vector2> uv) {
+    _uv = std::move(uv);
+    ++_version;
+  }
   const std::vector<int>& triangles() const { return _triangles; }
   // Refused with an error line when the count is not a multiple of 3 or an index is out of range.
   void SetTriangles(std::vector<int> triangles);

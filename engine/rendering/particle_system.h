@@ -50,9 +50,9 @@ struct MinMaxGradient {
 class ParticleSystem : public Component {
  public:
   struct Burst {
-    float time = 0.0f;           // seconds into the cycle
-    MinMaxCurve count = 30.0f;   // particles per burst, rounded to the nearest whole number
-    int cycleCount = 1;          // 0: repeat for the rest of the cycle
+    float time = 0.0f;          // seconds into the cycle
+    MinMaxCurve count = 30.0f;  // particles per burst, rounded to the nearest whole number
+    int cycleCount = 1;         // 0: repeat for the rest of the cycle
     float repeatInterval = 0.01f;
     float probability = 1.0f;
     Burst() = default;
@@ -76,7 +76,7 @@ class ParticleSystem : public Component {
     MinMaxCurve rateOverTime = 10.0f;  // particles per second
     std::vector<Burst> bursts;
     int burstCount() const { return static_cast<int>(bursts.size()); }
-    Burst GetBurst(int index) const;  // a default burst when out of range
+    Burst GetBurst(int index) const;               // a default burst when out of range
     void SetBurst(int index, const Burst& burst);  // out of range: error line, nothing changes
     void SetBursts(std::vector<Burst> list) { bursts = std::move(list); }
   };
@@ -98,8 +98,7 @@ class ParticleSystem : public Component {
   // one; a playing one goes on.
   void Play(bool withChildren = true);
   // Ends emission; live particles play out, or vanish with StopEmittingAndClear.
-  void Stop(bool withChildren = true,
-            ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
+  void Stop(bool withChildren = true, ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
   void Pause(bool withChildren = true);
   // Removes every live particle; playing goes on.
   void Clear(bool withChildren = true);

@@ -47,9 +47,7 @@ class Renderer : public Component {
 
  private:
   std::shared_ptr<Material> OwnCopy(size_t slot);
-  const Material* Slot(size_t slot) const {
-    return slot < _materials.size() ? _materials[slot].get() : nullptr;
-  }
+  const Material* Slot(size_t slot) const { return slot < _materials.size() ? _materials[slot].get() : nullptr; }
   std::vector<std::shared_ptr<Material>> _materials;
   MaterialPropertyBlock _block;
 };

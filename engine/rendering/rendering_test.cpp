@@ -44,8 +44,8 @@ class ParticleTest : public RenderingTest {
   ParticleSystem* ps = nullptr;
 
   // Built inactive so the settings are in place when it wakes and plays.
-  ParticleSystem* Make(GameObject* on, float duration, bool loop, float lifetime, std::vector<ParticleSystem::Burst> bursts,
-                       float rate = 0.0f) {
+  ParticleSystem* Make(GameObject* on, float duration, bool loop, float lifetime,
+                       std::vector<ParticleSystem::Burst> bursts, float rate = 0.0f) {
     on->SetActive(false);
     auto* system = on->AddComponent<ParticleSystem>();
     system->main().duration = duration;
@@ -418,7 +418,8 @@ TEST_P(PrimitiveTest, SizeAndOutwardFacingTriangles) {
   const auto& v = mesh->vertices();
   const auto& t = mesh->triangles();
   for (size_t i = 0; i < t.size(); i += 3) {
-    Vector3 a = v[static_cast<size_t>(t[i])], b = v[static_cast<size_t>(t[i + 1])], d = v[static_cast<size_t>(t[i + 2])];
+    Vector3 a = v[static_cast<size_t>(t[i])], b = v[static_cast<size_t>(t[i + 1])],
+            d = v[static_cast<size_t>(t[i + 2])];
     Vector3 n = Vector3::Cross(b - a, d - a);
     ASSERT_GT(n.magnitude(), 1e-7f) << "degenerate triangle " << i / 3;
     Vector3 out = c.flat ? c.facing : (a + b + d) / 3.0f;
@@ -432,15 +433,14 @@ TEST_P(PrimitiveTest, SizeAndOutwardFacingTriangles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Primitives, PrimitiveTest,
-    ::testing::Values(PrimitiveCase{PrimitiveType::Cube, {1, 1, 1}, 24, 12, false, {}},
-                      PrimitiveCase{PrimitiveType::Sphere, {1, 1, 1}, -1, -1, false, {}},
-                      PrimitiveCase{PrimitiveType::Cylinder, {1, 2, 1}, -1, -1, false, {}},
-                      PrimitiveCase{PrimitiveType::Capsule, {1, 2, 1}, -1, -1, false, {}},
-                      PrimitiveCase{PrimitiveType::Plane, {10, 0, 10}, 121, 200, true, {0, 1, 0}},
-                      PrimitiveCase{PrimitiveType::Quad, {1, 1, 0}, 4, 2, true, {0, 0, -1}}),
-    [](const auto& p) { return std::string(PrimitiveTypeName(p.param.type)); });
+INSTANTIATE_TEST_SUITE_P(Primitives, PrimitiveTest,
+                         ::testing::Values(PrimitiveCase{PrimitiveType::Cube, {1, 1, 1}, 24, 12, false, {}},
+                                           PrimitiveCase{PrimitiveType::Sphere, {1, 1, 1}, -1, -1, false, {}},
+                                           PrimitiveCase{PrimitiveType::Cylinder, {1, 2, 1}, -1, -1, false, {}},
+                                           PrimitiveCase{PrimitiveType::Capsule, {1, 2, 1}, -1, -1, false, {}},
+                                           PrimitiveCase{PrimitiveType::Plane, {10, 0, 10}, 121, 200, true, {0, 1, 0}},
+                                           PrimitiveCase{PrimitiveType::Quad, {1, 1, 0}, 4, 2, true, {0, 0, -1}}),
+                         [](const auto& p) { return std::string(PrimitiveTypeName(p.param.type)); });
 
 TEST_F(RenderingTest, CreatePrimitiveSharesMeshAndDefaultMaterial) {
   GameObject* one = CreatePrimitive(PrimitiveType::Cube);

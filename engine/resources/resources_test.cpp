@@ -48,7 +48,8 @@ TEST_F(ResourcesTest, ErrorsNameTheFileAndTheMember) {
       {[] { Resources::Load("Deep"); }, "Deep.json", "nests deeper than"},
       {[] { Resources::Load("A").Root().Get<int>("Absent"); }, "A.json", "'Absent'"},
       {[] { Resources::Load("A").Root().Get<int>("Count"); }, "A.json", "'Count' has the wrong type"},
-      {[] { Resources::Load("A").Root()["Houses"][0]["Levels"].Items(); }, "A.json", "'Houses[0].Levels' is not an array"},
+      {[] { Resources::Load("A").Root()["Houses"][0]["Levels"].Items(); }, "A.json",
+       "'Houses[0].Levels' is not an array"},
       {[] { Resources::Load("A").Root()["Houses"][3]; }, "A.json", "has no element 3"},
       {[] { Resources::Load("../etc/passwd"); }, "passwd", "inside the asset folder"},
   };

@@ -34,8 +34,7 @@ RoutineHandle RoutineScheduler::Start(Component* host, Routine routine, const st
   if (!routine.valid()) return {};
   if (!host || !host->gameObject() || !host->gameObject()->activeInHierarchy() || host->IsDestroyPending()) {
     Debug::LogError("Coroutine couldn't be started because the the game object '" +
-                    (host && host->gameObject() ? host->gameObject()->name() : std::string("null")) +
-                    "' is inactive!");
+                    (host && host->gameObject() ? host->gameObject()->name() : std::string("null")) + "' is inactive!");
     return {};
   }
   auto state = std::make_shared<RoutineState>();
@@ -159,8 +158,7 @@ void RoutineScheduler::StopNamed(const Component* host, const std::string& name)
 }
 
 size_t RoutineScheduler::RunningCount() const {
-  return static_cast<size_t>(
-      std::count_if(_routines.begin(), _routines.end(), [](auto& s) { return !s->finished; }));
+  return static_cast<size_t>(std::count_if(_routines.begin(), _routines.end(), [](auto& s) { return !s->finished; }));
 }
 
 // ---- free functions ----------------------------------------------------------------------------

@@ -69,9 +69,9 @@ class TaskExecutor {
   // outcome does not depend on how fast the workers are.
   void SetAddedLatency(double seconds);
 
-  size_t Running() const;   // started, not finished
-  size_t Queued() const;    // accepted, not started (due)
-  size_t Delayed() const;   // waiting for their time
+  size_t Running() const;  // started, not finished
+  size_t Queued() const;   // accepted, not started (due)
+  size_t Delayed() const;  // waiting for their time
   bool OnWorkerThread() const;
 
   // Threads kept at most; more work waits in the queue.

@@ -11,9 +11,9 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
     if (at != _keys.end()) {
       *at = k;
     } else {
-      _keys.insert(std::upper_bound(_keys.begin(), _keys.end(), k.time,
-                                    [](float t, const Keyframe& e) { return t < e.time; }),
-                   k);
+      _keys.insert(
+          std::upper_bound(_keys.begin(), _keys.end(), k.time, [](float t, const Keyframe& e) { return t < e.time; }),
+          k);
     }
   }
 }
@@ -28,8 +28,8 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 }
 
 int AnimationCurve::AddKey(Keyframe key) {
-  auto at = std::lower_bound(_keys.begin(), _keys.end(), key.time,
-                             [](const Keyframe& e, float t) { return e.time < t; });
+  auto at =
+      std::lower_bound(_keys.begin(), _keys.end(), key.time, [](const Keyframe& e, float t) { return e.time < t; });
   if (at != _keys.end() && at->time == key.time) return -1;
   at = _keys.insert(at, key);
   return static_cast<int>(at - _keys.begin());
@@ -40,8 +40,7 @@ float AnimationCurve::Evaluate(float time) const {
   if (std::isnan(time) || time <= _keys.front().time) return _keys.front().value;
   if (time >= _keys.back().time) return _keys.back().value;
   // First key after `time`; its predecessor starts the segment.
-  auto next = std::upper_bound(_keys.begin(), _keys.end(), time,
-                               [](float t, const Keyframe& e) { return t < e.time; });
+  auto next = std::upper_bound(_keys.begin(), _keys.end(), time, [](float t, const Keyframe& e) { return t < e.time; });
   const Keyframe& a = *(next - 1);
   const Keyframe& b = *next;
   float span = b.time - a.time;

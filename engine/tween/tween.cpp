@@ -314,9 +314,9 @@ class ShakeCore final : public TweenCore {
     Vector3 direction = RandomDirection();
     for (int i = 1; i < segments; ++i) {
       if (i > 1) {
-        Quaternion deviation = Quaternion::Euler(Random::Range(-_randomness, _randomness),
-                                                 Random::Range(-_randomness, _randomness),
-                                                 Random::Range(-_randomness, _randomness));
+        Quaternion deviation =
+            Quaternion::Euler(Random::Range(-_randomness, _randomness), Random::Range(-_randomness, _randomness),
+                              Random::Range(-_randomness, _randomness));
         direction = (deviation * -direction).normalized();
         if (direction.sqrMagnitude() < 0.5f) direction = RandomDirection();
       }
@@ -732,7 +732,10 @@ bool TweenGroup::AddItem(const TweenHandle& tween, int where, float time) const 
     case kAppend: start = group->end; break;
     case kJoin: start = group->lastStart; break;
     case kInsert: start = std::isfinite(time) && time > 0 ? time : 0.0; break;
-    case kPrepend: group->Shift(length); start = 0; break;
+    case kPrepend:
+      group->Shift(length);
+      start = 0;
+      break;
   }
   item->parent = group.get();
   group->items.push_back({start, item});
@@ -794,8 +797,8 @@ TweenGroup TweenGroup::InsertCallback(float time, std::function<void()> fn) cons
 // ---- the library -------------------------------------------------------------------------------
 
 template <class T>
-Tweener Tweens::To(std::type_identity_t<std::function<T()>> getter,
-                   std::type_identity_t<std::function<void(T)>> setter, T end, float duration) {
+Tweener Tweens::To(std::type_identity_t<std::function<T()>> getter, std::type_identity_t<std::function<void(T)>> setter,
+                   T end, float duration) {
   if (!getter || !setter) {
     Debug::LogError("Tweens.To: a getter and a setter are required");
     return {};
@@ -845,27 +848,31 @@ bool Missing(const Transform* t, const char* what) {
 
 Tweener Tweens::Scale(Transform* t, Vector3 end, float duration) {
   if (Missing(t, "Scale")) return {};
-  return To<Vector3>(t, [t] { return t->localScale(); }, [t](Vector3 v) { t->SetLocalScale(v); }, end, duration);
+  return To<Vector3>(
+      t, [t] { return t->localScale(); }, [t](Vector3 v) { t->SetLocalScale(v); }, end, duration);
 }
 Tweener Tweens::Scale(Transform* t, float end, float duration) { return Scale(t, Vector3{end, end, end}, duration); }
 Tweener Tweens::Move(Transform* t, Vector3 end, float duration) {
   if (Missing(t, "Move")) return {};
-  return To<Vector3>(t, [t] { return t->position(); }, [t](Vector3 v) { t->SetPosition(v); }, end, duration);
+  return To<Vector3>(
+      t, [t] { return t->position(); }, [t](Vector3 v) { t->SetPosition(v); }, end, duration);
 }
 Tweener Tweens::LocalMove(Transform* t, Vector3 end, float duration) {
   if (Missing(t, "LocalMove")) return {};
-  return To<Vector3>(t, [t] { return t->localPosition(); }, [t](Vector3 v) { t->SetLocalPosition(v); }, end,
-                     duration);
+  return To<Vector3>(
+      t, [t] { return t->localPosition(); }, [t](Vector3 v) { t->SetLocalPosition(v); }, end, duration);
 }
 Tweener Tweens::Rotate(Transform* t, Vector3 endEuler, float duration) {
   if (Missing(t, "Rotate")) return {};
-  return To<Quaternion>(t, [t] { return t->rotation(); }, [t](Quaternion q) { t->SetRotation(q); },
-                        Quaternion::Euler(endEuler), duration);
+  return To<Quaternion>(
+      t, [t] { return t->rotation(); }, [t](Quaternion q) { t->SetRotation(q); }, Quaternion::Euler(endEuler),
+      duration);
 }
 Tweener Tweens::LocalRotate(Transform* t, Vector3 endEuler, float duration) {
   if (Missing(t, "LocalRotate")) return {};
-  return To<Quaternion>(t, [t] { return t->localRotation(); }, [t](Quaternion q) { t->SetLocalRotation(q); },
-                        Quaternion::Euler(endEuler), duration);
+  return To<Quaternion>(
+      t, [t] { return t->localRotation(); }, [t](Quaternion q) { t->SetLocalRotation(q); }, Quaternion::Euler(endEuler),
+      duration);
 }
 
 namespace {

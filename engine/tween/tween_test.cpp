@@ -160,8 +160,7 @@ TEST_F(TweenTest, ValueTypesInterpolateBetweenStartAndEnd) {
   Tweens::To<int>([&] { return i; }, [&](int v) { i = v; }, 10, 1.0f).SetEase(Ease::Linear);
   Tweens::To<Vector2>([&] { return v2; }, [&](Vector2 v) { v2 = v; }, Vector2{4, -8}, 1.0f).SetEase(Ease::Linear);
   Tweens::To<Vector3>([&] { return v3; }, [&](Vector3 v) { v3 = v; }, Vector3{3, 5, -1}, 1.0f).SetEase(Ease::Linear);
-  Tweens::To<Color>([&] { return c; }, [&](Color v) { c = v; }, Color{1, 0.5f, 0.25f, 1}, 1.0f)
-      .SetEase(Ease::Linear);
+  Tweens::To<Color>([&] { return c; }, [&](Color v) { c = v; }, Color{1, 0.5f, 0.25f, 1}, 1.0f).SetEase(Ease::Linear);
   Steps(5, 0.05);  // 0.25 s
   EXPECT_NEAR(f, 2.5f, 1e-4f);
   EXPECT_EQ(i, 3);  // 2.5 rounds to nearest (away from zero)
@@ -233,10 +232,11 @@ TEST_F(TweenTest, GroupPlacesTweensByAppendJoinInsertAndIntervals) {
   float a = 0, b = 0, c = 0, d = 0;
   std::vector<std::string> order;
   auto group = Tweens::Group();
-  group.Append(Linear(a, 1, 0.5f).OnStart([&] { order.push_back("a"); }))               // 0 .. 0.5
-      .Join(Linear(b, 1, 0.25f).OnStart([&] { order.push_back("b"); }))                 // 0 .. 0.25
-      .AppendInterval(0.25f)                                                            // .. 0.75
-      .Append(Linear(c, 1, 0.5f).OnStart([&] { order.push_back("c"); }))                // 0.75 .. 1.25
+  group
+      .Append(Linear(a, 1, 0.5f).OnStart([&] { order.push_back("a"); }))                         // 0 .. 0.5
+      .Join(Linear(b, 1, 0.25f).OnStart([&] { order.push_back("b"); }))                          // 0 .. 0.25
+      .AppendInterval(0.25f)                                                                     // .. 0.75
+      .Append(Linear(c, 1, 0.5f).OnStart([&] { order.push_back("c"); }))                         // 0.75 .. 1.25
       .Insert(0.25f, Linear(d, 1, 0.5f).SetDelay(0.25f).OnStart([&] { order.push_back("d"); }))  // 0.5 .. 1.0
       .InsertCallback(0.6f, [&] { order.push_back("cb"); })
       .OnComplete([&] { order.push_back("done"); });
@@ -248,7 +248,7 @@ TEST_F(TweenTest, GroupPlacesTweensByAppendJoinInsertAndIntervals) {
   Step(0.3);  // 0.4
   EXPECT_FLOAT_EQ(b, 1.0f);
   EXPECT_FLOAT_EQ(d, 0.0f);  // inserted at 0.25 with its own 0.25 s delay
-  Step(0.3);  // 0.7
+  Step(0.3);                 // 0.7
   EXPECT_FLOAT_EQ(a, 1.0f);
   EXPECT_NEAR(d, 0.4f, 1e-4f);
   EXPECT_FLOAT_EQ(c, 0.0f);
@@ -367,7 +367,7 @@ TEST_F(TweenTest, RestartLoopsJumpBackAndEndlessLoopsKeepGoing) {
   EXPECT_NEAR(swing, 0.0f, 1e-5f);  // at the start of a forward loop
   Step(0.125);
   EXPECT_NEAR(swing, 0.5f, 1e-5f);
-  endless.Complete();                // ends at the end of the current loop
+  endless.Complete();  // ends at the end of the current loop
   EXPECT_FLOAT_EQ(swing, 1.0f);
   EXPECT_FALSE(endless.IsActive());
 }
@@ -540,7 +540,7 @@ TEST_F(TweenTest, LibraryTimeScaleUndoesTheGameTimeScale) {
   Linear(scaled, 1.0f, 1.0f);
   Linear(unscaled, 1.0f, 1.0f).SetUpdate(true);
   Linear(real, 1.0f, 1.0f).SetTimeMode(TweenTime::Realtime);
-  Steps(4, 0.1);  // 0.4 s of real time
+  Steps(4, 0.1);                     // 0.4 s of real time
   EXPECT_NEAR(scaled, 0.4f, 1e-4f);  // runs at real speed
   EXPECT_NEAR(unscaled, 0.4f / 1.75f, 1e-4f);
   EXPECT_NEAR(real, 0.4f, 1e-4f);
@@ -559,13 +559,16 @@ TEST_F(TweenTest, ThrowingCallbacksAreLoggedAndTheSystemGoesOn) {
   float a = 0, b = 0;
   int completes = 0;
   LogCapture log;
-  auto ta = Tweens::To<float>(box->transform(), [&] { return a; }, [&](float v) { a = v; }, 1.0f, 0.5f)
+  auto ta = Tweens::To<float>(
+                box->transform(), [&] { return a; }, [&](float v) { a = v; }, 1.0f, 0.5f)
                 .OnUpdate([] { throw std::runtime_error("boom"); })
                 .OnComplete([&] { ++completes; });
-  auto tb = Tweens::To<float>([&] { return b; }, [&](float v) {
-              if (v > 0.5f) throw std::runtime_error("bad setter");
-              b = v;
-            }, 1.0f, 1.0f)
+  auto tb = Tweens::To<float>([&] { return b; },
+                              [&](float v) {
+                                if (v > 0.5f) throw std::runtime_error("bad setter");
+                                b = v;
+                              },
+                              1.0f, 1.0f)
                 .SetEase(Ease::Linear);
   Steps(3, 0.25);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Exception in Box.Tween.OnUpdate: boom"));
@@ -602,9 +605,8 @@ TEST_F(TweenTest, CallbacksThatMoveOrDestroyTheirOwnTweenLeaveItConsistent) {
   // Destroyed at once from its own OnStart: the value is never written to the dead transform.
   GameObject* box = GameObject::Create("Box");
   int kills = 0;
-  auto doomed = Tweens::Scale(box->transform(), 2.0f, 1.0f).OnStart([box] { DestroyImmediate(box); }).OnKill([&] {
-    ++kills;
-  });
+  auto doomed =
+      Tweens::Scale(box->transform(), 2.0f, 1.0f).OnStart([box] { DestroyImmediate(box); }).OnKill([&] { ++kills; });
   Step(0.25);
   EXPECT_FALSE(doomed.IsActive());
   EXPECT_EQ(kills, 0);
@@ -622,9 +624,10 @@ TEST_F(TweenTest, CallbacksThatMoveOrDestroyTheirOwnTweenLeaveItConsistent) {
   float a = 0, b = 0;
   int restarts = 0;
   auto group = Tweens::Group();
-  group.Append(Linear(a, 1.0f, 0.25f).OnComplete([&] {
-         if (restarts++ == 0) group.Restart();
-       }))
+  group
+      .Append(Linear(a, 1.0f, 0.25f).OnComplete([&] {
+        if (restarts++ == 0) group.Restart();
+      }))
       .Append(Linear(b, 1.0f, 0.25f));
   Step(0.25);
   EXPECT_EQ(restarts, 1);
@@ -716,7 +719,9 @@ TEST_F(TweenTest, TransformHelpers) {
 
 TEST_F(TweenTest, FadeChangesOnlyAlpha) {
   Color color{0.2f, 0.4f, 0.6f, 1.0f};
-  Tweens::Fade(nullptr, [&] { return color; }, [&](Color c) { color = c; }, 0.0f, 0.5f).SetEase(Ease::Linear);
+  Tweens::Fade(
+      nullptr, [&] { return color; }, [&](Color c) { color = c; }, 0.0f, 0.5f)
+      .SetEase(Ease::Linear);
   Step(0.25);
   color.r = 0.9f;  // someone else changes the colour meanwhile
   Step(0.125);

@@ -163,8 +163,10 @@ void Slider::UpdateVisuals() {
   bool reverse = _direction == Direction::RightToLeft || _direction == Direction::TopToBottom;
   float n = normalizedValue();
   if (RectTransform* fill = _fill.Get()) {
-    if (reverse) SetAxisAnchors(fill, axis, 1 - n, 1);
-    else SetAxisAnchors(fill, axis, 0, n);
+    if (reverse)
+      SetAxisAnchors(fill, axis, 1 - n, 1);
+    else
+      SetAxisAnchors(fill, axis, 0, n);
   }
   if (RectTransform* handle = _handle.Get()) {
     float at = reverse ? 1 - n : n;
@@ -233,8 +235,10 @@ void Scrollbar::UpdateVisuals() {
   int axis = (_direction == Direction::LeftToRight || _direction == Direction::RightToLeft) ? 0 : 1;
   bool reverse = _direction == Direction::RightToLeft || _direction == Direction::TopToBottom;
   float movement = _value * (1 - _size);
-  if (reverse) SetAxisAnchors(handle, axis, 1 - movement - _size, 1 - movement);
-  else SetAxisAnchors(handle, axis, movement, movement + _size);
+  if (reverse)
+    SetAxisAnchors(handle, axis, 1 - movement - _size, 1 - movement);
+  else
+    SetAxisAnchors(handle, axis, movement, movement + _size);
 }
 
 void Scrollbar::SetFromPointer(Vector2 screen) {
@@ -321,8 +325,10 @@ bool Dropdown::Choose(int index) {
 
 bool Dropdown::Click() {
   if (!CanReceivePointer()) return false;
-  if (_expanded) Hide();
-  else Show();
+  if (_expanded)
+    Hide();
+  else
+    Show();
   return true;
 }
 

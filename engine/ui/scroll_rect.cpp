@@ -118,14 +118,18 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
   if (_horizontal) {
     mn.x += delta.x;
     mx.x += delta.x;
-    if (mn.x > vb.xMin()) offset.x = vb.xMin() - mn.x;
-    else if (mx.x < vb.xMax()) offset.x = vb.xMax() - mx.x;
+    if (mn.x > vb.xMin())
+      offset.x = vb.xMin() - mn.x;
+    else if (mx.x < vb.xMax())
+      offset.x = vb.xMax() - mx.x;
   }
   if (_vertical) {
     mn.y += delta.y;
     mx.y += delta.y;
-    if (mx.y < vb.yMax()) offset.y = vb.yMax() - mx.y;
-    else if (mn.y > vb.yMin()) offset.y = vb.yMin() - mn.y;
+    if (mx.y < vb.yMax())
+      offset.y = vb.yMax() - mx.y;
+    else if (mn.y > vb.yMin())
+      offset.y = vb.yMin() - mn.y;
   }
   return offset;
 }
@@ -155,7 +159,8 @@ void ScrollRect::LateUpdate() {
       }
       if (_movementType == MovementType::Elastic && At(offset, axis) != 0) {
         float speed = At(_velocity, axis);
-        At(position, axis) = SmoothDamp(At(position, axis), At(position, axis) + At(offset, axis), speed, _elasticity, dt);
+        At(position, axis) =
+            SmoothDamp(At(position, axis), At(position, axis) + At(offset, axis), speed, _elasticity, dt);
         if (std::fabs(speed) < 1) speed = 0;
         At(_velocity, axis) = speed;
       } else if (_inertia) {

@@ -48,13 +48,19 @@ Tweener UITweens::AnchorPos(RectTransform* rect, Vector2 end, float duration) {
 Tweener UITweens::AnchorPosX(RectTransform* rect, float end, float duration) {
   return Make<float, RectTransform>(
       rect, "AnchorPosX", [](RectTransform& r) { return r.anchoredPosition().x; },
-      [](RectTransform& r, float x) { r.SetAnchoredPosition({x, r.anchoredPosition().y}); }, end, duration);
+      [](RectTransform& r, float x) {
+        r.SetAnchoredPosition({x, r.anchoredPosition().y});
+      },
+      end, duration);
 }
 
 Tweener UITweens::AnchorPosY(RectTransform* rect, float end, float duration) {
   return Make<float, RectTransform>(
       rect, "AnchorPosY", [](RectTransform& r) { return r.anchoredPosition().y; },
-      [](RectTransform& r, float y) { r.SetAnchoredPosition({r.anchoredPosition().x, y}); }, end, duration);
+      [](RectTransform& r, float y) {
+        r.SetAnchoredPosition({r.anchoredPosition().x, y});
+      },
+      end, duration);
 }
 
 Tweener UITweens::ColorTo(Graphic* graphic, Color end, float duration) {
@@ -71,20 +77,19 @@ Tweener UITweens::Fade(Graphic* graphic, float endAlpha, float duration) {
 
 Tweener UITweens::Fade(CanvasGroup* group, float endAlpha, float duration) {
   return Make<float, CanvasGroup>(
-      group, "Fade", [](CanvasGroup& g) { return g.alpha(); }, [](CanvasGroup& g, float a) { g.SetAlpha(a); },
-      endAlpha, duration);
+      group, "Fade", [](CanvasGroup& g) { return g.alpha(); }, [](CanvasGroup& g, float a) { g.SetAlpha(a); }, endAlpha,
+      duration);
 }
 
 Tweener UITweens::Value(Slider* slider, float end, float duration) {
   return Make<float, Slider>(
-      slider, "Value", [](Slider& s) { return s.value(); }, [](Slider& s, float v) { s.SetValue(v); }, end,
-      duration);
+      slider, "Value", [](Slider& s) { return s.value(); }, [](Slider& s, float v) { s.SetValue(v); }, end, duration);
 }
 
 Tweener UITweens::FillAmount(Image* image, float end, float duration) {
   return Make<float, Image>(
-      image, "FillAmount", [](Image& i) { return i.fillAmount(); }, [](Image& i, float v) { i.SetFillAmount(v); },
-      end, duration);
+      image, "FillAmount", [](Image& i) { return i.fillAmount(); }, [](Image& i, float v) { i.SetFillAmount(v); }, end,
+      duration);
 }
 
 Tweener UITweens::NormalizedPosition(ScrollRect* scroll, Vector2 end, float duration) {

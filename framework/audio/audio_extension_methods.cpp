@@ -60,7 +60,8 @@ AudioSource* AudioSourceExtensionMethods::Set3DSettings(AudioSource* s, Platform
 AudioSource* AudioSourceExtensionMethods::SetOnComplete(AudioSource* s, std::function<void()> callback) {
   return SetBeforeComplete(s, 0.0f, std::move(callback));
 }
-AudioSource* AudioSourceExtensionMethods::SetBeforeComplete(AudioSource* s, float time, std::function<void()> callback) {
+AudioSource* AudioSourceExtensionMethods::SetBeforeComplete(AudioSource* s, float time,
+                                                            std::function<void()> callback) {
   float length = s && s->clip() ? s->clip()->length : 0.0f;
   RoutineManager::DoAfterGivenTime(std::max(0.0f, length - time),
                                    [callback = std::move(callback)] { EventExtensionMethods::SafeInvoke(callback); });

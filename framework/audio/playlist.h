@@ -21,7 +21,9 @@ class Playlist {
   Playlist() = default;
   Playlist(std::vector<AudioClipRef> clips, bool playRandom = false, float originalVolume = 1.0f,
            float transitionDuration = 0.25f)
-      : _originalVolume(originalVolume), _transitionDuration(transitionDuration), _playRandom(playRandom),
+      : _originalVolume(originalVolume),
+        _transitionDuration(transitionDuration),
+        _playRandom(playRandom),
         _audioClipList(std::move(clips)) {}
 
   // Raised by MoveToNext before the index changes: listeners still see the old clip.

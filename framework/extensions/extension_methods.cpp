@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/ui/rect_transform.h"
 #include "framework/extensions/common_extension_methods.h"
 #include "framework/extensions/enum_info.h"
 #include "framework/extensions/generic_extension_methods.h"
 #include "framework/extensions/rect_transform_extension_methods.h"
 #include "framework/extensions/transform_extension_methods.h"
 #include "framework/extensions/vector_extension_methods.h"
-#include "engine/ui/rect_transform.h"
 
 namespace Vennik::Extensions {
 
@@ -68,9 +68,9 @@ int CommonExtensionMethods::ToLayer(int layerMask) {
 const std::map<Engine::UI::TextAnchor, Vector2>& RectTransformExtensionMethods::AnchorPresets() {
   using A = Engine::UI::TextAnchor;
   static const std::map<A, Vector2> presets = {
-      {A::UpperLeft, {0, 1}},      {A::UpperCenter, {0.5f, 1}},    {A::UpperRight, {1, 1}},
-      {A::MiddleLeft, {0, 0.5f}},  {A::MiddleCenter, {0.5f, 0.5f}}, {A::MiddleRight, {1, 0.5f}},
-      {A::LowerLeft, {0, 0}},      {A::LowerCenter, {0.5f, 0}},    {A::LowerRight, {1, 0}},
+      {A::UpperLeft, {0, 1}},     {A::UpperCenter, {0.5f, 1}},     {A::UpperRight, {1, 1}},
+      {A::MiddleLeft, {0, 0.5f}}, {A::MiddleCenter, {0.5f, 0.5f}}, {A::MiddleRight, {1, 0.5f}},
+      {A::LowerLeft, {0, 0}},     {A::LowerCenter, {0.5f, 0}},     {A::LowerRight, {1, 0}},
   };
   return presets;
 }

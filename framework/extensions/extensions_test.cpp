@@ -63,7 +63,8 @@ TEST(EventExtensionMethods, SafeInvokeCallsOnlyWhatIsSet) {
 
 TEST(EventExtensionMethods, ChainRunsTheActionAndReturnsTheValue) {
   std::vector<int> list{1};
-  auto& same = EventExtensionMethods::Chain(list, std::function<void(std::vector<int>&)>([](auto& l) { l.push_back(2); }));
+  auto& same =
+      EventExtensionMethods::Chain(list, std::function<void(std::vector<int>&)>([](auto& l) { l.push_back(2); }));
   EXPECT_EQ(&same, &list);
   EXPECT_EQ(list, (std::vector<int>{1, 2}));
   EXPECT_THROW(EventExtensionMethods::Chain(list, std::function<void(std::vector<int>&)>()), std::invalid_argument);
@@ -129,9 +130,9 @@ TEST(GenericExtensionMethods, NextAndPreviousFollowTheUnderlyingNumbers) {
 }
 
 TEST(GenericExtensionMethods, ToRoman) {
-  const std::pair<int, const char*> cases[] = {{1, "I"},    {4, "IV"},   {9, "IX"},   {14, "XIV"}, {40, "XL"},
-                                               {90, "XC"},  {400, "CD"}, {900, "CM"}, {1994, "MCMXCIV"},
-                                               {3999, "MMMCMXCIX"}, {0, ""}};
+  const std::pair<int, const char*> cases[] = {{1, "I"},          {4, "IV"},           {9, "IX"},   {14, "XIV"},
+                                               {40, "XL"},        {90, "XC"},          {400, "CD"}, {900, "CM"},
+                                               {1994, "MCMXCIV"}, {3999, "MMMCMXCIX"}, {0, ""}};
   for (const auto& [n, roman] : cases) EXPECT_EQ(GenericExtensionMethods::ToRoman(n), roman) << n;
   for (int bad : {4000, -1}) {
     try {
@@ -155,8 +156,12 @@ TEST(StringExtensionMethods, InLeftRight) {
     std::string left, right;
   };
   const Case cases[] = {
-      {"abcdef", 2, "ab", "ef"}, {"abcdef", 6, "abcdef", "abcdef"}, {"abcdef", 9, "abcdef", "abcdef"},
-      {"abcdef", 0, "", ""},     {"", 3, "", ""},                   {"h\u00e9llo", 2, "h\u00e9", "lo"},
+      {"abcdef", 2, "ab", "ef"},
+      {"abcdef", 6, "abcdef", "abcdef"},
+      {"abcdef", 9, "abcdef", "abcdef"},
+      {"abcdef", 0, "", ""},
+      {"", 3, "", ""},
+      {"h\u00e9llo", 2, "h\u00e9", "lo"},
       {"\u00e9\u00e8", 1, "\u00e9", "\u00e8"},
   };
   for (const auto& c : cases) {
@@ -185,11 +190,11 @@ TEST(StringExtensionMethods, ReplaceUntilChar) {
   };
   const Case cases[] = {
       {"key:value", ":", "x", "xvalue"},
-      {":value", ":", "x", ":value"},   // stop at position 0
+      {":value", ":", "x", ":value"},  // stop at position 0
       {"keyvalue", ":", "x", "keyvalue"},
       {"", ":", "x", ""},
-      {"   ", " ", "x", "   "},          // blank
-      {"a::b", "::", "x", "x:b"},       // only the first character of stop is consumed
+      {"   ", " ", "x", "   "},    // blank
+      {"a::b", "::", "x", "x:b"},  // only the first character of stop is consumed
       {"ab", "", "x", "ab"},
   };
   for (const auto& c : cases) {
@@ -306,9 +311,12 @@ TEST_F(RsaTest, DefaultStoreLivesInTheApplicationDataFolder) {
 
 TEST(CommonExtensionMethods, LayerMasks) {
   const std::tuple<int, int, bool> contains[] = {
-      {1 << 3, 3, true}, {1 << 3, 2, false}, {static_cast<int>(1u << 31), 31, true}, {-1, 0, true}, {-1, 32, false}, {-1, -1, false}};
-  for (const auto& [mask, layer, expected] : contains) EXPECT_EQ(CommonExtensionMethods::Contains(mask, layer), expected);
-  const std::pair<int, int> layers[] = {{1, 0}, {2, 1}, {6, 2}, {0, 31}, {static_cast<int>(1u << 31), 31}, {0x40000000, 30}};
+      {1 << 3, 3, true}, {1 << 3, 2, false}, {static_cast<int>(1u << 31), 31, true},
+      {-1, 0, true},     {-1, 32, false},    {-1, -1, false}};
+  for (const auto& [mask, layer, expected] : contains)
+    EXPECT_EQ(CommonExtensionMethods::Contains(mask, layer), expected);
+  const std::pair<int, int> layers[] = {{1, 0},          {2, 1}, {6, 2}, {0, 31}, {static_cast<int>(1u << 31), 31},
+                                        {0x40000000, 30}};
   for (const auto& [mask, layer] : layers) EXPECT_EQ(CommonExtensionMethods::ToLayer(mask), layer) << mask;
 }
 
@@ -355,7 +363,8 @@ TEST_F(SceneTest, TaggedComponentsIncludeInactiveOnesInHierarchyOrder) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0]->gameObject(), b);
   EXPECT_EQ(found[1]->gameObject(), c);
-  EXPECT_EQ(TransformExtensionMethods::GetComponentInChildrenWithTag<Marker>(root->transform(), "Cup")->gameObject(), b);
+  EXPECT_EQ(TransformExtensionMethods::GetComponentInChildrenWithTag<Marker>(root->transform(), "Cup")->gameObject(),
+            b);
   EXPECT_EQ(TransformExtensionMethods::GetComponentInChildrenWithTag<Marker>(root->transform(), "Untagged2"), nullptr);
 
   root->transform()->SetLocalPosition({1, 2, 3});

@@ -15,8 +15,8 @@ class MulticastAction : public Engine::Event<Args...> {
  public:
   void InvokeGuarded(const Engine::Component* where, const char* name, Args... args) const {
     std::string_view who = (where && where->gameObject()) ? std::string_view(where->gameObject()->name()) : "";
-    this->InvokeEach([&](std::exception_ptr error) { Engine::Guard(who, name, [&] { std::rethrow_exception(error); }); },
-                     args...);
+    this->InvokeEach(
+        [&](std::exception_ptr error) { Engine::Guard(who, name, [&] { std::rethrow_exception(error); }); }, args...);
   }
 };
 

@@ -78,7 +78,8 @@ std::string ReadKeyFile(const fs::path& path) {
     throw CryptographicError("The key file " + path.string() + " is not a regular file owned by this user.");
   }
   if ((st.st_mode & 077) != 0) {
-    Engine::Debug::LogWarning("Key file " + path.filename().string() + " was readable by others; restricting it to its owner.");
+    Engine::Debug::LogWarning("Key file " + path.filename().string() +
+                              " was readable by others; restricting it to its owner.");
     ::fchmod(fd, 0600);
   }
   std::string data;
@@ -125,8 +126,10 @@ bool WriteKeyFile(const fs::path& path, EVP_PKEY* pkey) {
   bool ok = true;
   for (long written = 0; ok && written < length;) {
     ssize_t n = ::write(fd, data + written, static_cast<size_t>(length - written));
-    if (n <= 0) ok = false;
-    else written += n;
+    if (n <= 0)
+      ok = false;
+    else
+      written += n;
   }
   ok = ok && ::fsync(fd) == 0;
   ::close(fd);
@@ -234,7 +237,9 @@ std::vector<uint8_t> RsaKeyStore::Encrypt(std::string_view containerName, const 
     out.resize(length);
   }
   EVP_PKEY_CTX_free(ctx);
-  if (!ok) throw CryptographicError("The text could not be encrypted (" + std::to_string(plain.size()) + " bytes): " + OpenSslError());
+  if (!ok)
+    throw CryptographicError("The text could not be encrypted (" + std::to_string(plain.size()) +
+                             " bytes): " + OpenSslError());
   return out;
 }
 

@@ -175,7 +175,8 @@ std::string StringExtensionMethods::Format(std::string_view pattern, const std::
 
 std::string StringExtensionMethods::ReplaceUntilChar(std::string_view text, std::string_view stop,
                                                      std::string_view replacement) {
-  bool blank = std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  bool blank =
+      std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
   if (blank) return std::string(text);
   size_t p = text.find(stop);
   if (p == std::string_view::npos || p == 0) return std::string(text);
@@ -194,26 +195,30 @@ bool StringExtensionMethods::EqualsIgnoreCase(std::string_view a, std::string_vi
 
 std::string StringExtensionMethods::Encrypt(std::string_view text, std::string_view keyName) {
   if (text.empty()) throw std::invalid_argument("An empty string value cannot be encrypted.");
-  if (keyName.empty()) throw std::invalid_argument("Cannot encrypt using an empty key. Please supply an encryption key.");
+  if (keyName.empty())
+    throw std::invalid_argument("Cannot encrypt using an empty key. Please supply an encryption key.");
   return Encrypt(text, keyName, RsaKeyStore::Default());
 }
 
 std::string StringExtensionMethods::Decrypt(std::string_view text, std::string_view keyName) {
   if (text.empty()) throw std::invalid_argument("An empty string value cannot be decrypted.");
-  if (keyName.empty()) throw std::invalid_argument("Cannot decrypt using an empty key. Please supply a decryption key.");
+  if (keyName.empty())
+    throw std::invalid_argument("Cannot decrypt using an empty key. Please supply a decryption key.");
   return Decrypt(text, keyName, RsaKeyStore::Default());
 }
 
 std::string StringExtensionMethods::Encrypt(std::string_view text, std::string_view keyName, RsaKeyStore& store) {
   if (text.empty()) throw std::invalid_argument("An empty string value cannot be encrypted.");
-  if (keyName.empty()) throw std::invalid_argument("Cannot encrypt using an empty key. Please supply an encryption key.");
+  if (keyName.empty())
+    throw std::invalid_argument("Cannot encrypt using an empty key. Please supply an encryption key.");
   std::vector<uint8_t> plain(text.begin(), text.end());
   return ToHex(store.Encrypt(keyName, plain));
 }
 
 std::string StringExtensionMethods::Decrypt(std::string_view text, std::string_view keyName, RsaKeyStore& store) {
   if (text.empty()) throw std::invalid_argument("An empty string value cannot be decrypted.");
-  if (keyName.empty()) throw std::invalid_argument("Cannot decrypt using an empty key. Please supply a decryption key.");
+  if (keyName.empty())
+    throw std::invalid_argument("Cannot decrypt using an empty key. Please supply a decryption key.");
   auto plain = store.Decrypt(keyName, FromHex(text));
   return std::string(plain.begin(), plain.end());
 }

@@ -47,12 +47,14 @@ class JsonHelper {
       if (!e.is_number_integer()) WrongElement(e, index, "a whole number");
       if (e.is_number_unsigned()) {
         auto v = e.get<unsigned long long>();
-        if (v > static_cast<unsigned long long>(std::numeric_limits<T>::max())) WrongElement(e, index, "a number in range");
+        if (v > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+          WrongElement(e, index, "a number in range");
         return static_cast<T>(v);
       }
       auto v = e.get<long long>();
       if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
-          (v > 0 && static_cast<unsigned long long>(v) > static_cast<unsigned long long>(std::numeric_limits<T>::max()))) {
+          (v > 0 &&
+           static_cast<unsigned long long>(v) > static_cast<unsigned long long>(std::numeric_limits<T>::max()))) {
         WrongElement(e, index, "a number in range");
       }
       return static_cast<T>(v);

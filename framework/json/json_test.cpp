@@ -42,12 +42,14 @@ TEST(JsonHelper, ErrorsNameWhatIsWrong) {
       {[] { JsonHelper::GetJsonArray<int>("5"); }, "Expected a JSON array, found number."},
       // Text that would have closed a wrapping object early is just malformed here.
       {[] { JsonHelper::GetJsonArray<int>(R"([1]}, "x": {)"); }, "Malformed JSON"},
-      {[] { JsonHelper::GetJsonArray<int>(R"([1, "2"])"); }, "Element 1 of the JSON array is not a whole number: \"2\""},
+      {[] { JsonHelper::GetJsonArray<int>(R"([1, "2"])"); },
+       "Element 1 of the JSON array is not a whole number: \"2\""},
       {[] { JsonHelper::GetJsonArray<int>("[1.5]"); }, "Element 0 of the JSON array is not a whole number: 1.5"},
       {[] { JsonHelper::GetJsonArray<int>("[true]"); }, "Element 0 of the JSON array is not a whole number: true"},
       {[] { JsonHelper::GetJsonArray<int>("[2147483648]"); }, "Element 0 of the JSON array is not a number in range"},
       {[] { JsonHelper::GetJsonArray<int>("[-2147483649]"); }, "Element 0 of the JSON array is not a number in range"},
-      {[] { JsonHelper::GetJsonArray<std::string>("[\"a\", null]"); }, "Element 1 of the JSON array is not a string: null"},
+      {[] { JsonHelper::GetJsonArray<std::string>("[\"a\", null]"); },
+       "Element 1 of the JSON array is not a string: null"},
       {[] { JsonHelper::GetJsonArray<float>("[\"1\"]"); }, "Element 0 of the JSON array is not a number"},
       {[] { JsonHelper::GetJsonArray<Point>(R"([{"x":1}])"); }, "Element 0 of the JSON array cannot be read"},
   };

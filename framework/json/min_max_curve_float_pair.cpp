@@ -16,8 +16,10 @@ void from_json(const nlohmann::json& j, MinMaxCurveFloatPair& pair) {
 void to_json(nlohmann::json& j, const MinMaxCurveFloatPair& pair) {
   const auto& c = pair.MinMaxCurve;
   j = nlohmann::json{{"FloatValue", pair.FloatValue}};
-  if (c.mode == Engine::ParticleSystemCurveMode::TwoConstants) j["MinMaxCurve"] = {c.constantMin, c.constantMax};
-  else j["MinMaxCurve"] = c.constant();
+  if (c.mode == Engine::ParticleSystemCurveMode::TwoConstants)
+    j["MinMaxCurve"] = {c.constantMin, c.constantMax};
+  else
+    j["MinMaxCurve"] = c.constant();
 }
 
 }  // namespace Vennik::DataStructures

@@ -23,8 +23,8 @@ class IntersectionConvexPolygonAlgorithm {
 
   // Crossing point of segments p1-p2 and q1-q2; none for lines closer to parallel than Tolerance
   // or a crossing outside either segment (bounds widened by Tolerance).
-  static std::optional<Engine::Vector2> GetIntersectionPoint(Engine::Vector2 p1, Engine::Vector2 p2,
-                                                             Engine::Vector2 q1, Engine::Vector2 q2);
+  static std::optional<Engine::Vector2> GetIntersectionPoint(Engine::Vector2 p1, Engine::Vector2 p2, Engine::Vector2 q1,
+                                                             Engine::Vector2 q2);
 
   // Even-odd crossing rule; points exactly on an edge may fall either way.
   static bool IsPointInsidePolygon(Engine::Vector2 point, const std::vector<Engine::Vector2>& polygon);

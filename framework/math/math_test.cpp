@@ -174,11 +174,9 @@ TEST(GetTravelVelocity, HeadingIsMeasuredFromTheUnitPointAhead) {
     float expectedHeading;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {1, 0, 5}, 14.0362f},  // the angle of (1, 4), not 11.31 of (1, 5)
-      {{0, 0, 0}, {-1, 0, 5}, -14.0362f},
-      {{2, 1, 3}, {3, 1, 8}, 14.0362f},  // only the offset matters
-      {{0, 0, 0}, {3, 0, 4}, 45.0f},
-      {{0, 0, 0}, {0, 0, 5}, 0.0f},
+      {{0, 0, 0}, {1, 0, 5}, 14.0362f},                                      // the angle of (1, 4), not 11.31 of (1, 5)
+      {{0, 0, 0}, {-1, 0, 5}, -14.0362f}, {{2, 1, 3}, {3, 1, 8}, 14.0362f},  // only the offset matters
+      {{0, 0, 0}, {3, 0, 4}, 45.0f},      {{0, 0, 0}, {0, 0, 5}, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.start << " -> " << c.end);
@@ -219,12 +217,8 @@ TEST(GetTravelVelocity, IntegratedLaunchLandsOnTheTarget) {
     float degree;
   };
   const Case cases[] = {
-      {{0, 1, 0}, {0, 0, 4}, 45.0f},
-      {{0, 1.2f, 0}, {0, 0.8f, 3}, 30.0f},
-      {{0, 0, 0}, {0, 0, 6}, 60.0f},
-      {{0, 1, 0}, {0, 1, 5}, 45.0f},
-      {{0, 1, 0}, {0, 1.5f, 4}, 70.0f},
-      {{1, 1, -2}, {1, 0.9f, 2.5f}, 85.0f},
+      {{0, 1, 0}, {0, 0, 4}, 45.0f}, {{0, 1.2f, 0}, {0, 0.8f, 3}, 30.0f}, {{0, 0, 0}, {0, 0, 6}, 60.0f},
+      {{0, 1, 0}, {0, 1, 5}, 45.0f}, {{0, 1, 0}, {0, 1.5f, 4}, 70.0f},    {{1, 1, -2}, {1, 0.9f, 2.5f}, 85.0f},
   };
   constexpr float dt = 0.02f;
   for (const Case& c : cases) {
@@ -336,8 +330,7 @@ TEST(GetBoxColliderVertexPoints, BottomFaceFirstInCornerOrder) {
   box.center = {1, 2, 3};
   box.size = {2, 4, 6};
   const auto corners = PhysicsHelper::GetBoxColliderVertexPoints(box);
-  const Vector3 expected[8] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 6}, {0, 0, 6},
-                               {0, 4, 0}, {2, 4, 0}, {2, 4, 6}, {0, 4, 6}};
+  const Vector3 expected[8] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 6}, {0, 0, 6}, {0, 4, 0}, {2, 4, 0}, {2, 4, 6}, {0, 4, 6}};
   for (std::size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     ExpectNear(corners[i], expected[i], 1e-6f);
@@ -587,7 +580,7 @@ TEST_F(PhysicsWorldMathTest, BoxColliderCornersComeFromTheColliderAndItsTransfor
 
 TEST_F(PhysicsWorldMathTest, BoundsContainedPercentageOfTwoBoxColliders) {
   Engine::BoxCollider* main = MakeBox({0, 0, 0}, {1, 1, 1});
-  Engine::BoxCollider* half = MakeBox({0.5f, 3, 0}, {1, 1, 1});     // shifted half a width, higher up
+  Engine::BoxCollider* half = MakeBox({0.5f, 3, 0}, {1, 1, 1});  // shifted half a width, higher up
   Engine::BoxCollider* big = MakeBox({0, 0, 0}, {1, 1, 1}, {0, 0, 0});
   big->transform()->SetLocalScale({3, 1, 3});
   Engine::BoxCollider* away = MakeBox({5, 0, 0}, {1, 1, 1});
@@ -623,10 +616,8 @@ TEST_F(PhysicsWorldMathTest, BallLaunchedWithTheTravelVelocityLandsOnTheTarget) 
   // Throws from the launch point at cups straight ahead on the table. (Off to the side the heading
   // is measured from the unit point ahead of the launch, so such throws land wide by design.)
   const Case cases[] = {
-      {{0, 1.2f, -2.0f}, {0, 0.8f, 1.0f}, 45.0f},
-      {{0, 1.2f, -2.0f}, {0, 0.8f, 2.0f}, 30.0f},
-      {{0.3f, 1.2f, -2.0f}, {0.3f, 0.8f, 0.5f}, 60.0f},
-      {{-0.5f, 1.0f, -1.0f}, {-0.5f, 0.8f, 1.5f}, 50.0f},
+      {{0, 1.2f, -2.0f}, {0, 0.8f, 1.0f}, 45.0f},       {{0, 1.2f, -2.0f}, {0, 0.8f, 2.0f}, 30.0f},
+      {{0.3f, 1.2f, -2.0f}, {0.3f, 0.8f, 0.5f}, 60.0f}, {{-0.5f, 1.0f, -1.0f}, {-0.5f, 0.8f, 1.5f}, 50.0f},
       {{0, 1.2f, -2.0f}, {0, 0.8f, 3.0f}, 20.0f},
   };
   constexpr float kRadius = 0.05f;

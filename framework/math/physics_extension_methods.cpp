@@ -41,7 +41,9 @@ float PhysicsExtensionMethods::GetBoundsContainedPercentage(const Engine::BoxCol
 
 std::vector<Vector2> PhysicsExtensionMethods::GetFootprint(const Utilities::BoxColliderValues& box) {
   const auto corners = Utilities::PhysicsHelper::GetBoxColliderVertexPoints(box);
-  return {{corners[0].x, corners[0].z}, {corners[1].x, corners[1].z}, {corners[2].x, corners[2].z},
+  return {{corners[0].x, corners[0].z},
+          {corners[1].x, corners[1].z},
+          {corners[2].x, corners[2].z},
           {corners[3].x, corners[3].z}};
 }
 
@@ -51,7 +53,8 @@ float PhysicsExtensionMethods::GetBoundsContainedPercentage(const Utilities::Box
   const std::vector<Vector2> enteredFootprint = GetFootprint(enteredObject);
 
   // Below one tolerance square the main footprint has no area to share.
-  constexpr float kMinArea = IntersectionConvexPolygonAlgorithm::Tolerance * IntersectionConvexPolygonAlgorithm::Tolerance;
+  constexpr float kMinArea =
+      IntersectionConvexPolygonAlgorithm::Tolerance * IntersectionConvexPolygonAlgorithm::Tolerance;
   const float mainArea = std::fabs(IntersectionConvexPolygonAlgorithm::GetPolygonArea(mainFootprint));
   if (!(mainArea > kMinArea)) return 0.0f;
 

@@ -116,10 +116,7 @@ TEST(AdUnitIdAssetTest, MissingMembersAreEmptyAndWrongOnesAreReported) {
   EXPECT_EQ(asset._ios, PlatformAdUnitId{});
 
   const nlohmann::json bad[] = {
-      {{"sdkKey", 5}},
-      {{"unknown", ""}},
-      {{"android", {{"video", "x"}}}},
-      {{"ios", "not an object"}},
+      {{"sdkKey", 5}},         {{"unknown", ""}}, {{"android", {{"video", "x"}}}}, {{"ios", "not an object"}},
       nlohmann::json::array(),
   };
   for (const auto& json : bad) {

@@ -33,11 +33,12 @@ class ScenePoolManager : public ComponentSingleton<ScenePoolManager>, public Eng
   static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Transform* parent);
   static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Vector3 position);
   static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Vector3 position, Engine::Vector3 scale);
-  static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Transform* parent, Engine::Vector3 position);
+  static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Transform* parent,
+                                   Engine::Vector3 position);
   static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Vector3 position,
                                    Engine::Quaternion rotation);
-  static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Transform* parent,
-                                   Engine::Vector3 position, Engine::Quaternion rotation, Engine::Vector3 scale);
+  static Engine::GameObject* Spawn(const std::string& itemTemplate, Engine::Transform* parent, Engine::Vector3 position,
+                                   Engine::Quaternion rotation, Engine::Vector3 scale);
 
   static void Recycle(Engine::GameObject* copy);
   // After `delay` seconds of real time (never during the call).

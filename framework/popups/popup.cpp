@@ -123,13 +123,13 @@ void PopupBase::DoAnimateIn(std::function<void()> onEnd) {
     auto strategy = p->_animationStrategy;  // read now, after the activation
     if (!strategy) strategy = std::make_shared<InstantPopupAnimation>();
     strategy->PerformOpenAnimation(p, Once([live, onEnd] {
-      PopupBase* q = live();
-      if (!q) return;
-      q->_opening = false;
-      q->SetInteractable(true);
-      q->Hook(&PopupBase::OnOpened, "OnOpened");
-      if (onEnd && live()) onEnd();
-    }));
+                                     PopupBase* q = live();
+                                     if (!q) return;
+                                     q->_opening = false;
+                                     q->SetInteractable(true);
+                                     q->Hook(&PopupBase::OnOpened, "OnOpened");
+                                     if (onEnd && live()) onEnd();
+                                   }));
   }));
 }
 
@@ -156,16 +156,16 @@ void PopupBase::DoAnimateOut(std::function<void()> onEnd) {
   auto strategy = _animationStrategy ? _animationStrategy : std::make_shared<InstantPopupAnimation>();
   int animation = _animation;
   strategy->PerformCloseAnimation(this, Once([self, animation, onEnd] {
-    PopupBase* p = self.Get();
-    if (!p || p->_animation != animation) return;
-    p->gameObject()->SetActive(false);
-    p->SetInteractable(true);
-    p->CloseBackground(Once([self, onEnd] {
-      if (!self.Get()) return;
-      if (onEnd) onEnd();
-      if (PopupBase* q = self.Get()) q->Hook(&PopupBase::OnClosed, "OnClosed");
-    }));
-  }));
+                                    PopupBase* p = self.Get();
+                                    if (!p || p->_animation != animation) return;
+                                    p->gameObject()->SetActive(false);
+                                    p->SetInteractable(true);
+                                    p->CloseBackground(Once([self, onEnd] {
+                                      if (!self.Get()) return;
+                                      if (onEnd) onEnd();
+                                      if (PopupBase* q = self.Get()) q->Hook(&PopupBase::OnClosed, "OnClosed");
+                                    }));
+                                  }));
 }
 
 void PopupBase::DoEnable() {
@@ -185,11 +185,11 @@ void PopupBase::DoEnable() {
     p->SetInteractable(false);
     auto strategy = p->_animationStrategy ? p->_animationStrategy : std::make_shared<InstantPopupAnimation>();
     strategy->PerformOpenAnimation(p, Once([live] {
-      if (PopupBase* q = live()) {
-        q->_opening = false;
-        q->SetInteractable(true);
-      }
-    }));
+                                     if (PopupBase* q = live()) {
+                                       q->_opening = false;
+                                       q->SetInteractable(true);
+                                     }
+                                   }));
   }));
 }
 

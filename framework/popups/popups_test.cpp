@@ -114,8 +114,8 @@ class PopupTest : public ::testing::Test {
       return go;
     });
     for (const char* event : {"OnOpening", "OnOpened", "OnClosing", "OnClosed"}) {
-      PopupManager::PopupEvent& e = event == std::string("OnOpening")  ? manager->OnOpening
-                                    : event == std::string("OnOpened") ? manager->OnOpened
+      PopupManager::PopupEvent& e = event == std::string("OnOpening")   ? manager->OnOpening
+                                    : event == std::string("OnOpened")  ? manager->OnOpened
                                     : event == std::string("OnClosing") ? manager->OnClosing
                                                                         : manager->OnClosed;
       e.Add([this, event](std::type_index type) { Log(std::string(event) + " " + names[type]); });
@@ -230,11 +230,10 @@ TEST_F(PopupTest, OrderOfCallsForOnePopupOpenedAndClosedByItself) {
   EXPECT_FALSE(handle);
   EXPECT_EQ(manager->PreviousPopup(), nullptr);
   const std::vector<std::string> expected = {
-      "A.Init",       "OnOpening A", "A.Awake",        "A.OnOpenBegan",
-      "A.OnOpened",   "  bg alpha 0.750000",            "OnOpened A",
-      "OnClosing A",  "A.OnCloseBegan",                "A.Deactivated",
-      "OnClosed A",   "  stack=[] current=none previous=A",
-      "A.OnClosed",   "listener stack=[]",
+      "A.Init",         "OnOpening A",         "A.Awake",    "A.OnOpenBegan",
+      "A.OnOpened",     "  bg alpha 0.750000", "OnOpened A", "OnClosing A",
+      "A.OnCloseBegan", "A.Deactivated",       "OnClosed A", "  stack=[] current=none previous=A",
+      "A.OnClosed",     "listener stack=[]",
   };
   EXPECT_EQ(log, expected);
 }
@@ -252,7 +251,7 @@ TEST_F(PopupTest, ClosedPopupIsDestroyedAtTheEndOfTheFrame) {
   Step();
   EXPECT_FALSE(a);
   EXPECT_EQ(manager->PreviousPopup(), nullptr);  // gone with its object
-  manager->Open<A>();  // a fresh copy
+  manager->Open<A>();                            // a fresh copy
   EXPECT_EQ(made["A"], 2);
 }
 
@@ -286,14 +285,21 @@ TEST_P(PopupStackTest, OperationsAndTheResultingStack) {
     in >> verb >> type;
     auto dispatch = [&](auto* tag) {
       using T = std::remove_pointer_t<decltype(tag)>;
-      if (verb == "open") manager->Open<T>();
-      else if (verb == "close") manager->Close<T>();
-      else if (T* p = manager->Get<T>()) p->Close(false);
+      if (verb == "open")
+        manager->Open<T>();
+      else if (verb == "close")
+        manager->Close<T>();
+      else if (T* p = manager->Get<T>())
+        p->Close(false);
     };
-    if (type == "A") dispatch(static_cast<A*>(nullptr));
-    else if (type == "B") dispatch(static_cast<B*>(nullptr));
-    else if (type == "C") dispatch(static_cast<C*>(nullptr));
-    else dispatch(static_cast<Normal*>(nullptr));
+    if (type == "A")
+      dispatch(static_cast<A*>(nullptr));
+    else if (type == "B")
+      dispatch(static_cast<B*>(nullptr));
+    else if (type == "C")
+      dispatch(static_cast<C*>(nullptr));
+    else
+      dispatch(static_cast<Normal*>(nullptr));
   }
   EXPECT_EQ(StackNames(), c.stack);
   EXPECT_EQ(Name(manager->CurrentPopup()), c.current);
@@ -304,27 +310,54 @@ TEST_P(PopupStackTest, OperationsAndTheResultingStack) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PopupStackTest,
     ::testing::Values(
-        StackCase{"OpenTwiceMakesOneCopy", {"open A", "open A"}, "A", "A", "none",
+        StackCase{"OpenTwiceMakesOneCopy",
+                  {"open A", "open A"},
+                  "A",
+                  "A",
+                  "none",
                   {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A"}},
-        StackCase{"SecondPopupStacksOverTheFirst", {"open A", "open B"}, "B A", "B", "none",
+        StackCase{"SecondPopupStacksOverTheFirst",
+                  {"open A", "open B"},
+                  "B A",
+                  "B",
+                  "none",
                   {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A", "OnOpening B", "B.Awake",
                    "B.OnOpenBegan", "B.OnOpened", "OnOpened B"}},
-        StackCase{"CoveredPopupIsCurrentAgainWithoutAnimation", {"open A", "open B", "close B"}, "A", "A", "B",
-                  {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A", "OnOpening B", "B.Awake",
-                   "B.OnOpenBegan", "B.OnOpened", "OnOpened B", "OnClosing B", "B.OnCloseBegan", "OnClosed B",
-                   "B.OnClosed"}},
-        StackCase{"CloseOfATypeNotOnTopDoesNothing", {"open A", "open B", "close A", "self A"}, "B A", "B", "none",
+        StackCase{
+            "CoveredPopupIsCurrentAgainWithoutAnimation",
+            {"open A", "open B", "close B"},
+            "A",
+            "A",
+            "B",
+            {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A", "OnOpening B", "B.Awake",
+             "B.OnOpenBegan", "B.OnOpened", "OnOpened B", "OnClosing B", "B.OnCloseBegan", "OnClosed B", "B.OnClosed"}},
+        StackCase{"CloseOfATypeNotOnTopDoesNothing",
+                  {"open A", "open B", "close A", "self A"},
+                  "B A",
+                  "B",
+                  "none",
                   {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A", "OnOpening B", "B.Awake",
                    "B.OnOpenBegan", "B.OnOpened", "OnOpened B"}},
-        StackCase{"LastCloseLeavesNoCurrent", {"open A", "self A"}, "", "none", "A",
+        StackCase{"LastCloseLeavesNoCurrent",
+                  {"open A", "self A"},
+                  "",
+                  "none",
+                  "A",
                   {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A", "OnClosing A",
                    "A.OnCloseBegan", "OnClosed A", "A.OnClosed"}},
-        StackCase{"ClosePopupsUnderneathClosesTopDownBeforeOpening", {"open A", "open B", "open C"}, "C", "C", "none",
-                  {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A", "OnOpening B", "B.Awake",
-                   "B.OnOpenBegan", "B.OnOpened", "OnOpened B", "OnClosing B", "B.OnCloseBegan", "OnClosed B",
-                   "B.OnClosed", "OnClosing A", "A.OnCloseBegan", "OnClosed A", "A.OnClosed", "OnOpening C", "C.Awake",
-                   "C.OnOpenBegan", "C.OnOpened", "OnOpened C"}},
-        StackCase{"DisabledPopupReturnsWithoutHooksOrEvents", {"open A", "open Normal", "close Normal"}, "A", "A",
+        StackCase{"ClosePopupsUnderneathClosesTopDownBeforeOpening",
+                  {"open A", "open B", "open C"},
+                  "C",
+                  "C",
+                  "none",
+                  {"OnOpening A", "A.Awake",       "A.OnOpenBegan", "A.OnOpened",     "OnOpened A",  "OnOpening B",
+                   "B.Awake",     "B.OnOpenBegan", "B.OnOpened",    "OnOpened B",     "OnClosing B", "B.OnCloseBegan",
+                   "OnClosed B",  "B.OnClosed",    "OnClosing A",   "A.OnCloseBegan", "OnClosed A",  "A.OnClosed",
+                   "OnOpening C", "C.Awake",       "C.OnOpenBegan", "C.OnOpened",     "OnOpened C"}},
+        StackCase{"DisabledPopupReturnsWithoutHooksOrEvents",
+                  {"open A", "open Normal", "close Normal"},
+                  "A",
+                  "A",
                   "Normal",
                   {"OnOpening A", "A.Awake", "A.OnOpenBegan", "A.OnOpened", "OnOpened A", "OnOpening Normal",
                    "Normal.Awake", "Normal.OnOpenBegan", "Normal.OnOpened", "OnOpened Normal", "OnClosing Normal",
@@ -378,7 +411,7 @@ TEST_F(PopupTest, ClosePopupsUnderneathWithAPopupAlreadyClosingEnds) {
   Run(0.3);
   manager->Close<B>();  // B animates out (0.25 s)
   Step();
-  manager->Open<C>();   // A closes at once; B keeps its running close
+  manager->Open<C>();  // A closes at once; B keeps its running close
   EXPECT_EQ(StackNames(), "C B");
   EXPECT_EQ(Name(manager->CurrentPopup()), "C");
   Run(0.3);
@@ -404,7 +437,7 @@ TEST_F(PopupTest, LowerPriorityPopupsWaitUntilTheHigherOnesHaveClosed) {
       {[&] { manager->Open<Low>(); }, "High", "Low Normal"},  // already waiting
       {[&] { manager->Close<High>(); }, "Normal", "Low"},     // the higher of the waiting ones
       {[&] { manager->Close<Normal>(); }, "Low", ""},
-      {[&] { manager->Open<High>(); }, "High Low", ""},       // a higher one simply stacks
+      {[&] { manager->Open<High>(); }, "High Low", ""},  // a higher one simply stacks
   };
   for (const auto& s : steps) {
     s.op();
@@ -426,7 +459,7 @@ TEST_F(PopupTest, WaitingPopupIsInactiveUnannouncedAndCanBeDropped) {
   EXPECT_EQ(manager->CurrentPopup(), manager->Get<High>());
   EXPECT_EQ(Filtered({"Low"}), (std::vector<std::string>{"Low.Init"}));
   Handle<Low> handle(low);
-  low->Close(false);  // never configured: ignored
+  low->Close(false);      // never configured: ignored
   manager->Close<Low>();  // dropped from the queue
   EXPECT_EQ(PendingNames(), "");
   Step();

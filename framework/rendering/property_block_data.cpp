@@ -7,8 +7,7 @@ namespace Vennik::Optimization::MaterialPropertyBlock {
 namespace {
 
 Engine::Color ReadColor(const Engine::DataNode& node) {
-  if (!node.json().is_array() || (node.size() != 3 && node.size() != 4))
-    node.Fail("must be a list of 3 or 4 numbers");
+  if (!node.json().is_array() || (node.size() != 3 && node.size() != 4)) node.Fail("must be a list of 3 or 4 numbers");
   float c[4] = {0, 0, 0, 1};
   for (size_t i = 0; i < node.size(); ++i) c[i] = node[i].As<float>();
   return {c[0], c[1], c[2], c[3]};

@@ -92,7 +92,8 @@ TEST_F(PropertyBlockSetterTest, ValuesSetByOthersSurvive) {
 TEST_F(PropertyBlockSetterTest, InactiveObjectGetsItsValuesWhenItWakes) {
   Engine::GameObject* later = Engine::GameObject::Create("Later");
   later->SetActive(false);
-  auto* setter = later->AddComponent<MaterialPropertyBlockSetter>(Data({std::make_shared<MainColorData>(Color::red())}));
+  auto* setter =
+      later->AddComponent<MaterialPropertyBlockSetter>(Data({std::make_shared<MainColorData>(Color::red())}));
   auto* r = Add(later);  // added after the setter: fine while the object sleeps
   EXPECT_FALSE(r->HasPropertyBlock());
   later->SetActive(true);
@@ -115,7 +116,8 @@ TEST_F(PropertyBlockSetterTest, MissingRendererOrDataIsReportedNotFatal) {
   EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "MaterialPropertyBlockSetter on 'Bare' found no renderer"));
 
   go->AddComponent<MaterialPropertyBlockSetter>();
-  EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "MaterialPropertyBlockSetter on 'Supporter' has no property block data"));
+  EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error,
+                               "MaterialPropertyBlockSetter on 'Supporter' has no property block data"));
   EXPECT_FALSE(renderer->HasPropertyBlock());
 }
 

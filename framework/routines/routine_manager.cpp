@@ -33,9 +33,7 @@ void RoutineManager::StopChildRoutine(const Engine::RoutineHandle& handle) {
   handle.Stop();
 }
 
-void RoutineManager::StopChildRoutine(const std::string& methodName) {
-  Engine::StopRoutines(Instance(), methodName);
-}
+void RoutineManager::StopChildRoutine(const std::string& methodName) { Engine::StopRoutines(Instance(), methodName); }
 
 Engine::Routine RoutineManager::ProcessMultipleRoutines(std::vector<Engine::Routine> routines,
                                                         std::function<void()> actionToInvoke) {

@@ -130,7 +130,8 @@ TEST_F(RoutineManagerTest, ProcessMultipleRoutinesRunsEachInOrderThenTheAction) 
   EXPECT_FALSE(h.IsRunning());
 
   std::vector<Routine> none;
-  auto h2 = RoutineManager::StartChildRoutine(RoutineManager::Instance()->ProcessMultipleRoutines(std::move(none), nullptr));
+  auto h2 =
+      RoutineManager::StartChildRoutine(RoutineManager::Instance()->ProcessMultipleRoutines(std::move(none), nullptr));
   Frames(1);
   EXPECT_FALSE(h2.IsRunning()) << "a missing action is skipped";
 }

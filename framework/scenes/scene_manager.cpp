@@ -11,8 +11,11 @@
 namespace Vennik::SceneManager {
 
 void SceneEvent::Invoke(const std::string& sceneName) const {
-  InvokeEach([](std::exception_ptr error) { Engine::Guard("", "a scene event listener", [&] { std::rethrow_exception(error); }); },
-             sceneName);
+  InvokeEach(
+      [](std::exception_ptr error) {
+        Engine::Guard("", "a scene event listener", [&] { std::rethrow_exception(error); });
+      },
+      sceneName);
 }
 
 namespace {
@@ -67,9 +70,11 @@ void SceneManager::UnloadSceneAsync(const std::string& sceneName, std::function<
 }
 
 void SceneManager::LoadAndCloseScene(const std::string& sceneName, float closeTime, std::function<void()> onComplete) {
-  LoadSceneAsync(sceneName, Engine::LoadSceneMode::Additive, [sceneName, closeTime, onComplete = std::move(onComplete)] {
-    RoutineManager::DoAfterGivenTime(closeTime, [sceneName, onComplete] { UnloadSceneAsync(sceneName, onComplete); });
-  });
+  LoadSceneAsync(sceneName, Engine::LoadSceneMode::Additive,
+                 [sceneName, closeTime, onComplete = std::move(onComplete)] {
+                   RoutineManager::DoAfterGivenTime(
+                       closeTime, [sceneName, onComplete] { UnloadSceneAsync(sceneName, onComplete); });
+                 });
 }
 
 void SceneManager::UnloadAllAsync(const std::function<bool(const std::string&)>& predicate) {

@@ -26,7 +26,8 @@ class SceneManager {
   static inline std::vector<std::string> LoadedScenes;
 
   // Ignored when the name is listed. onComplete, then OnSceneLoad, when that scene has loaded.
-  static void LoadSceneAsync(const std::string& sceneName, Engine::LoadSceneMode mode, std::function<void()> onComplete);
+  static void LoadSceneAsync(const std::string& sceneName, Engine::LoadSceneMode mode,
+                             std::function<void()> onComplete);
   // Ignored unless the name is listed. onComplete, then OnSceneUnload, when it has unloaded.
   static void UnloadSceneAsync(const std::string& sceneName, std::function<void()> onComplete);
   // Loads additively, waits closeTime seconds of real time, then unloads with onComplete.

@@ -62,9 +62,8 @@ class ScenesTest : public ::testing::Test {
   void SetUp() override {
     auto& scenes = rt.Scenes();
     scenes.RegisterScene("Loader", [](Scene&) { GameObject::Create("SceneLoader"); });
-    scenes.RegisterScene("Main", [](Scene&) {
-      MakeContext("", GameObject::Create("MainContext")->AddComponent<MainInstaller>());
-    });
+    scenes.RegisterScene(
+        "Main", [](Scene&) { MakeContext("", GameObject::Create("MainContext")->AddComponent<MainInstaller>()); });
     scenes.RegisterScene("Game", [](Scene&) {
       GameObject* go = GameObject::Create("GameContext");
       MakeContext("Main", go->AddComponent<GameInstaller>());
@@ -333,10 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnloadAllTest,
     ::testing::Values(
         UnloadAllCase{"Everything", [](const std::string&) { return true; }, {}, {"Loader"}},
-        UnloadAllCase{"Nothing", [](const std::string&) { return false; }, {"X", "Y", "Other"},
-                      {"Loader", "X", "Y", "Other"}},
-        UnloadAllCase{"SingleLetters", [](const std::string& n) { return n.size() == 1; }, {"Other"},
-                      {"Loader", "Other"}},
+        UnloadAllCase{
+            "Nothing", [](const std::string&) { return false; }, {"X", "Y", "Other"}, {"Loader", "X", "Y", "Other"}},
+        UnloadAllCase{
+            "SingleLetters", [](const std::string& n) { return n.size() == 1; }, {"Other"}, {"Loader", "Other"}},
         UnloadAllCase{"NoPredicate", nullptr, {"X", "Y", "Other"}, {"Loader", "X", "Y", "Other"}}),
     [](const ::testing::TestParamInfo<UnloadAllCase>& p) { return std::string(p.param.name); });
 

@@ -13,7 +13,8 @@ void StateMachine::AddState(std::shared_ptr<BaseState> state) {
   std::type_index type(typeid(*state));
   bool known = std::any_of(_availableStates.begin(), _availableStates.end(),
                            [&](const auto& entry) { return entry.first == type; });
-  if (known) throw std::invalid_argument("An item with the same key has already been added. Key: " + std::string(type.name()));
+  if (known)
+    throw std::invalid_argument("An item with the same key has already been added. Key: " + std::string(type.name()));
   _availableStates.emplace_back(type, std::move(state));
 }
 

@@ -53,9 +53,8 @@ using C = Recorder<'C'>;
 class StateMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    machine = std::make_unique<StateMachine>(
-        std::vector<std::shared_ptr<BaseState>>{std::make_shared<A>(journal), std::make_shared<B>(journal),
-                                                std::make_shared<C>(journal)});
+    machine = std::make_unique<StateMachine>(std::vector<std::shared_ptr<BaseState>>{
+        std::make_shared<A>(journal), std::make_shared<B>(journal), std::make_shared<C>(journal)});
     journal.machine = machine.get();
     machine->OnStateChanged.Add([this](BaseState* s) { changes.push_back(s); });
   }

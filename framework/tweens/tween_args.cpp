@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/resources/resources.h"
 #include "engine/core/transform.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_tweens.h"
@@ -68,8 +68,7 @@ Tweener TweenArgs::Play(Engine::UI::RectTransform* target) const {
       tween = Engine::UI::UITweens::Fade(graphic, ToAlpha, Duration);
       break;
     }
-    default:
-      return {};
+    default: return {};
   }
   if (EaseType == Engine::Ease::Custom) {
     tween.SetEase(AnimationCurve);

@@ -18,8 +18,7 @@ class TweenExtensionMethods {
   // chosen now from the configured steps; it stays one until that object is disabled.
   static void OnAllInAnimationCompleted(const std::vector<TweenSequence*>& sequences, std::function<void()> callback);
   // The same with the out-durations and OnOutCompleted.
-  static void OnAllOutAnimationCompleted(const std::vector<TweenSequence*>& sequences,
-                                         std::function<void()> callback);
+  static void OnAllOutAnimationCompleted(const std::vector<TweenSequence*>& sequences, std::function<void()> callback);
 };
 
 }  // namespace Vennik::Tween::Scripts

@@ -32,8 +32,8 @@ void TweenSequence::Awake() {
 
 void TweenSequence::OnEnable() {
   Engine::Transform* t = transform();
-  t->SetLocalScale(
-      VectorExtensionMethods::Multiply(t->localScale(), _visibleOnEnable ? Engine::Vector3::one() : Engine::Vector3::zero()));
+  t->SetLocalScale(VectorExtensionMethods::Multiply(
+      t->localScale(), _visibleOnEnable ? Engine::Vector3::one() : Engine::Vector3::zero()));
   if (_playOnEnable) AnimateIn();
 }
 

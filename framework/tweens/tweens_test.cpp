@@ -116,7 +116,8 @@ TEST(TweenArgsTest, ReadsStepsFromData) {
      "AnimationCurve": [{"time": 0, "value": 0, "outTangent": 2}, {"time": 1, "value": 1}]},
     {"TweenType": 32, "ToColor": [1, 0.5, 0, 1]},
     {}
-  ])"), "Screen.json");
+  ])"),
+                          "Screen.json");
   std::vector<TweenArgs> steps = TweenArgs::ReadList(asset.Root());
   ASSERT_EQ(steps.size(), 4u);
   EXPECT_EQ(steps[0].TweenType, TweenType::Move);
@@ -233,7 +234,6 @@ TEST_F(TweensTest, PlayBuildsEachKindOnTheRect) {
   EXPECT_EQ(image->color(), (Color{1, 0, 0, 0.5f}));
 }
 
-
 TEST_F(TweensTest, PlayAppliesFromAtBuildTimeAndEaseDelayAndCurve) {
   Engine::GameObject* go = Panel();
   RectTransform* rect = Rect(go);
@@ -319,12 +319,10 @@ TEST_F(TweensTest, SafeGuardsDoNothingOnMissingKilledOrFinishedHandles) {
 TEST_F(TweensTest, SafeCompleteAndSafeKillActOnRunningTweens) {
   float a = 0, b = 0;
   int aDone = 0, bDone = 0, groupDone = 0;
-  auto ta = Engine::Tweens::To<float>([&] { return a; }, [&](float x) { a = x; }, 1.0f, 1.0f).OnComplete([&] {
-    ++aDone;
-  });
-  auto tb = Engine::Tweens::To<float>([&] { return b; }, [&](float x) { b = x; }, 1.0f, 1.0f).OnComplete([&] {
-    ++bDone;
-  });
+  auto ta =
+      Engine::Tweens::To<float>([&] { return a; }, [&](float x) { a = x; }, 1.0f, 1.0f).OnComplete([&] { ++aDone; });
+  auto tb =
+      Engine::Tweens::To<float>([&] { return b; }, [&](float x) { b = x; }, 1.0f, 1.0f).OnComplete([&] { ++bDone; });
   Step();
   TweenHandleExtensionMethods::SafeComplete(ta, false);
   TweenHandleExtensionMethods::SafeComplete(tb, true);
@@ -574,10 +572,10 @@ TEST_F(SequenceTest, DestroyingTheObjectEndsTheGroupSilently) {
 
 TEST_F(SequenceTest, WaitsForTheLongestSequenceTheFirstOnATie) {
   TweenSequence* shortOne = MakeSequence({true, false, {MoveStep(0.1f, 0.3f, {1, 0})}, {}}, true, "Short");
-  TweenSequence* longA = MakeSequence({true, false, {MoveStep(0.4f, 0.5f, {1, 0})}, {MoveStep(0, 0.25f, {})}},
-                                      true, "LongA");
-  TweenSequence* longB = MakeSequence({true, false, {MoveStep(0, 0.9f, {1, 0})}, {MoveStep(0, 0.5f, {})}}, true,
-                                      "LongB");
+  TweenSequence* longA =
+      MakeSequence({true, false, {MoveStep(0.4f, 0.5f, {1, 0})}, {MoveStep(0, 0.25f, {})}}, true, "LongA");
+  TweenSequence* longB =
+      MakeSequence({true, false, {MoveStep(0, 0.9f, {1, 0})}, {MoveStep(0, 0.5f, {})}}, true, "LongB");
   int done = 0;
   TweenExtensionMethods::OnAllInAnimationCompleted({shortOne, longA, longB}, [&] { ++done; });
   EXPECT_EQ(longA->OnInCompleted.GetListenerCount(), 1);

@@ -34,7 +34,9 @@ struct VibrationPulse {
 class RecordingVibrator : public IVibrator {
  public:
   void VibrateDefault() override { _pulses.push_back({VibrationPulse::Kind::Default, 0, {}, -1}); }
-  void Vibrate(int64_t milliseconds) override { _pulses.push_back({VibrationPulse::Kind::OneShot, milliseconds, {}, -1}); }
+  void Vibrate(int64_t milliseconds) override {
+    _pulses.push_back({VibrationPulse::Kind::OneShot, milliseconds, {}, -1});
+  }
   void Vibrate(const std::vector<int64_t>& pattern, int repeat) override {
     _pulses.push_back({VibrationPulse::Kind::Pattern, 0, pattern, repeat});
   }

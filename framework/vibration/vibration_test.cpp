@@ -64,7 +64,12 @@ TEST_F(VibrationTest, OnlyTheSwitchedCallsRespectTheSwitch) {
       {"default", [] { Vibration::Vibrate(); }, {Kind::Default, 0, {}, -1}, true},
       {"short", [] { Vibration::VibrateShort(8); }, {Kind::OneShot, 8, {}, -1}, true},
       {"pulse", [] { Vibration::Vibrate(int64_t{8}); }, {Kind::OneShot, 8, {}, -1}, false},
-      {"pattern", [] { Vibration::Vibrate({0, 30, 60, 30}, -1); }, {Kind::Pattern, 0, {0, 30, 60, 30}, -1}, false},
+      {"pattern",
+       [] {
+         Vibration::Vibrate({0, 30, 60, 30}, -1);
+       },
+       {Kind::Pattern, 0, {0, 30, 60, 30}, -1},
+       false},
       {"cancel", [] { Vibration::Cancel(); }, {Kind::Cancel, 0, {}, -1}, false},
   };
   for (bool on : {true, false}) {

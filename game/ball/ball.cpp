@@ -79,7 +79,8 @@ Engine::MeshRenderer* Ball::MeshRenderer() {
 void Ball::EnableMovement(bool status) {
   if (auto* body = Rigidbody())
     body->SetConstraints(status ? Engine::RigidbodyConstraints::None
-                                : Engine::RigidbodyConstraints::FreezePosition | Engine::RigidbodyConstraints::FreezeRotation);
+                                : Engine::RigidbodyConstraints::FreezePosition |
+                                      Engine::RigidbodyConstraints::FreezeRotation);
 }
 
 void Ball::SetVelocity(Engine::Vector3 velocity) {
@@ -152,9 +153,8 @@ void Ball::OnCollisionEnter(const Engine::Collision& collision) {
 Ball::Pool::Pool(Engine::SignalBus& signalBus, Core::Data::GameSettings& gameSettings,
                  Core::Data::MaterialContainer& materialContainer)
     : _signalBus(signalBus), _gameSettings(gameSettings), _materialContainer(materialContainer) {
-  _bounceSubscription = _signalBus.Subscribe<BounceShotOccuredSignal>([this](const BounceShotOccuredSignal&) {
-    OnBounceShotOccured();
-  });
+  _bounceSubscription =
+      _signalBus.Subscribe<BounceShotOccuredSignal>([this](const BounceShotOccuredSignal&) { OnBounceShotOccured(); });
 }
 
 Ball::Pool::~Pool() { _signalBus.Unsubscribe(_bounceSubscription); }

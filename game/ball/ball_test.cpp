@@ -39,7 +39,8 @@ class BallTest : public ::testing::Test {
     Ball::RegisterTemplate(rt.Templates());
     Core::View::RegisterPooledViewTemplates(rt.Templates());
     settings->BallRadius = 0.3f;
-    for (auto* slot : {&materials->Ball, &materials->BallTrail, &materials->AdditionalBall, &materials->AdditionBallTrail})
+    for (auto* slot :
+         {&materials->Ball, &materials->BallTrail, &materials->AdditionalBall, &materials->AdditionBallTrail})
       *slot = std::make_shared<Material>();
     c->InstallSignalBus();
     c->DeclareSignal<BounceShotOccuredSignal>();
@@ -48,8 +49,10 @@ class BallTest : public ::testing::Test {
     c->Bind<Core::Data::MaterialContainer>().FromInstance(materials).AsSingle();
     c->BindMemoryPool<FireParticleView, FireParticleView::Pool>().WithInitialSize(1).FromTemplate(
         FireParticleView::TemplatePath);
-    c->BindMemoryPool<Ball, Ball::Pool>().WithInitialSize(Ball::Pool::Size).FromTemplate(Ball::TemplatePath).UnderGroup(
-        Ball::Pool::GroupName);
+    c->BindMemoryPool<Ball, Ball::Pool>()
+        .WithInitialSize(Ball::Pool::Size)
+        .FromTemplate(Ball::TemplatePath)
+        .UnderGroup(Ball::Pool::GroupName);
     c->Build();
     pool = &c->Resolve<Ball::Pool>();
     firePool = &c->Resolve<FireParticleView::Pool>();

@@ -1,6 +1,5 @@
 #include "game/camera/camera_controller.h"
 
-
 #include <cstdlib>
 #include <memory>
 

@@ -103,7 +103,9 @@ class BonusCup : public Cup {
 
   float MinScale() const { return _minScale; }
   float MaxScale() const { return _maxScale; }
-  void SetCoinEffect(Engine::ParticleSystem* coinEffect) { _coinEffect = Engine::Handle<Engine::ParticleSystem>(coinEffect); }
+  void SetCoinEffect(Engine::ParticleSystem* coinEffect) {
+    _coinEffect = Engine::Handle<Engine::ParticleSystem>(coinEffect);
+  }
   Engine::ParticleSystem* CoinEffect() const { return _coinEffect.Get(); }
 
   void ScaleUp();

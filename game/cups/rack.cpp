@@ -11,9 +11,9 @@
 #include "engine/rendering/mesh_renderer.h"
 #include "engine/rendering/particle_system.h"
 #include "engine/resources/resources.h"
+#include "framework/math/physics_helper.h"
 #include "game/cups/cup.h"
 #include "game/data/asset_reader.h"
-#include "framework/math/physics_helper.h"
 #include "game/data/level_container.h"
 
 namespace Core::Cups {
@@ -139,8 +139,7 @@ RackData LoadRack(const std::string& path) {
           link.Fail("must be the index of another cup of the rack");
         break;
       }
-      case CupKind::Default:
-        break;
+      case CupKind::Default: break;
     }
     c.Finish();
     rack.Cups.push_back(cup);
@@ -231,7 +230,8 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
   return BuildCup(shape, data, data.Position, parent);
 }
 
-Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine::Vector3 pivot, Engine::Transform* parent) {
+Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine::Vector3 pivot,
+                             Engine::Transform* parent) {
   Engine::GameObject* root = Engine::GameObject::Create(std::string(CupKindName(data.Kind)) + "Cup", parent);
   root->SetTag(Cup::Tag);
   root->transform()->SetLocalPosition(pivot);
@@ -244,9 +244,7 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
 
   Cup* cup = nullptr;
   switch (data.Kind) {
-    case CupKind::Default:
-      cup = root->AddComponent<DefaultCup>();
-      break;
+    case CupKind::Default: cup = root->AddComponent<DefaultCup>(); break;
     case CupKind::Bonus: {
       root->transform()->SetLocalScale(Engine::Vector3::one() * data.MaxScale);
       auto* bonus = root->AddComponent<BonusCup>(data.MinScale, data.MaxScale);
@@ -278,7 +276,8 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
       break;
     }
     case CupKind::TimeToggle: {
-      TimeToggleCup::Config config{data.Delay, data.WaitTimeAtTop, data.WaitTimeAtBottom, data.Duration, data.ToggleOffset};
+      TimeToggleCup::Config config{data.Delay, data.WaitTimeAtTop, data.WaitTimeAtBottom, data.Duration,
+                                   data.ToggleOffset};
       auto* toggle = root->AddComponent<TimeToggleCup>(config);
       toggle->SetMain(main->transform());
       cup = toggle;
@@ -336,10 +335,12 @@ void RackAim::Apply() {
     Engine::Transform* main = cup->Find("Main");
     if (!main || !cup->GetComponent<Cup>()) continue;
     // Rack space = container space (the spawner puts racks at the container's origin).
-    Engine::Vector3 local = rack->localRotation() * (cup->localPosition() + main->localPosition()) + rack->localPosition();
+    Engine::Vector3 local =
+        rack->localRotation() * (cup->localPosition() + main->localPosition()) + rack->localPosition();
     Engine::Vector3 bodyWorld = origin + r * local;
     Engine::Vector3 pivotWorld = AimPivot(container->Launcher, bodyWorld, container->RimHeight);
-    Engine::Vector3 pivotLocal = rack->localRotation().inverse() * (inv * (pivotWorld - origin) - rack->localPosition());
+    Engine::Vector3 pivotLocal =
+        rack->localRotation().inverse() * (inv * (pivotWorld - origin) - rack->localPosition());
     Engine::Vector3 bodyLocal = cup->localPosition() + main->localPosition();
     cup->SetLocalPosition(pivotLocal);
     main->SetLocalPosition(bodyLocal - pivotLocal);

@@ -42,7 +42,6 @@ class LevelContainer;
 
 namespace Core::Cups {
 
-
 struct BoxData {
   std::string Name;
   Engine::Vector3 Center;
@@ -58,16 +57,16 @@ struct TableData {
   Engine::Vector3 PlayerRackContainerPosition;
   Engine::Vector3 EnemyRackContainerPosition;
   Engine::Vector3 EnemyRackContainerRotation;  // Euler degrees
-  Engine::Vector3 EnemyLauncherPosition;        // where the opponent throws from
+  Engine::Vector3 EnemyLauncherPosition;       // where the opponent throws from
 };
 
 struct CupShape {
-  float Height = 0.55f;         // rim above the base's bottom
-  float InnerRadius = 0.28f;    // of the opening
+  float Height = 0.55f;       // rim above the base's bottom
+  float InnerRadius = 0.28f;  // of the opening
   float WallThickness = 0.04f;
   int WallSegments = 16;
   float BaseThickness = 0.04f;
-  float OpeningDepth = 0.2f;    // the trigger's top lies this far below the rim
+  float OpeningDepth = 0.2f;  // the trigger's top lies this far below the rim
   std::shared_ptr<Engine::PhysicMaterial> Material;
 };
 
@@ -107,7 +106,8 @@ std::string RackDataPath(int levelId);
 // injects the rack it instantiates).
 // pivot: where the cup object stands; the body sits at data.Position (both in parent space).
 Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine::Transform* parent);
-Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine::Vector3 pivot, Engine::Transform* parent);
+Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine::Vector3 pivot,
+                             Engine::Transform* parent);
 // The pivot for a cup whose body is at `body`, thrown at from `launcher` (rack space).
 Engine::Vector3 AimPivot(Engine::Vector3 launcher, Engine::Vector3 body, float rimHeight,
                          Engine::Vector3 gravity = {0, -9.81f, 0});
@@ -127,7 +127,7 @@ void BuildTable(const TableData& table, Engine::Vector3 playerLauncher, Engine::
 // On a rack container: where its racks are thrown at from, and its raised pose.
 class RackContainer : public Engine::Component {
  public:
-  Engine::Vector3 Launcher;       // world
+  Engine::Vector3 Launcher;        // world
   Engine::Vector3 RaisedPosition;  // world position of the container when its rack is up
   Engine::Quaternion Rotation;
   float RimHeight = 0.6f;

@@ -69,7 +69,8 @@ class MatchPhysics : public ::testing::Test {
     walls->SetLayer(kWallLayer);
     playerRackContainer = GameObject::Create("PlayerRackContainer")->transform();
     enemyRackContainer = GameObject::Create("EnemyRackContainer")->transform();
-    Core::Cups::BuildTable(table, settings->LauncherPosition, tableObject, walls, playerRackContainer, enemyRackContainer);
+    Core::Cups::BuildTable(table, settings->LauncherPosition, tableObject, walls, playerRackContainer,
+                           enemyRackContainer);
 
     c->InstallSignalBus();
     c->DeclareSignal<BallPerfectCollectSignal>();
@@ -81,7 +82,8 @@ class MatchPhysics : public ::testing::Test {
         .WithInitialSize(1)
         .FromTemplate(Core::View::SplashParticleView::TemplatePath);
     c->Build();
-    c->signalBus()->Subscribe<BallEnteredToCupSignal>([this](const BallEnteredToCupSignal& s) { entered.push_back(s.Cup); });
+    c->signalBus()->Subscribe<BallEnteredToCupSignal>(
+        [this](const BallEnteredToCupSignal& s) { entered.push_back(s.Cup); });
     Frames(1);
   }
   void TearDown() override { Resources::SetAssetDirectory(""); }
@@ -174,7 +176,8 @@ TEST_F(MatchPhysics, CalibratedThrowsEnterTheirCupOnEveryRack) {
         Ball* ball = MakeBall(side.launcher);
         Handle<Ball> handle(ball);
         ball->SetVelocity(v);
-        for (int f = 0; f < 200 && entered.empty() && handle && handle->transform()->position().y > -1.0f; ++f) Frames(1);
+        for (int f = 0; f < 200 && entered.empty() && handle && handle->transform()->position().y > -1.0f; ++f)
+          Frames(1);
         ASSERT_EQ(entered.size(), 1u) << "aimed at " << cupPosition;
         EXPECT_EQ(entered[0].Get(), cups[i].Get());
         if (handle) DestroyImmediate(handle->gameObject());

@@ -1,7 +1,7 @@
 #include "game/data/game_assets.h"
 
-#include "game/data/asset_reader.h"
 #include "engine/core/bounded_json.h"
+#include "game/data/asset_reader.h"
 
 namespace Core::Data {
 

@@ -21,8 +21,10 @@ std::shared_ptr<Engine::Mesh> ObjectTemplate::GetRootMesh() const {
   Engine::GameObject* made = Instantiate();
   if (!made) return nullptr;
   std::shared_ptr<Engine::Mesh> mesh;
-  if (auto* filter = made->GetComponent<Engine::MeshFilter>()) mesh = filter->sharedMesh();
-  else Engine::Debug::LogError("The object '" + _path + "' has no mesh filter on its root.");
+  if (auto* filter = made->GetComponent<Engine::MeshFilter>())
+    mesh = filter->sharedMesh();
+  else
+    Engine::Debug::LogError("The object '" + _path + "' has no mesh filter on its root.");
   Engine::DestroyImmediate(made);
   return mesh;
 }

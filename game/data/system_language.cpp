@@ -12,13 +12,13 @@ namespace Core::Data {
 
 const std::vector<std::string>& SystemLanguageNames() {
   static const std::vector<std::string> names = {
-      "Afrikaans", "Arabic",   "Basque",   "Belarusian", "Bulgarian",  "Catalan",     "Chinese",
-      "Czech",     "Danish",   "Dutch",    "English",    "Estonian",   "Faroese",     "Finnish",
-      "French",    "German",   "Greek",    "Hebrew",     "Hungarian",  "Icelandic",   "Indonesian",
-      "Italian",   "Japanese", "Korean",   "Latvian",    "Lithuanian", "Norwegian",   "Polish",
-      "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",  "Slovenian",   "Spanish",
-      "Swedish",   "Thai",     "Turkish",  "Ukrainian",  "Vietnamese", "ChineseSimplified",
-      "ChineseTraditional", "Hindi", "Unknown"};
+      "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+      "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+      "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+      "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+      "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+      "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+      "Hindi",      "Unknown"};
   return names;
 }
 
@@ -33,8 +33,8 @@ std::string SystemLanguageFromCulture(const std::string& culture) {
   std::string code = lower.substr(0, lower.find_first_of("-_.@"));
   if (code == "zh") {
     std::string rest = lower.size() > 2 ? lower.substr(3) : "";
-    bool traditional = rest.rfind("tw", 0) == 0 || rest.rfind("hk", 0) == 0 || rest.rfind("mo", 0) == 0 ||
-                       rest.rfind("hant", 0) == 0;
+    bool traditional =
+        rest.rfind("tw", 0) == 0 || rest.rfind("hk", 0) == 0 || rest.rfind("mo", 0) == 0 || rest.rfind("hant", 0) == 0;
     return traditional ? "ChineseTraditional" : "ChineseSimplified";
   }
   return Platform::LinuxDeviceBridge::LanguageName(code);

@@ -15,7 +15,8 @@ using Signals::Logic::MatchUpSearchStartedSignal;
 
 void ConfettiEffectView::Start() {
   if (_signalBus)
-    _levelEnded = _signalBus->Subscribe<LevelEndedSignal>([this](const LevelEndedSignal& s) { OnLevelEnded(s.IsSuccessful); });
+    _levelEnded =
+        _signalBus->Subscribe<LevelEndedSignal>([this](const LevelEndedSignal& s) { OnLevelEnded(s.IsSuccessful); });
   gameObject()->SetActive(false);
 }
 
@@ -35,7 +36,9 @@ void ConfettiEffectView::OnLevelEnded(bool isSuccessful) {
   });
 }
 
-void ColaTextView::Construct(Data::GameSettings& gameSettings) { gameObject()->SetActive(gameSettings.IsColaThemeEnabled); }
+void ColaTextView::Construct(Data::GameSettings& gameSettings) {
+  gameObject()->SetActive(gameSettings.IsColaThemeEnabled);
+}
 
 void MatchUpStageProp::Start() {
   NoteStart();

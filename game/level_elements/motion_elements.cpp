@@ -63,7 +63,9 @@ void Mover::Move() {
       });
 }
 
-void Mover::MoveToNextWayPoint() { _waitRoutine = RoutineManager::StartChildRoutine(WaitRoutine(Engine::Handle<Mover>(this))); }
+void Mover::MoveToNextWayPoint() {
+  _waitRoutine = RoutineManager::StartChildRoutine(WaitRoutine(Engine::Handle<Mover>(this)));
+}
 
 Engine::Routine Mover::WaitRoutine(Engine::Handle<Mover> mover) {
   if (!mover || mover->_config.wayPoints.empty()) co_return;
@@ -75,8 +77,10 @@ Engine::Routine Mover::WaitRoutine(Engine::Handle<Mover> mover) {
   m->_currentIndex = ((m->_currentIndex + m->_indexAdditionAmount) % count + count) % count;
   if (m->gameObject()->activeInHierarchy()) m->Move();
   if (m->_config.shouldReturnAtEnd) {
-    if (m->_currentIndex == 0) m->_indexAdditionAmount = 1;
-    else if (m->_currentIndex == count - 1) m->_indexAdditionAmount = -1;
+    if (m->_currentIndex == 0)
+      m->_indexAdditionAmount = 1;
+    else if (m->_currentIndex == count - 1)
+      m->_indexAdditionAmount = -1;
   }
 }
 

@@ -12,7 +12,7 @@
 namespace LevelElements {
 
 struct WayPoint {
-  Engine::Vector3 Position;  // offset from the mover's starting local position
+  Engine::Vector3 Position;   // offset from the mover's starting local position
   float WaitDuration = 0.0f;  // game seconds to wait on arrival
 };
 
@@ -20,8 +20,8 @@ class Mover : public Engine::Component {
  public:
   struct Config {
     bool playOnEnable = true;
-    float delay = 0.5f;  // real seconds before the first move
-    float speed = 5.0f;  // units per second
+    float delay = 0.5f;              // real seconds before the first move
+    float speed = 5.0f;              // units per second
     bool shouldReturnAtEnd = false;  // back and forth instead of looping
     std::vector<WayPoint> wayPoints;
   };

@@ -15,7 +15,8 @@ bool Has(const std::vector<int>& list, int value) { return std::find(list.begin(
 }  // namespace
 
 ComboController::ComboController(Engine::SignalBus& signalBus) : _signalBus(signalBus) {
-  _subscriptions.push_back(_signalBus.Subscribe<LevelStartedSignal>([this](const LevelStartedSignal&) { OnLevelStarted(); }));
+  _subscriptions.push_back(
+      _signalBus.Subscribe<LevelStartedSignal>([this](const LevelStartedSignal&) { OnLevelStarted(); }));
   _subscriptions.push_back(_signalBus.Subscribe<BallThrewSignal>([this](const BallThrewSignal& s) { OnBallThrew(s); }));
   _subscriptions.push_back(
       _signalBus.Subscribe<BallEnteredToCupSignal>([this](const BallEnteredToCupSignal& s) { OnBallEnteredToCup(s); }));

@@ -27,8 +27,9 @@ class MissedBallsTest : public ::testing::Test {
   Ball* b = nullptr;
 
   void SetUp() override {
-    for (auto declare : {&SignalBus::DeclareSignal<LevelStartedSignal>, &SignalBus::DeclareSignal<BallThrewSignal>,
-                         &SignalBus::DeclareSignal<BallEnteredToCupSignal>, &SignalBus::DeclareSignal<BallMissedSignal>})
+    for (auto declare :
+         {&SignalBus::DeclareSignal<LevelStartedSignal>, &SignalBus::DeclareSignal<BallThrewSignal>,
+          &SignalBus::DeclareSignal<BallEnteredToCupSignal>, &SignalBus::DeclareSignal<BallMissedSignal>})
       (bus.*declare)();
     combo = std::make_unique<ComboController>(bus);
     bus.Subscribe<BallMissedSignal>([this](const BallMissedSignal& s) { missed.push_back(s.Ball.Get()); });

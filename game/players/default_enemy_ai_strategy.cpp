@@ -6,9 +6,9 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences_store.h"
-#include "game/data/value_bounds.h"
 #include "framework/math/physics_helper.h"
 #include "game/cups/cup.h"
+#include "game/data/value_bounds.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/tournament_controller.h"
 
@@ -76,8 +76,8 @@ float DefaultEnemyAiStrategy::GetThrowTime() {
 }
 
 void DefaultEnemyAiStrategy::IncreaseAiPoint() {
-  SetTotalAiPoint(
-      std::min(Core::Data::SaturatingAdd(GetTotalAiPoint(), _aiSettings.PointIncreaseAmountAtWin), _aiSettings.MaxPoint));
+  SetTotalAiPoint(std::min(Core::Data::SaturatingAdd(GetTotalAiPoint(), _aiSettings.PointIncreaseAmountAtWin),
+                           _aiSettings.MaxPoint));
 }
 
 void DefaultEnemyAiStrategy::DecreaseAiPoint() {

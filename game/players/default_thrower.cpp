@@ -42,7 +42,8 @@ ICharacterAnimation* DefaultThrower::CharacterAnimation() const {
 
 bool DefaultThrower::IsThrewBall(const Ball* ball) const {
   if (!ball) return false;
-  return std::any_of(_activeBalls.begin(), _activeBalls.end(), [&](const Engine::Handle<Ball>& b) { return b == ball; });
+  return std::any_of(_activeBalls.begin(), _activeBalls.end(),
+                     [&](const Engine::Handle<Ball>& b) { return b == ball; });
 }
 
 void DefaultThrower::Initialize(int totalBallAmount) { _remainingBallAmount = _totalBallAmount = totalBallAmount; }
@@ -122,7 +123,8 @@ void DefaultThrower::Launch(Engine::Vector3 velocity) {
   OnBallAmountChanged.Invoke(_remainingBallAmount);
   ball->EnableMovement(true);
   ball->SetVelocity(velocity);
-  if (_signalBus) _signalBus->Fire(Signals::Logic::BallThrewSignal(Engine::Handle<Ball>(ball), Engine::Handle<IThrower>(this)));
+  if (_signalBus)
+    _signalBus->Fire(Signals::Logic::BallThrewSignal(Engine::Handle<Ball>(ball), Engine::Handle<IThrower>(this)));
   OnThrew.Invoke(_remainingBallAmount);
   if (_remainingBallAmount <= 0) {
     OnBallsFinished.Invoke();

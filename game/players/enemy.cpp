@@ -98,9 +98,12 @@ void Enemy::OnThrowTurnChanged(const ThrowTurnChangedSignal& signal) {
     return;
   }
   int count = 0;
-  if (_levelController->IsInBonusLevel()) count = _gameSettings->BonusLevelThrowCount;
-  else if (_levelController->CurrentHouse) count = _levelController->CurrentHouse->TotalThrowCount;
-  else Engine::Debug::LogError("Enemy: no current house to read the turn's ball count from");
+  if (_levelController->IsInBonusLevel())
+    count = _gameSettings->BonusLevelThrowCount;
+  else if (_levelController->CurrentHouse)
+    count = _levelController->CurrentHouse->TotalThrowCount;
+  else
+    Engine::Debug::LogError("Enemy: no current house to read the turn's ball count from");
   thrower->Initialize(count);
   thrower->Setup();
   ThrowSequence();

@@ -59,7 +59,8 @@ class Enemy : public Engine::Component, public Engine::Injectable<Enemy> {
 class EnemyVisualBehaviour : public Engine::Component, public Engine::Injectable<EnemyVisualBehaviour> {
  public:
   void Construct(Engine::SignalBus& signalBus, Core::Data::GameSettings& gameSettings,
-                 Core::Data::EnemyVisualContainer& enemyContainer, Core::Controller::Game::LevelController& levelController);
+                 Core::Data::EnemyVisualContainer& enemyContainer,
+                 Core::Controller::Game::LevelController& levelController);
 
   Engine::GameObject* CurrentVisual() const { return _currentVisual.Get(); }
   void ReplaceVisual();

@@ -11,9 +11,10 @@ namespace Core::Presentation {
 
 using Engine::Vector3;
 
-LinePathVisualizer::LinePathVisualizer(Data::GameSettings& gameSettings, IForceCalculatorStrategy& forceCalculatorStrategy,
-                                       IDragInput& dragInput, Engine::Transform& ballLauncherTransform,
-                                       View::LineView::Pool& linePool, View::CirclePointView::Pool& circlePointPool)
+LinePathVisualizer::LinePathVisualizer(Data::GameSettings& gameSettings,
+                                       IForceCalculatorStrategy& forceCalculatorStrategy, IDragInput& dragInput,
+                                       Engine::Transform& ballLauncherTransform, View::LineView::Pool& linePool,
+                                       View::CirclePointView::Pool& circlePointPool)
     : _gameSettings(gameSettings),
       _forceCalculatorStrategy(forceCalculatorStrategy),
       _dragInput(dragInput),
@@ -76,8 +77,8 @@ void LinePathVisualizer::FixedTick() {
   if (!_enabled || !_dragInput.IsDuringInteraction()) return;
   Engine::Transform* launcher = _ballLauncherTransform.Get();
   if (!launcher) return;
-  Vector3 v = _forceCalculatorStrategy.GetForce(launcher->forward(),
-                                                _dragInput.DragCurrentScreenPosition() - _dragInput.DragStartScreenPosition());
+  Vector3 v = _forceCalculatorStrategy.GetForce(
+      launcher->forward(), _dragInput.DragCurrentScreenPosition() - _dragInput.DragStartScreenPosition());
   _ballVelocity = v;
   if (!v.IsFinite()) return;
   Vennik::Extensions::PhysicsExtensionMethods::Get3DTrajectoryPoints(_pathPoints, launcher->position(), v, StepCount,

@@ -183,7 +183,8 @@ void Player::OnBounceShotOccured(const BounceShotOccuredSignal& signal) {
   IThrower* thrower = _thrower.Get();
   Cup* entered = signal.EnteredCup.Get();
   if (!thrower || !entered) return;
-  bool target = std::any_of(_targetCups.begin(), _targetCups.end(), [&](const Engine::Handle<Cup>& c) { return c == entered; });
+  bool target =
+      std::any_of(_targetCups.begin(), _targetCups.end(), [&](const Engine::Handle<Cup>& c) { return c == entered; });
   if (!target) return;
   if (thrower->RemainingBallAmount() == 0) {
     thrower->EnableThrow(true);

@@ -114,8 +114,10 @@ void CharacterAnimationBase::PlayPassOut() {
 
 void CharacterAnimationBase::OnDamaged(float current, float max) {
   SetDrunkLevel(1.0f - current / max);
-  if (std::fabs(current) < 0.01f) PlayPassOut();
-  else PlayDrink();
+  if (std::fabs(current) < 0.01f)
+    PlayPassOut();
+  else
+    PlayDrink();
 }
 
 // ---- opponent --------------------------------------------------------------------------------
@@ -184,9 +186,11 @@ void PlayerCharacterAnimation::FullReset() {
 
 void PlayerCharacterAnimation::Subscribe() {
   if (_signalBus) {
-    _subscriptions.push_back(_signalBus->Subscribe<LevelStartedSignal>(this, &PlayerCharacterAnimation::OnLevelStarted));
+    _subscriptions.push_back(
+        _signalBus->Subscribe<LevelStartedSignal>(this, &PlayerCharacterAnimation::OnLevelStarted));
     _subscriptions.push_back(_signalBus->Subscribe<LevelLoadedSignal>(this, &PlayerCharacterAnimation::FullReset));
-    _subscriptions.push_back(_signalBus->Subscribe<MatchUpSearchStartedSignal>(this, &PlayerCharacterAnimation::FullReset));
+    _subscriptions.push_back(
+        _signalBus->Subscribe<MatchUpSearchStartedSignal>(this, &PlayerCharacterAnimation::FullReset));
     _subscriptions.push_back(_signalBus->Subscribe<PlayerRevivedSignal>(this, &PlayerCharacterAnimation::FullReset));
     _subscriptions.push_back(_signalBus->Subscribe<LevelEndedSignal>(this, &PlayerCharacterAnimation::HideCup));
     _subscriptions.push_back(_signalBus->Subscribe<LevelQuitSignal>(this, &PlayerCharacterAnimation::HideCup));

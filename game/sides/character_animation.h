@@ -64,9 +64,9 @@ class CharacterAnimationBase : public Engine::Component, public ICharacterAnimat
   static constexpr const char* DizzyEffectTag = "DizzyEffect";
   static constexpr float CupHideDelay = 3.0f;
 
-  using ConstructDeps = Engine::Deps<Engine::SignalBus, Core::Data::GameSettings,
-                                     Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager,
-                                                    Core::Data::BindingIds::GamePopupManager>>;
+  using ConstructDeps = Engine::Deps<
+      Engine::SignalBus, Core::Data::GameSettings,
+      Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Core::Data::BindingIds::GamePopupManager>>;
   void Construct(Engine::SignalBus& signalBus, Core::Data::GameSettings& gameSettings,
                  Vennik::PopupSystem::Scripts::PopupManager& gamePopupManager);
 
@@ -115,8 +115,7 @@ class CharacterAnimationBase : public Engine::Component, public ICharacterAnimat
 };
 
 // The opponent's figure: its throw releases at the animation's release frame.
-class DefaultCharacterAnimation : public CharacterAnimationBase,
-                                  public Engine::Injectable<DefaultCharacterAnimation> {
+class DefaultCharacterAnimation : public CharacterAnimationBase, public Engine::Injectable<DefaultCharacterAnimation> {
  public:
   Engine::GameObject* Object() const { return gameObject(); }
   void ThrowPointListener(std::function<void()> callback) override { _onThrew.Add(std::move(callback)); }
@@ -134,8 +133,7 @@ class DefaultCharacterAnimation : public CharacterAnimationBase,
 };
 
 // The player's figure: releases at once, and has its own reset rules between matches.
-class PlayerCharacterAnimation : public CharacterAnimationBase,
-                                 public Engine::Injectable<PlayerCharacterAnimation> {
+class PlayerCharacterAnimation : public CharacterAnimationBase, public Engine::Injectable<PlayerCharacterAnimation> {
  public:
   void ThrowPointListener(std::function<void()> callback) override { _onComplete.Add(std::move(callback)); }
   void PlayThrow() override;

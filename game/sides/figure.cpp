@@ -15,8 +15,10 @@ Engine::GameObject* BuildFigure(Engine::Transform* side, bool isPlayer) {
   Engine::GameObject* dizzy = Engine::GameObject::Create("DizzyEffect", figure->transform());
   dizzy->SetTag(CharacterAnimationBase::DizzyEffectTag);
   dizzy->transform()->SetLocalPosition({0, 2.0f, 0});
-  if (isPlayer) figure->AddComponent<PlayerCharacterAnimation>();
-  else figure->AddComponent<DefaultCharacterAnimation>();
+  if (isPlayer)
+    figure->AddComponent<PlayerCharacterAnimation>();
+  else
+    figure->AddComponent<DefaultCharacterAnimation>();
   return figure;
 }
 

@@ -113,10 +113,10 @@ class FigureTest : public ::testing::Test {
     CharacterScreens::ResultScreens = {typeid(WinScreen)};
     popups = GameObject::Create("Popups")->AddComponent<PopupManager>();
     c->InstallSignalBus();
-    for (auto declare : {&DiContainer::DeclareSignal<LevelLoadedSignal>, &DiContainer::DeclareSignal<LevelStartedSignal>,
-                         &DiContainer::DeclareSignal<LevelEndedSignal>, &DiContainer::DeclareSignal<LevelQuitSignal>,
-                         &DiContainer::DeclareSignal<MatchUpSearchStartedSignal>,
-                         &DiContainer::DeclareSignal<PlayerRevivedSignal>})
+    for (auto declare :
+         {&DiContainer::DeclareSignal<LevelLoadedSignal>, &DiContainer::DeclareSignal<LevelStartedSignal>,
+          &DiContainer::DeclareSignal<LevelEndedSignal>, &DiContainer::DeclareSignal<LevelQuitSignal>,
+          &DiContainer::DeclareSignal<MatchUpSearchStartedSignal>, &DiContainer::DeclareSignal<PlayerRevivedSignal>})
       (c.get()->*declare)();
     c->Bind<Core::Data::GameSettings>().FromInstance(settings).AsSingle();
     c->Bind<PopupManager>().FromInstance(*popups).WithId(BindingIds::GamePopupManager).AsSingle();

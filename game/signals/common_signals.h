@@ -6,8 +6,8 @@
 namespace Signals::Common {
 
 struct CoinAmountChangedSignal {
-  int CoinAmount;    // the new balance
-  int ChangeAmount;  // negative when spending
+  int CoinAmount;                               // the new balance
+  int ChangeAmount;                             // negative when spending
   std::optional<Engine::Vector2> GainLocation;  // screen point where the coins were earned
   CoinAmountChangedSignal(int coinAmount, int changeAmount, std::optional<Engine::Vector2> gainLocation = std::nullopt);
 };

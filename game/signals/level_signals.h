@@ -37,7 +37,7 @@ struct LevelLoadedSignal {
 };
 
 struct LevelSpawnedSignal {
-  int LevelIndex;  // the level id
+  int LevelIndex;                                         // the level id
   Engine::Handle<Engine::GameObject> SpawnedPlayerLevel;  // the rack the player throws at
   Engine::Handle<Engine::GameObject> SpawnedEnemyLevel;   // the rack the opponent throws at
   LevelSpawnedSignal(int levelIndex, Engine::Handle<Engine::GameObject> spawnedPlayerLevel,

@@ -80,7 +80,8 @@ CupViewedSignal::CupViewedSignal(std::shared_ptr<const Core::Data::CupData> cupD
 CupSelectedSignal::CupSelectedSignal(std::shared_ptr<const Core::Data::CupData> cupData)
     : CupData(std::move(cupData)) {}
 
-FormationViewedSignal::FormationViewedSignal(int levelId, std::shared_ptr<const Core::Data::FormationData> formationData)
+FormationViewedSignal::FormationViewedSignal(int levelId,
+                                             std::shared_ptr<const Core::Data::FormationData> formationData)
     : LevelId(levelId), FormationData(std::move(formationData)) {}
 
 FormationSelectedSignal::FormationSelectedSignal(int levelId) : LevelId(levelId) {}

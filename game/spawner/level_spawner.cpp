@@ -65,8 +65,10 @@ Engine::GameObject* LevelSpawner::Instantiate(const Data::ObjectTemplate& levelT
   Engine::DiContainer* container = nullptr;
   if (gameObject() && gameObject()->scene())
     container = Engine::DiContexts::Current().ContainerOf(*gameObject()->scene());
-  if (container) rack = container->InstantiateTemplate(Engine::TemplateSource(levelTemplate.Path()), parent);
-  else rack = levelTemplate.Instantiate(parent);
+  if (container)
+    rack = container->InstantiateTemplate(Engine::TemplateSource(levelTemplate.Path()), parent);
+  else
+    rack = levelTemplate.Instantiate(parent);
   if (!rack) {
     Engine::Debug::LogError("LevelSpawner: the rack template \"" + levelTemplate.Path() + "\" gives no object");
     return nullptr;
@@ -90,7 +92,8 @@ void LevelSpawner::SpawnEnemyLevel(const Data::ObjectTemplate& levelTemplate) {
 }
 
 void LevelSpawner::AnimatePlayerLevel() {
-  if (auto* t = _playerLevelContainer.Get()) Engine::Tweens::Move(t, _initialPositionOfPlayerLevelContainer, MoveDuration);
+  if (auto* t = _playerLevelContainer.Get())
+    Engine::Tweens::Move(t, _initialPositionOfPlayerLevelContainer, MoveDuration);
   if (auto* t = _enemyLevelContainer.Get())
     Engine::Tweens::Move(t, Lowered(_initialPositionOfEnemyLevelContainer), MoveDuration);
 }
@@ -98,13 +101,16 @@ void LevelSpawner::AnimatePlayerLevel() {
 void LevelSpawner::AnimateEnemyLevel() {
   if (auto* t = _playerLevelContainer.Get())
     Engine::Tweens::Move(t, Lowered(_initialPositionOfPlayerLevelContainer), MoveDuration);
-  if (auto* t = _enemyLevelContainer.Get()) Engine::Tweens::Move(t, _initialPositionOfEnemyLevelContainer, MoveDuration);
+  if (auto* t = _enemyLevelContainer.Get())
+    Engine::Tweens::Move(t, _initialPositionOfEnemyLevelContainer, MoveDuration);
 }
 
 void LevelSpawner::OnThrowTurnChanged(const ThrowTurnChangedSignal& signal) {
   if (!_currentPlayerLevel || !_currentEnemyLevel) return;
-  if (signal.IsPlayerTurn) AnimatePlayerLevel();
-  else AnimateEnemyLevel();
+  if (signal.IsPlayerTurn)
+    AnimatePlayerLevel();
+  else
+    AnimateEnemyLevel();
 }
 
 void LevelSpawner::OnPlayerRevived() {

@@ -126,8 +126,8 @@ void RegisterModelTemplates(Engine::TemplateRegistry& templates, const Data::Sto
     std::string model = LastSegment(ch.path);
     for (const auto& extraItem : chr.Items("Extras", true)) {
       FigurePart p = ReadPart(extraItem);
-      ch.parts.push_back({p.name, NamedPrimitive(p.primitive, model + "_" + p.name), paints.at(p.paint), p.position,
-                          p.scale});
+      ch.parts.push_back(
+          {p.name, NamedPrimitive(p.primitive, model + "_" + p.name), paints.at(p.paint), p.position, p.scale});
     }
     chr.Finish();
     if (!made.insert(ch.path).second) item.Fail("repeats the path \"" + ch.path + "\"");

@@ -24,7 +24,8 @@ void BuildStaticBatchingScenePart(GameSceneBuild& build) {
       Engine::GameObject::Create("StaticBatching")->AddComponent<Controller::Game::StaticBatchingController>();
   std::vector<Engine::Handle<Engine::MeshFilter>> fixed;
   if (Engine::Transform* walls = build.refs.wallsTransform.Get())
-    for (auto* filter : walls->gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true)) fixed.emplace_back(filter);
+    for (auto* filter : walls->gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true))
+      fixed.emplace_back(filter);
   batching->SetBatchedObjects(std::move(fixed));
 }
 

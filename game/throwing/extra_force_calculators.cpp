@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "framework/math/varek_mathf.h"
 #include "engine/rendering/camera.h"
 #include "engine/ui/canvas.h"
+#include "framework/math/varek_mathf.h"
 #include "game/throwing/force_calculators.h"
 
 namespace Core::Throwing {
@@ -34,9 +34,9 @@ float SwipeForceCalculator::GetHeading(Vector2 d) const {
 
 float SwipeForceCalculator::GetForceAmount(Vector2 d) const {
   float range = _settings.MaxForceAmount - _settings.MinForceAmount;
-  return VarekMathf::Step(std::min(_settings.MinForceAmount + d.y * range * _settings.ForceSliderFillSpeed,
-                                   _settings.MaxForceAmount),
-                          _settings.MinForceAmount, _settings.MaxForceAmount, _settings.ForceStepCount);
+  return VarekMathf::Step(
+      std::min(_settings.MinForceAmount + d.y * range * _settings.ForceSliderFillSpeed, _settings.MaxForceAmount),
+      _settings.MinForceAmount, _settings.MaxForceAmount, _settings.ForceStepCount);
 }
 
 Vector3 SwipeForceCalculator::GetForce(Vector3 startPoint, Vector2 d) {
@@ -50,7 +50,8 @@ float SwipeForceCalculator::GetNormalizedForceAmount(Vector2 d) {
 }
 
 std::shared_ptr<IForceCalculatorStrategy> ForceCalculatorStrategyFactory::Create() {
-  if (_gameSettings.InputType == 1 || _gameSettings.InputType == 2) return _container.Instantiate<SnapForceCalculator>();
+  if (_gameSettings.InputType == 1 || _gameSettings.InputType == 2)
+    return _container.Instantiate<SnapForceCalculator>();
   return _container.Instantiate<ReverseSnapForceCalculator>();
 }
 

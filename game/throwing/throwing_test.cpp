@@ -56,8 +56,10 @@ class ForceTest : public ::testing::Test {
       auto* cup = Engine::GameObject::Create("Cup", rack->transform());
       cup->transform()->SetPosition(p);
       // Cups of every kind count.
-      if (cupComponents.size() % 2 == 0) cupComponents.push_back(cup->AddComponent<Cup>());
-      else cupComponents.push_back(cup->AddComponent<DefaultCup>());
+      if (cupComponents.size() % 2 == 0)
+        cupComponents.push_back(cup->AddComponent<Cup>());
+      else
+        cupComponents.push_back(cup->AddComponent<DefaultCup>());
     }
     Engine::Physics::SyncTransforms();
     return rack;

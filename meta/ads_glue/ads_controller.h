@@ -25,10 +25,10 @@ class AdsController {
  public:
   static constexpr float InterstitialAdShowInterval = 30.0f;
 
-  using Inject = Engine::Deps<Engine::SignalBus,
-                              Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager,
-                                             Data::BindingIds::GamePopupManager>,
-                              Engine::Optional<Services::IAdsSdk>>;
+  using Inject =
+      Engine::Deps<Engine::SignalBus,
+                   Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>,
+                   Engine::Optional<Services::IAdsSdk>>;
   // Without an SDK nothing is shown and every rewarded video reports false.
   AdsController(Engine::SignalBus& signalBus, Vennik::PopupSystem::Scripts::PopupManager& popupManager,
                 Services::IAdsSdk* ads);

@@ -20,9 +20,9 @@ class AnalyticController {
  public:
   // The opponent AI is a dependency so that it is built, and subscribed to the level end, before
   // this controller: "ai_point" then reads the points after the AI's own update.
-  using Inject = Engine::Deps<Engine::SignalBus, LevelController, AdsController, Engine::Optional<IEnemyAiStrategy>,
-                              Data::AiSettings, Data::ForceCalculationSettings,
-                              Engine::Optional<Services::ILevelAnalytics>>;
+  using Inject =
+      Engine::Deps<Engine::SignalBus, LevelController, AdsController, Engine::Optional<IEnemyAiStrategy>,
+                   Data::AiSettings, Data::ForceCalculationSettings, Engine::Optional<Services::ILevelAnalytics>>;
   AnalyticController(Engine::SignalBus& signalBus, LevelController& levelController, AdsController& adsController,
                      IEnemyAiStrategy* enemyAiStrategy, Data::AiSettings& aiSettings,
                      Data::ForceCalculationSettings& forceCalculationSettings, Services::ILevelAnalytics* analytics);

@@ -155,8 +155,8 @@ TEST_F(AnalyticControllerTest, RackIdsGiveFormationAndCupCounts) {
     int playerId, enemyId;
     int formation, playerCups, enemyCups;
   };
-  for (const Case& c : {Case{1003, 604, 1003, 10, 6}, Case{300, 1099, 300, 3, 10}, Case{99, 601, 99, 0, 6},
-                        Case{0, 0, 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{1003, 604, 1003, 10, 6}, Case{300, 1099, 300, 3, 10}, Case{99, 601, 99, 0, 6}, Case{0, 0, 0, 0, 0}}) {
     SCOPED_TRACE(std::to_string(c.playerId) + "/" + std::to_string(c.enemyId));
     Loaded(c.playerId, c.enemyId);
     LevelExtraParameters extra = analytic->BuildExtraParameters();
@@ -191,8 +191,8 @@ TEST_F(AnalyticControllerTest, RewardedUsedCoversOnlyTheLevelWhoseVideoPaidOut) 
     bool payOut;
     bool reported;
   };
-  for (const Step& s : {Step{true, true, true}, Step{false, false, false}, Step{true, false, false},
-                        Step{true, true, true}}) {
+  for (const Step& s :
+       {Step{true, true, true}, Step{false, false, false}, Step{true, false, false}, Step{true, true, true}}) {
     world.level->LoadQuickMatchLevel();
     world.level->StartLevel();
     sdk.payOut = s.payOut;

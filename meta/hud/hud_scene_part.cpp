@@ -21,7 +21,8 @@ namespace {
 const Engine::Color kHudText{1.0f, 1.0f, 1.0f, 1.0f};
 
 Engine::UI::Text* StretchedLabel(Engine::GameObject* parent, const char* name, float fontSize) {
-  return B::Label(B::Child(name, parent, B::Preset::Stretch), {fontSize, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  return B::Label(B::Child(name, parent, B::Preset::Stretch),
+                  {fontSize, Engine::UI::TextAnchor::MiddleCenter, kHudText});
 }
 
 }  // namespace
@@ -40,8 +41,8 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
   auto* slider = force->AddComponent<ThrowForceAmountView>();
   slider->_amountSlider = force->AddComponent<Engine::UI::Slider>();
   slider->_fillImage = B::Child("Fill", force, B::Preset::Stretch)->AddComponent<Engine::UI::Image>();
-  slider->_percentageText =
-      B::Label(B::Child("Percentage", force, B::Preset::Top, {0, 70}, {200, 60}), {40, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  slider->_percentageText = B::Label(B::Child("Percentage", force, B::Preset::Top, {0, 70}, {200, 60}),
+                                     {40, Engine::UI::TextAnchor::MiddleCenter, kHudText});
   build.refs.throwForceAmountView = slider;
 
   auto* swipe = B::Child("SwipeVisualizer", canvas, B::Preset::Stretch);
@@ -85,11 +86,11 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
   bounceCount->AddComponent<BounceShotAmountText>()->SetText(StretchedLabel(bounceCount, "Text", 56));
   auto* combo = B::Child("ComboText", canvas, {0, 450}, {800, 200});
   auto* comboLabel = combo->AddComponent<ComboTextView>();
-  comboLabel->_comboDescText =
-      B::Label(B::Child("Description", combo, B::Preset::TopBand, {0, 0}, {0, 100}), {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  comboLabel->_comboDescText = B::Label(B::Child("Description", combo, B::Preset::TopBand, {0, 0}, {0, 100}),
+                                        {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
   comboLabel->_comboDescText->SetText("Combo");
-  comboLabel->_comboCountText =
-      B::Label(B::Child("Count", combo, B::Preset::BottomBand, {0, 0}, {0, 100}), {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  comboLabel->_comboCountText = B::Label(B::Child("Count", combo, B::Preset::BottomBand, {0, 0}, {0, 100}),
+                                         {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
 }
 
 }  // namespace Core::UI::View

@@ -10,7 +10,6 @@
 #include "engine/core/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
-#include "engine/ui/rect_transform.h"
 #include "framework/popups/popup_manager.h"
 #include "game/flow/throw_turn_controller.h"
 #include "game/sides/health.h"
@@ -18,8 +17,8 @@
 #include "game/throwing/throwing_interfaces.h"
 #include "meta/hud/match_hud.h"
 #include "meta/hud/shot_texts.h"
-#include "meta/screens/hud_views.h"
 #include "meta/progression/meta_test_world.h"
+#include "meta/screens/hud_views.h"
 #include "meta/screens/start_screen.h"
 #include "meta/tutorial/tutorial_controller.h"
 
@@ -170,7 +169,8 @@ TEST(ThrowForcePercentage, RoundsHalfToEven) {
   struct Case {
     float value;
     const char* text;
-  } cases[] = {{0.5f, "%50"}, {0.125f, "%12"}, {0.375f, "%38"}, {0.0f, "%0"}, {1.0f, "%100"}, {0.994f, "%99"}, {0.996f, "%100"}};
+  } cases[] = {{0.5f, "%50"},  {0.125f, "%12"}, {0.375f, "%38"}, {0.0f, "%0"},
+               {1.0f, "%100"}, {0.994f, "%99"}, {0.996f, "%100"}};
   for (const auto& c : cases) EXPECT_EQ(ThrowForceAmountView::PercentageText(c.value), c.text) << c.value;
 }
 
@@ -327,7 +327,7 @@ TEST_F(HudTest, HealthBarShowsAtFullAndHidesAtTheFatalHit) {
   struct Step {
     float current, total, value;
     bool shown;
-  } steps[] = {{10, 10, 1.0f, true}, {5, 10, 0.5f, true}, {1, 10, 0.1f, false},
+  } steps[] = {{10, 10, 1.0f, true},     {5, 10, 0.5f, true},         {1, 10, 0.1f, false},
                {0.5f, 10, 0.05f, false}, {9.995f, 10, 0.9995f, true}, {3, 10, 0.3f, true}};
   for (const auto& s : steps) {
     health->OnDamaged().Invoke(s.current, s.total);
@@ -342,7 +342,8 @@ TEST_F(HudTest, EnemyLabelTakesEachMatchUpAndShowsOnlyInDuels) {
   Build(1);
   auto* go = GameObject::Create("EnemyUi");
   auto* label = go->AddComponent<EnemyUiView>();
-  label->SetParts(AddText("Nick", go), Engine::UI::CreateUIObject("Flag", go->transform())->AddComponent<Engine::UI::Image>());
+  label->SetParts(AddText("Nick", go),
+                  Engine::UI::CreateUIObject("Flag", go->transform())->AddComponent<Engine::UI::Image>());
   label->Construct(w.bus, *w.level, w.flags);
   Frames(0.02);
   EXPECT_FALSE(go->activeSelf());

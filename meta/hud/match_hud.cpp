@@ -110,7 +110,8 @@ void RemainingBallAmountView::OnThrowTurnChanged(const ThrowTurnChangedSignal& s
     return;
   }
   gameObject()->SetActive(true);
-  _ballAmountSubscription = thrower->OnBallAmountChanged.Subscribe([this](int remaining) { OnBallAmountChanged(remaining); });
+  _ballAmountSubscription =
+      thrower->OnBallAmountChanged.Subscribe([this](int remaining) { OnBallAmountChanged(remaining); });
   SetCount(FullCount());
 }
 
@@ -187,10 +188,11 @@ void ThrowForceAmountView::OnDragStarted() {
 void ThrowForceAmountView::OnDragEnded() {
   _shouldUpdateSlider = false;
   Vennik::RoutineManager::StopChildRoutine(_sliderResetRoutine);
-  _sliderResetRoutine = Vennik::RoutineManager::DoAfterGivenTime(ResetDelay, WhileAlive(this, [](ThrowForceAmountView& v) {
-                                                                    v.EnablePercentageText(false);
-                                                                    v.SetSliderValue(0);
-                                                                  }));
+  _sliderResetRoutine =
+      Vennik::RoutineManager::DoAfterGivenTime(ResetDelay, WhileAlive(this, [](ThrowForceAmountView& v) {
+                                                 v.EnablePercentageText(false);
+                                                 v.SetSliderValue(0);
+                                               }));
 }
 
 // ---- swipe trail -------------------------------------------------------------------------------

@@ -40,7 +40,8 @@ void KillTweens(Engine::UI::Text* text) {
 // ---- bounce shot -------------------------------------------------------------------------------
 
 Engine::UI::RectTransform* BounceShotTextView::RectTransform() {
-  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  if (!_rectTransform)
+    _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
   return _rectTransform.Get();
 }
 
@@ -73,12 +74,10 @@ void BounceShotTextView::PlayAnimation() {
         auto* r = v.RectTransform();
         if (!t || !r) return;
         UITweens::Fade(t, 0, 0.1f).SetDelay(0.45f);
-        UITweens::AnchorPosY(r, DropHeight, 0.2f)
-            .SetDelay(0.35f)
-            .OnComplete(WhileAlive(&v, [](BounceShotTextView& w) {
-              if (auto* rr = w.RectTransform()) rr->SetAnchoredPosition(w._initialAnchoredPos);
-              w.gameObject()->SetActive(false);
-            }));
+        UITweens::AnchorPosY(r, DropHeight, 0.2f).SetDelay(0.35f).OnComplete(WhileAlive(&v, [](BounceShotTextView& w) {
+          if (auto* rr = w.RectTransform()) rr->SetAnchoredPosition(w._initialAnchoredPos);
+          w.gameObject()->SetActive(false);
+        }));
       }));
 }
 
@@ -86,7 +85,8 @@ void BounceShotTextView::PlayAnimation() {
 
 void ComboTextView::Start() {
   if (_signalBus)
-    _tokens.Add(_signalBus->Subscribe<ComboOccuredSignal>([this](const ComboOccuredSignal& s) { OnComboOccured(s.ComboCount); }));
+    _tokens.Add(_signalBus->Subscribe<ComboOccuredSignal>(
+        [this](const ComboOccuredSignal& s) { OnComboOccured(s.ComboCount); }));
   if (auto* count = _comboCountText.Get()) _initialScale = count->transform()->localScale();
   gameObject()->SetActive(false);
 }

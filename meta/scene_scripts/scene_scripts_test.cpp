@@ -7,12 +7,12 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/ui.h"
 #include "engine/input/touch_input.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/content_size_fitter.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui.h"
 #include "engine/ui/vertical_layout_group.h"
 #include "framework/leaderboard/default_leaderboard_item.h"
 #include "meta/scene_scripts/leaderboard_test.h"
@@ -119,7 +119,8 @@ TEST(RateUsListing, TheIdentifierIsOneQueryValue) {
   };
   for (const Case& c : {
            Case{"https://s.invalid/details", "com.cupduel.game", "https://s.invalid/details?id=com.cupduel.game"},
-           Case{"https://s.invalid/details?hl=en", "com.cupduel.game", "https://s.invalid/details?hl=en&id=com.cupduel.game"},
+           Case{"https://s.invalid/details?hl=en", "com.cupduel.game",
+                "https://s.invalid/details?hl=en&id=com.cupduel.game"},
            Case{"https://s.invalid/details?", "a_b-c~d", "https://s.invalid/details?id=a_b-c~d"},
            Case{"https://s.invalid/d", "x&id=evil #1", "https://s.invalid/d?id=x%26id%3Devil%20%231"},
            Case{"", "com.cupduel.game", ""},
@@ -138,8 +139,10 @@ TEST(TouchControlTest, FlagFollowsPointerDownAndUp) {
   };
   Helper::TouchControl::IsTouching = false;
   for (const Step& s : {Step{true, true}, Step{true, true}, Step{false, false}, Step{false, false}, Step{true, true}}) {
-    if (s.down) control->OnPointerDown(data);
-    else control->OnPointerUp(data);
+    if (s.down)
+      control->OnPointerDown(data);
+    else
+      control->OnPointerUp(data);
     EXPECT_EQ(Helper::TouchControl::IsTouching, s.touching);
   }
   Helper::TouchControl::IsTouching = false;
@@ -223,8 +226,9 @@ TEST_F(LeaderboardKeysTest, QFillsTheListAndTheOtherKeysMoveRows) {
     Engine::KeyCode key;
     int from, to;
   };
-  for (const Case& c : {Case{Engine::KeyCode::T, 15, 5}, Case{Engine::KeyCode::Y, 5, 15}, Case{Engine::KeyCode::W, 0, 1},
-                        Case{Engine::KeyCode::R, 1, 0}, Case{Engine::KeyCode::E, 6, 6}}) {
+  for (const Case& c :
+       {Case{Engine::KeyCode::T, 15, 5}, Case{Engine::KeyCode::Y, 5, 15}, Case{Engine::KeyCode::W, 0, 1},
+        Case{Engine::KeyCode::R, 1, 0}, Case{Engine::KeyCode::E, 6, 6}}) {
     SCOPED_TRACE(c.from * 100 + c.to);
     auto* row = view->ItemAt(c.from);
     ASSERT_NE(row, nullptr);

@@ -31,8 +31,10 @@ std::string UIRateUs::ListingUrl(const std::string& address, const std::string& 
   if (address.empty()) return {};
   std::string url = address;
   const bool hasQuery = url.find('?') != std::string::npos;
-  if (!hasQuery) url += '?';
-  else if (url.back() != '?' && url.back() != '&') url += '&';
+  if (!hasQuery)
+    url += '?';
+  else if (url.back() != '?' && url.back() != '&')
+    url += '&';
   return url + "id=" + QueryEscape(identifier);
 }
 
@@ -47,14 +49,19 @@ void UIRateUs::OnStarPressed(int index) {
 
   if (index == StarCount - 1) {
     const std::string url = ListingUrl(StoreListingAddress, Engine::Application::identifier());
-    if (url.empty()) Engine::Debug::LogWarning("UIRateUs: no store listing address is set");
-    else Engine::Application::OpenURL(url);
+    if (url.empty())
+      Engine::Debug::LogWarning("UIRateUs: no store listing address is set");
+    else
+      Engine::Application::OpenURL(url);
     gameObject()->SetActive(false);
     return;
   }
   // Real seconds: neither the game's nor the tweening library's time scale applies.
   Engine::Handle<Engine::GameObject> self(gameObject());
-  Engine::Tweens::DelayedCall(HideDelay, [self] {
-    if (auto* go = self.Get()) go->SetActive(false);
-  }).SetTimeMode(Engine::TweenTime::Realtime).SetTarget(gameObject());
+  Engine::Tweens::DelayedCall(HideDelay,
+                              [self] {
+                                if (auto* go = self.Get()) go->SetActive(false);
+                              })
+      .SetTimeMode(Engine::TweenTime::Realtime)
+      .SetTarget(gameObject());
 }

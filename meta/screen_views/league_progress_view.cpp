@@ -58,7 +58,8 @@ void LeagueProgressView::Construct(Engine::SignalBus& signalBus, Data::LevelCont
 }
 
 Engine::UI::RectTransform* LeagueProgressView::RectTransform() {
-  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  if (!_rectTransform)
+    _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
   return _rectTransform.Get();
 }
 
@@ -136,7 +137,8 @@ void LeagueProgressView::Refresh() {
   if (!_isInitialized) return;
   int count = _levelController->CurrentHouse ? _levelController->CurrentHouse->TotalWinCount : 0;
   int wins = _levelController->TotalWinCountInCurrentHouse();
-  if (_levelController->CurrentHouseIndex() != _levelController->FinishedHouseIndex && !_levelContainer->Houses.empty()) {
+  if (_levelController->CurrentHouseIndex() != _levelController->FinishedHouseIndex &&
+      !_levelContainer->Houses.empty()) {
     int n = static_cast<int>(_levelContainer->Houses.size());
     int index = ((_levelController->FinishedHouseIndex % n) + n) % n;
     count = wins = _levelContainer->Houses[static_cast<size_t>(index)]->TotalWinCount;

@@ -16,13 +16,13 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "game/data/binding_ids.h"
-#include "meta/screens/league_pips.h"
 #include "framework/popups/popup_manager.h"
+#include "game/data/binding_ids.h"
 #include "game/data/level_container.h"
 #include "game/flow/level_controller.h"
 #include "meta/progression/rank_controller.h"
 #include "meta/progression/stats_controller.h"
+#include "meta/screens/league_pips.h"
 
 namespace Core::Data {
 class LevelContainer;
@@ -66,7 +66,8 @@ class LeagueProgressView : public Engine::Component, public Engine::Injectable<L
                    Controller::Game::LevelController, Controller::Game::StatsController>;
   void Construct(Engine::SignalBus& signalBus, Data::LevelContainer& levelContainer,
                  Vennik::PopupSystem::Scripts::PopupManager& gamePopupManager,
-                 Controller::Game::LevelController& levelController, Controller::Game::StatsController& statsController);
+                 Controller::Game::LevelController& levelController,
+                 Controller::Game::StatsController& statsController);
   void Start() override;
   void OnDestroy() override;
 

@@ -59,8 +59,8 @@ void HouseProgressBarView::Start() {
 
 void HouseProgressBarView::SetGiftMarkers() {
   int h = HouseIndex();
-  bool formation = h != 0 && _rewardController && _rewardController->IsFormationGiftHouse(h) &&
-                   _gameSettings->FormationEnabled;
+  bool formation =
+      h != 0 && _rewardController && _rewardController->IsFormationGiftHouse(h) && _gameSettings->FormationEnabled;
   bool coin = h != 0 && _rewardController && _rewardController->IsCoinGiftHouse(h) && _gameSettings->GiftEnabled;
   if (auto* m = _formationPrizeRect.Get()) m->SetActive(formation);
   if (auto* m = _coinPrizeRect.Get()) m->SetActive(coin);
@@ -139,7 +139,8 @@ HouseProgressBarView* BuildHouseProgressBarView(Engine::GameObject* parent, Engi
   slider->SetFillRect(Engine::UI::RectTransform::Of(fill));
   auto* steps = bar->AddComponent<Vennik::UI::StepSlider>();
   steps->_separatorLine = Engine::TemplateSource([](Engine::Transform* p) {
-    Engine::GameObject* line = Engine::UI::Build::Child("SeparatorLine", p ? p->gameObject() : nullptr, {0, 0}, {6, 40});
+    Engine::GameObject* line =
+        Engine::UI::Build::Child("SeparatorLine", p ? p->gameObject() : nullptr, {0, 0}, {6, 40});
     line->AddComponent<Engine::UI::Image>();
     return line;
   });

@@ -25,8 +25,8 @@ class HouseProgressBarView : public Engine::Component, public Engine::Injectable
                  Controller::Game::LevelController& levelController,
                  Controller::Game::BonusLevelController& bonusLevelController,
                  Controller::Game::RewardController& rewardController);
-  void SetParts(Vennik::UI::StepSlider* slider, Engine::GameObject* coinPrizeRect, Engine::GameObject* formationPrizeRect,
-                Engine::UI::Text* houseNoText);
+  void SetParts(Vennik::UI::StepSlider* slider, Engine::GameObject* coinPrizeRect,
+                Engine::GameObject* formationPrizeRect, Engine::UI::Text* houseNoText);
 
   void Start() override;
 

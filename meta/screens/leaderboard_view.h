@@ -39,7 +39,8 @@ class LeaderboardView : public Engine::Component, public Engine::Injectable<Lead
 
   void Construct(Engine::SignalBus& signalBus, Data::User::UserDataController& userDataController,
                  Controller::Game::LevelController& levelController, Controller::Game::RankController& rankController,
-                 Controller::Game::LeaderboardController& leaderboardController, LeaderboardItemView::Pool& leaderboardItemPool);
+                 Controller::Game::LeaderboardController& leaderboardController,
+                 LeaderboardItemView::Pool& leaderboardItemPool);
   void Setup();
   void Animate(std::function<void()> onComplete);
   void OnDestroy() override;

@@ -71,15 +71,14 @@ class MatchUpScreen : public Vennik::PopupSystem::Scripts::Popup<MatchUpScreen>,
   int _progressToken = 0;
 };
 
-class InGameScreen : public Vennik::PopupSystem::Scripts::Popup<InGameScreen>,
-                     public Engine::Injectable<InGameScreen> {
+class InGameScreen : public Vennik::PopupSystem::Scripts::Popup<InGameScreen>, public Engine::Injectable<InGameScreen> {
  public:
   static constexpr const char* TemplatePath = "Screens/InGameScreen";
   static constexpr const char* CoinPopFormat = "+{0}";
 
-  using ConstructDeps = Engine::Deps<Engine::SignalBus, Controller::Game::LevelController,
-                                     Controller::Game::BonusLevelController, Controller::Game::CurrencyController,
-                                     Engine::Optional<Controller::Game::CoinEffectController>>;
+  using ConstructDeps =
+      Engine::Deps<Engine::SignalBus, Controller::Game::LevelController, Controller::Game::BonusLevelController,
+                   Controller::Game::CurrencyController, Engine::Optional<Controller::Game::CoinEffectController>>;
   void Construct(Engine::SignalBus& signalBus, Controller::Game::LevelController& levelController,
                  Controller::Game::BonusLevelController& bonusLevelController,
                  Controller::Game::CurrencyController& currencyController,

@@ -13,8 +13,7 @@ namespace Core::UI::Screen {
 
 class IScreenAds;
 
-class ReviveScreen : public Vennik::PopupSystem::Scripts::Popup<ReviveScreen>,
-                     public Engine::Injectable<ReviveScreen> {
+class ReviveScreen : public Vennik::PopupSystem::Scripts::Popup<ReviveScreen>, public Engine::Injectable<ReviveScreen> {
  public:
   static constexpr const char* TemplatePath = "Screens/ReviveScreen";
   static constexpr float ReviveAllowanceDuration = 3;

@@ -9,9 +9,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
-#include "engine/ui/event_system.h"
 #include "engine/input/input_field.h"
 #include "engine/input/touch_input.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_builder.h"
 #include "framework/notices/default_notice_item.h"
@@ -27,12 +27,10 @@
 #include "meta/progression/rank_controller.h"
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
+#include "meta/screens/leaderboard_view.h"
 #include "meta/screens/league_pips.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_catalogue.h"
-#include "meta/screens/leaderboard_view.h"
-#include "meta/progression/rank_controller.h"
-#include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/screens.h"
 #include "meta/screens/ui_controller.h"
@@ -1568,7 +1566,9 @@ TEST_F(ShopTest, TheStoreListsOwnedItemsFirstAndSellsTheViewedOne) {
     EXPECT_EQ(coins->CurrentCoinAmount(), c.bought ? 0 : c.balance);
     EXPECT_EQ(Price(buttons[1].Get()), c.bought ? "SELECTED" : "250");
     EXPECT_EQ(Shown(Find(store, "BuyButton")), !c.bought);
-    if (!c.bought) { EXPECT_EQ(Notice(), c.notice); }
+    if (!c.bought) {
+      EXPECT_EQ(Notice(), c.notice);
+    }
   }
   ASSERT_TRUE(Press("SkinTabButton"));
   EXPECT_EQ(tabEvents, 1) << "the active tab does not rebuild";
@@ -1670,7 +1670,9 @@ TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
     EXPECT_EQ(formation->IsOwned(302), bought);
     EXPECT_EQ(formation->IsChosen(302), bought);
     EXPECT_EQ(Price(buttons[2].Get()), bought ? "SELECTED" : "300");
-    if (!bought) { EXPECT_EQ(Notice(), "Not Enough Coin!"); }
+    if (!bought) {
+      EXPECT_EQ(Notice(), "Not Enough Coin!");
+    }
   }
   ASSERT_TRUE(Press("BackButton"));
   Run(0.3);

@@ -31,7 +31,6 @@ namespace Core::UI::Screen {
 
 class IScreenAds;
 
-
 // The coins a video pays in the shops: the setting times the house number (index + 1).
 int VideoCoins(const Data::GameSettings& settings, const Controller::Game::LevelController& level);
 
@@ -41,13 +40,14 @@ class StoreScreen : public Vennik::PopupSystem::Scripts::Popup<StoreScreen>, pub
   static constexpr const char* NotEnoughCoinText = "Not Enough Coin!";
   static constexpr const char* GainCoinPlacement = "Store Screen - Gain Coin";
   // Raised when the player switches between the skin and cup tabs.
-  static inline Vennik::Extensions::MulticastAction<StoreTabType>& OnTabChanged = Controller::Game::ShopScreens::OnTabChanged;
+  static inline Vennik::Extensions::MulticastAction<StoreTabType>& OnTabChanged =
+      Controller::Game::ShopScreens::OnTabChanged;
 
   using ConstructDeps =
       Engine::Deps<Engine::SignalBus, Data::GameSettings, Engine::Optional<IScreenAds>,
                    Controller::Game::LevelController, Controller::Game::CurrencyController,
-                   Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>, Controller::Game::StoreController,
-                   Data::StoreContainer, View::StoreButtonView::Pool>;
+                   Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>,
+                   Controller::Game::StoreController, Data::StoreContainer, View::StoreButtonView::Pool>;
   void Construct(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings, IScreenAds* adsController,
                  Controller::Game::LevelController& levelController,
                  Controller::Game::CurrencyController& currencyController, Vennik::Notices::NoticeManager& notices,
@@ -135,7 +135,8 @@ class FormationScreen : public Vennik::PopupSystem::Scripts::Popup<FormationScre
   using ConstructDeps =
       Engine::Deps<Engine::SignalBus, Data::GameSettings, Engine::Optional<IScreenAds>,
                    Controller::Game::LevelController, Controller::Game::CurrencyController,
-                   Controller::Game::FormationController, Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>,
+                   Controller::Game::FormationController,
+                   Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>,
                    View::FormationButtonView::Pool>;
   void Construct(Engine::SignalBus& signalBus, Data::GameSettings& gameSettings, IScreenAds* adsController,
                  Controller::Game::LevelController& levelController,
@@ -205,4 +206,3 @@ Engine::GameObject* BuildStoreScreen(Engine::Transform* parent);
 Engine::GameObject* BuildFormationScreen(Engine::Transform* parent);
 
 }  // namespace Core::UI::Screen
-

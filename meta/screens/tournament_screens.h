@@ -36,8 +36,9 @@ class TournamentScreen : public Vennik::PopupSystem::Scripts::Popup<TournamentSc
 
   using ConstructDeps =
       Engine::Deps<Engine::WithId<Vennik::PopupSystem::Scripts::PopupManager, Data::BindingIds::GamePopupManager>,
-                   Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>, Controller::Game::CurrencyController,
-                   Controller::Game::TournamentController, Controller::Game::MatchUpController>;
+                   Engine::WithId<Vennik::Notices::NoticeManager, Data::BindingIds::GameNoticeManager>,
+                   Controller::Game::CurrencyController, Controller::Game::TournamentController,
+                   Controller::Game::MatchUpController>;
   void Construct(Vennik::PopupSystem::Scripts::PopupManager& popupManager, Vennik::Notices::NoticeManager& notices,
                  Controller::Game::CurrencyController& currencyController,
                  Controller::Game::TournamentController& tournamentController,

@@ -10,12 +10,12 @@
 #include "meta/ads_glue/ads_controller.h"
 #include "meta/sdk_glue/sdk_ads.h"
 #include "meta/sdk_glue/sdk_level_analytics.h"
-#include "sdk_prompts/cross_promo/orv_cross_promo.h"
 #include "sdk/analytics/analytics_test_support.h"
 #include "sdk/analytics/event_codec.h"
 #include "sdk/analytics/event_store.h"
 #include "sdk/analytics/orv_analytics.h"
 #include "sdk/analytics/orv_grpc.h"
+#include "sdk_prompts/cross_promo/orv_cross_promo.h"
 
 namespace {
 

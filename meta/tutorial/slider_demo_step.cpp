@@ -61,7 +61,9 @@ Engine::Routine ShowingRoutine(Showing s, std::function<void()> completion) {
 }  // namespace
 
 SliderDemoStep::SliderDemoStep(TutorialController& controller, Values values)
-    : _controller(controller), _values(values), _endPosition(values.handEnd),
+    : _controller(controller),
+      _values(values),
+      _endPosition(values.handEnd),
       _alive(std::make_shared<SliderDemoStep*>(this)) {}
 
 SliderDemoStep::~SliderDemoStep() {
@@ -77,8 +79,8 @@ void SliderDemoStep::Start() {
   _controller.SignalBus.Subscribe<Signals::Level::LevelStartedSignal>(this, &SliderDemoStep::OnLevelStarted);
   _controller.SignalBus.Subscribe<Signals::Level::LevelEndedSignal>(this, &SliderDemoStep::OnLevelEnded);
   if (_values.fillSpeedFactor != 0)
-    _endPosition.y =
-        _values.handStart.y + _controller.ForceCalculationSettings.ForceSliderFillSpeed * _values.fillSpeedFactor * 3000.0f;
+    _endPosition.y = _values.handStart.y +
+                     _controller.ForceCalculationSettings.ForceSliderFillSpeed * _values.fillSpeedFactor * 3000.0f;
 }
 
 void SliderDemoStep::OnLevelStarted(const Signals::Level::LevelStartedSignal& signal) {
@@ -96,8 +98,11 @@ void SliderDemoStep::OnLevelStarted(const Signals::Level::LevelStartedSignal& si
 }
 
 void SliderDemoStep::RunShowing() {
-  Showing s{_controller.HandAnimationView, _controller.ThrowForceAmountView,
-            Engine::Handle<Engine::GameObject>(_controller.ThrowForceAmountObject()), _values.handStart, _endPosition,
+  Showing s{_controller.HandAnimationView,
+            _controller.ThrowForceAmountView,
+            Engine::Handle<Engine::GameObject>(_controller.ThrowForceAmountObject()),
+            _values.handStart,
+            _endPosition,
             _values.sliderTarget};
   std::weak_ptr<SliderDemoStep*> alive = _alive;
   _handRoutine = Vennik::RoutineManager::StartChildRoutine(ShowingRoutine(s, [alive] {

@@ -18,8 +18,8 @@ void SetHandVisible(const Engine::Handle<TutorialHandAnimationView>& hand, bool 
 }
 
 // Every wait in real time; the completion runs at the end.
-Engine::Routine HandRoutine(Engine::Handle<TutorialHandAnimationView> hand, Engine::Vector2 start,
-                            Engine::Vector2 end, std::function<void()> completion) {
+Engine::Routine HandRoutine(Engine::Handle<TutorialHandAnimationView> hand, Engine::Vector2 start, Engine::Vector2 end,
+                            std::function<void()> completion) {
   SetHandVisible(hand, true);
   if (auto* h = hand.Get()) h->Move({start.x + 100, start.y - 100}, start, 1.0f);
   co_yield Engine::WaitForSecondsRealtime{0.5f};

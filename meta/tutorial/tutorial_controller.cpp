@@ -19,8 +19,8 @@ TutorialController* TutorialController::Instance = nullptr;
 
 TutorialController::TutorialController(Engine::SignalBus& signalBus, Core::Data::GameSettings&,
                                        Core::Data::ForceCalculationSettings& forceCalculationSettings,
-                                       Core::Controller::Game::LevelController& levelController,
-                                       IDragInput* dragInput, TutorialHandAnimationView* handView)
+                                       Core::Controller::Game::LevelController& levelController, IDragInput* dragInput,
+                                       TutorialHandAnimationView* handView)
     : SignalBus(signalBus),
       ForceCalculationSettings(forceCalculationSettings),
       LevelController(levelController),

@@ -2,16 +2,16 @@
 
 #include <cmath>
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "engine/animation/animator_controller.h"
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
-#include "framework/prefs/preference_extensions.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui.h"
+#include "framework/prefs/preference_extensions.h"
 #include "meta/progression/meta_test_world.h"
 #include "meta/tutorial/slider_demo_step.h"
 #include "meta/tutorial/swipe_to_fill_slider_step.h"
@@ -158,9 +158,9 @@ TEST_F(TutorialTest, OneShowingPressesSlidesReleasesAndLoops) {
   const Vector2 start = SwipeToFillSliderStep::HandStartPosition;
   const Vector2 end{150, -195};
   double elapsed = 0;
-  for (const Moment& m : {Moment{0.3, {NAN, NAN}, "Idle"}, Moment{1.2, start, "Pressed"},
-                          Moment{3.45, {NAN, NAN}, "Pressed"}, Moment{3.8, end, "Released"},
-                          Moment{4.1, {NAN, NAN}, "Idle"}, Moment{4.7, {NAN, NAN}, "Pressed"}}) {
+  for (const Moment& m :
+       {Moment{0.3, {NAN, NAN}, "Idle"}, Moment{1.2, start, "Pressed"}, Moment{3.45, {NAN, NAN}, "Pressed"},
+        Moment{3.8, end, "Released"}, Moment{4.1, {NAN, NAN}, "Idle"}, Moment{4.7, {NAN, NAN}, "Pressed"}}) {
     Run(m.at - elapsed);
     elapsed = m.at;
     SCOPED_TRACE(m.at);
@@ -249,8 +249,8 @@ TEST_F(TutorialTest, EndOfTheTrainingHouseFinishesTheTutorialForGood) {
   world.bus.Fire<Signals::GameStartedSignal>();
   float sliderValue = 0;
   bool sliderCallback = false;
-  Engine::Tweens::To<float>(slider, [&sliderValue] { return sliderValue; }, [&sliderValue](float v) { sliderValue = v; },
-                            1.0f, 60.0f)
+  Engine::Tweens::To<float>(
+      slider, [&sliderValue] { return sliderValue; }, [&sliderValue](float v) { sliderValue = v; }, 1.0f, 60.0f)
       .OnComplete([&sliderCallback] { sliderCallback = true; });
   for (int k = 0; k < 3; ++k) {
     StartQuickMatch();

@@ -128,7 +128,8 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
     row->_rankText = text("Rank");
     row->_nicknameText = text("Nickname");
     row->_trophyCountText = text("TrophyCount");
-    row->_profilePictureImage = Engine::UI::CreateUIObject("Picture", root->transform())->AddComponent<Engine::UI::Image>();
+    row->_profilePictureImage =
+        Engine::UI::CreateUIObject("Picture", root->transform())->AddComponent<Engine::UI::Image>();
     auto* frame = Engine::UI::CreateUIObject("Frame", root->transform());
     frame->AddComponent<Engine::UI::Image>();
     frame->SetActive(false);
@@ -141,7 +142,8 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
   });
   templates.Register(FlagButtonItemView::TemplatePath, [](Engine::Transform* parent) {
     namespace B = Engine::UI::Build;
-    Engine::GameObject* root = B::Child("FlagButtonItemView", parent ? parent->gameObject() : nullptr, {0, 0}, {200, 140});
+    Engine::GameObject* root =
+        B::Child("FlagButtonItemView", parent ? parent->gameObject() : nullptr, {0, 0}, {200, 140});
     auto* image = root->AddComponent<Engine::UI::Image>();
     root->AddComponent<FlagButtonItemView>()->SetFlagImage(image);
     return root;
@@ -149,7 +151,8 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
 }
 
 Engine::UI::RectTransform* LeaderboardItemView::RectTransform() {
-  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  if (!_rectTransform)
+    _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
   return _rectTransform.Get();
 }
 
@@ -185,7 +188,8 @@ void LeaderboardItemView::SetTrophyCount(int amount) {
 }
 
 Engine::UI::RectTransform* CoinItemView::RectTransform() {
-  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  if (!_rectTransform)
+    _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
   return _rectTransform.Get();
 }
 

@@ -84,7 +84,8 @@ void AdMediation::Note(std::string call) {
 }
 
 void AdMediation::Schedule(double delay, std::function<void()> run) {
-  _scheduled.push_back({_runtime.Clock().Now() + std::max(0.0, delay), _runtime.TimeData().requestFrame(), std::move(run)});
+  _scheduled.push_back(
+      {_runtime.Clock().Now() + std::max(0.0, delay), _runtime.TimeData().requestFrame(), std::move(run)});
 }
 
 void AdMediation::Deliver() {

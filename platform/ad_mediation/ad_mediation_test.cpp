@@ -35,16 +35,20 @@ class AdMediationTest : public ::testing::Test {
   AdMediation& Sdk() { return AdMediation::Current(); }
   // Records every full-screen event of a format into the journal.
   void Record(FullscreenEvents& events, const std::string& label) {
-    events.OnAdLoadedEvent.Add([this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " loaded " + u); });
+    events.OnAdLoadedEvent.Add(
+        [this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " loaded " + u); });
     events.OnAdLoadFailedEvent.Add([this, label](const std::string& u, const ErrorInfo& e) {
       journal.push_back(label + " load failed " + u + " " + std::to_string(e.Code));
     });
-    events.OnAdDisplayedEvent.Add([this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " displayed " + u); });
+    events.OnAdDisplayedEvent.Add(
+        [this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " displayed " + u); });
     events.OnAdDisplayFailedEvent.Add([this, label](const std::string& u, const ErrorInfo& e, const AdInfo&) {
       journal.push_back(label + " display failed " + u + " " + std::to_string(e.Code));
     });
-    events.OnAdClickedEvent.Add([this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " clicked " + u); });
-    events.OnAdHiddenEvent.Add([this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " hidden " + u); });
+    events.OnAdClickedEvent.Add(
+        [this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " clicked " + u); });
+    events.OnAdHiddenEvent.Add(
+        [this, label](const std::string& u, const AdInfo&) { journal.push_back(label + " hidden " + u); });
     events.OnAdRevenuePaidEvent.Add([this, label](const std::string& u, const AdInfo& info) {
       journal.push_back(label + " revenue " + u + " " + info.NetworkName);
     });
@@ -63,10 +67,12 @@ TEST_F(AdMediationTest, TheRepositoryAssetHoldsTheDefaults) {
 }
 
 TEST_F(AdMediationTest, SettingsRejectUnknownOrWrongMembers) {
-  const nlohmann::json bad[] = {{{"fill", 1}}, {{"showSeconds", "3"}}, {{"fillLatencySeconds", -1}}, {{"networkName", 3}}};
+  const nlohmann::json bad[] = {
+      {{"fill", 1}}, {{"showSeconds", "3"}}, {{"fillLatencySeconds", -1}}, {{"networkName", 3}}};
   for (const auto& json : bad) {
     SCOPED_TRACE(json.dump());
-    EXPECT_THROW(AdMediationSettings::FromData(Engine::DataNode(json, "AdMediationSettings.json", "")), Engine::DataError);
+    EXPECT_THROW(AdMediationSettings::FromData(Engine::DataNode(json, "AdMediationSettings.json", "")),
+                 Engine::DataError);
   }
 }
 
@@ -139,7 +145,8 @@ TEST_F(AdMediationTest, RewardedOrderAndScriptedRewards) {
     std::vector<std::string> seen;
     auto& events = Sdk().Rewarded;
     events.OnAdRevenuePaidEvent.Add([&](const std::string&, const AdInfo&) { seen.push_back("revenue"); });
-    events.OnAdReceivedRewardEvent.Add([&](const std::string&, const Reward&, const AdInfo&) { seen.push_back("reward"); });
+    events.OnAdReceivedRewardEvent.Add(
+        [&](const std::string&, const Reward&, const AdInfo&) { seen.push_back("reward"); });
     events.OnAdHiddenEvent.Add([&](const std::string&, const AdInfo&) { seen.push_back("hidden"); });
     Sdk().LoadRewardedAd("r");
     Frames(11);
@@ -163,8 +170,8 @@ TEST_F(AdMediationTest, ScriptedNoFillsAndDisplayFailures) {
   Sdk().FailNextDisplay(AdFormat::Interstitial);
   Sdk().ShowInterstitial("i");
   Frames(2);
-  EXPECT_EQ(journal, (std::vector<std::string>{"inter display failed i -23", "inter load failed i 204", "inter loaded i",
-                                               "inter display failed i -4205"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"inter display failed i -23", "inter load failed i 204",
+                                               "inter loaded i", "inter display failed i -4205"}));
   EXPECT_FALSE(Sdk().IsInterstitialReady("i")) << "a failed display uses the ad up";
 }
 

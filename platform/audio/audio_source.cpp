@@ -76,7 +76,9 @@ void AudioSource::SetTime(float seconds) {
   _time = std::isfinite(seconds) ? std::clamp(seconds, 0.0f, length) : 0.0f;
 }
 
-void AudioSource::SetSpatialBlend(float blend) { _spatialBlend = std::isfinite(blend) ? std::clamp(blend, 0.0f, 1.0f) : 0.0f; }
+void AudioSource::SetSpatialBlend(float blend) {
+  _spatialBlend = std::isfinite(blend) ? std::clamp(blend, 0.0f, 1.0f) : 0.0f;
+}
 
 void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroupRef group) {
   _group = std::move(group);

@@ -34,7 +34,9 @@ class AudioSourceTest : public ::testing::Test {
     clock->Advance(seconds);
     runtime->Frame();
   }
-  static AudioClipRef Clip(const char* name, float length) { return std::make_shared<AudioClip>(AudioClip{name, length}); }
+  static AudioClipRef Clip(const char* name, float length) {
+    return std::make_shared<AudioClip>(AudioClip{name, length});
+  }
 };
 
 TEST_F(AudioSourceTest, TheMixerHearsPlaysChangesWhilePlayingAndStops) {
@@ -85,7 +87,8 @@ TEST_F(AudioSourceTest, SettersKeepValuesInRange) {
   struct Case {
     float in, volume, time, blend;
   };
-  const Case cases[] = {{0.5f, 0.5f, 0.5f, 0.5f}, {-1.0f, 0.0f, 0.0f, 0.0f}, {5.0f, 1.0f, 2.0f, 1.0f}, {nan, 0.0f, 0.0f, 0.0f}};
+  const Case cases[] = {
+      {0.5f, 0.5f, 0.5f, 0.5f}, {-1.0f, 0.0f, 0.0f, 0.0f}, {5.0f, 1.0f, 2.0f, 1.0f}, {nan, 0.0f, 0.0f, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     source->SetVolume(c.in);

@@ -103,15 +103,15 @@ void ConsentPlatform::SetStoredStatus(ConsentStatus status) {
   }
 }
 
-void ConsentPlatform::RequestConsentInfoUpdate(const ConsentRequestParameters& parameters,
-                                               ConsentCallback onComplete) {
+void ConsentPlatform::RequestConsentInfoUpdate(const ConsentRequestParameters& parameters, ConsentCallback onComplete) {
   _calls.push_back(std::string("RequestConsentInfoUpdate(tagForUnderAgeOfConsent=") +
                    (parameters.TagForUnderAgeOfConsent ? "true" : "false") + ")");
   // The answer is taken now; the callback sees the state of the moment it was asked.
   std::optional<FormError> error = _updateError;
   if (!error) {
     ConsentStatus found = _settings.updateAnswer;
-    if (found == ConsentStatus::Required && GetConsentStatus() == ConsentStatus::Obtained) found = ConsentStatus::Obtained;
+    if (found == ConsentStatus::Required && GetConsentStatus() == ConsentStatus::Obtained)
+      found = ConsentStatus::Obtained;
     LaterFrame::Post([this, found, onComplete = std::move(onComplete)] {
       SetStatus(found);
       if (onComplete) onComplete(std::nullopt);
@@ -134,8 +134,8 @@ void ConsentPlatform::ShowPrivacyOptionsForm(ConsentCallback onDismissed) {
   _calls.push_back("ShowPrivacyOptionsForm");
   ConsentStatus status = GetConsentStatus();
   if (status != ConsentStatus::Required && status != ConsentStatus::Obtained) {
-    Later(std::move(onDismissed), FormError{static_cast<int>(FormErrorCode::InvalidOperation),
-                                            "Privacy options form is not required."});
+    Later(std::move(onDismissed),
+          FormError{static_cast<int>(FormErrorCode::InvalidOperation), "Privacy options form is not required."});
     return;
   }
   ShowForm(FormKind::PrivacyOptions, std::move(onDismissed));

@@ -29,7 +29,8 @@ struct Answers {
 class ConsentPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
+    Engine::PlayerPrefs::SetStore(
+        std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
     std::filesystem::create_directories(assetDir / "Consent");
     Engine::Resources::SetAssetDirectory(assetDir.string());
     StartRun();
@@ -138,7 +139,7 @@ TEST_F(ConsentPlatformTest, DefaultUpdateFindsConsentNotRequiredInALaterFrame) {
   EXPECT_EQ(form.received, (std::vector<std::optional<FormError>>{std::nullopt}));
   EXPECT_EQ(Cmp().ConsentFormsShown(), 0);
   EXPECT_EQ(Cmp().Calls(), (std::vector<std::string>{"RequestConsentInfoUpdate(tagForUnderAgeOfConsent=false)",
-                                                      "LoadAndShowConsentFormIfRequired"}));
+                                                     "LoadAndShowConsentFormIfRequired"}));
 }
 
 TEST_F(ConsentPlatformTest, RequiredConsentShowsTheFormAndIsKeptAsObtainedForLaterRuns) {

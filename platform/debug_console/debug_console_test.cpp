@@ -16,8 +16,8 @@ TEST(DebugConsole, ExistsOnlyAfterRegistrationAndRequest) {
   ASSERT_NE(console, nullptr);
   EXPECT_EQ(manager.GetConsoleService(), console);
   EXPECT_EQ(Platform::DebugConsole::Instance(), console);
-  EXPECT_EQ(manager.Calls(),
-            (std::vector<std::string>{"GetConsoleService", "RegisterServices", "GetConsoleService", "GetConsoleService"}));
+  EXPECT_EQ(manager.Calls(), (std::vector<std::string>{"GetConsoleService", "RegisterServices", "GetConsoleService",
+                                                       "GetConsoleService"}));
 }
 
 TEST(DebugConsole, TriggerInitialisationAndAssertions) {

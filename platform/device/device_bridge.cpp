@@ -55,24 +55,23 @@ std::string LinuxDeviceBridge::LocaleFromEnvironment(const std::function<const c
 
 std::string LinuxDeviceBridge::LanguageName(const std::string& locale) {
   static const std::map<std::string, std::string> kLanguages = {
-      {"af", "Afrikaans"}, {"ar", "Arabic"},      {"eu", "Basque"},        {"be", "Belarusian"},
-      {"bg", "Bulgarian"}, {"ca", "Catalan"},     {"cs", "Czech"},         {"da", "Danish"},
-      {"nl", "Dutch"},     {"en", "English"},     {"et", "Estonian"},      {"fo", "Faroese"},
-      {"fi", "Finnish"},   {"fr", "French"},      {"de", "German"},        {"el", "Greek"},
-      {"he", "Hebrew"},    {"iw", "Hebrew"},      {"hu", "Hungarian"},     {"is", "Icelandic"},
-      {"id", "Indonesian"}, {"in", "Indonesian"}, {"it", "Italian"},       {"ja", "Japanese"},
-      {"ko", "Korean"},    {"lv", "Latvian"},     {"lt", "Lithuanian"},    {"nb", "Norwegian"},
-      {"nn", "Norwegian"}, {"no", "Norwegian"},   {"pl", "Polish"},        {"pt", "Portuguese"},
-      {"ro", "Romanian"},  {"ru", "Russian"},     {"sh", "SerboCroatian"}, {"sr", "SerboCroatian"},
-      {"hr", "SerboCroatian"}, {"bs", "SerboCroatian"}, {"sk", "Slovak"},  {"sl", "Slovenian"},
-      {"es", "Spanish"},   {"sv", "Swedish"},     {"th", "Thai"},          {"tr", "Turkish"},
-      {"uk", "Ukrainian"}, {"vi", "Vietnamese"},  {"hi", "Hindi"},
+      {"af", "Afrikaans"},     {"ar", "Arabic"},        {"eu", "Basque"},        {"be", "Belarusian"},
+      {"bg", "Bulgarian"},     {"ca", "Catalan"},       {"cs", "Czech"},         {"da", "Danish"},
+      {"nl", "Dutch"},         {"en", "English"},       {"et", "Estonian"},      {"fo", "Faroese"},
+      {"fi", "Finnish"},       {"fr", "French"},        {"de", "German"},        {"el", "Greek"},
+      {"he", "Hebrew"},        {"iw", "Hebrew"},        {"hu", "Hungarian"},     {"is", "Icelandic"},
+      {"id", "Indonesian"},    {"in", "Indonesian"},    {"it", "Italian"},       {"ja", "Japanese"},
+      {"ko", "Korean"},        {"lv", "Latvian"},       {"lt", "Lithuanian"},    {"nb", "Norwegian"},
+      {"nn", "Norwegian"},     {"no", "Norwegian"},     {"pl", "Polish"},        {"pt", "Portuguese"},
+      {"ro", "Romanian"},      {"ru", "Russian"},       {"sh", "SerboCroatian"}, {"sr", "SerboCroatian"},
+      {"hr", "SerboCroatian"}, {"bs", "SerboCroatian"}, {"sk", "Slovak"},        {"sl", "Slovenian"},
+      {"es", "Spanish"},       {"sv", "Swedish"},       {"th", "Thai"},          {"tr", "Turkish"},
+      {"uk", "Ukrainian"},     {"vi", "Vietnamese"},    {"hi", "Hindi"},
   };
   std::string language = Lower(locale.substr(0, locale.find_first_of("_-")));
   if (language == "zh") {
     std::string rest = locale.size() > 3 ? locale.substr(3) : std::string();
-    if (rest.rfind("TW", 0) == 0 || rest.rfind("HK", 0) == 0 || rest.rfind("MO", 0) == 0 ||
-        rest.rfind("Hant", 0) == 0)
+    if (rest.rfind("TW", 0) == 0 || rest.rfind("HK", 0) == 0 || rest.rfind("MO", 0) == 0 || rest.rfind("Hant", 0) == 0)
       return "ChineseTraditional";
     if (!rest.empty()) return "ChineseSimplified";
     return "Chinese";
@@ -137,8 +136,6 @@ std::string LinuxDeviceBridge::OsVersion() {
   return uname(&names) == 0 ? std::string(names.release) : std::string();
 }
 
-std::string LinuxDeviceBridge::AdvertisingId() {
-  return StoredUuid(kAdvertisingIdKey, "advertising id");
-}
+std::string LinuxDeviceBridge::AdvertisingId() { return StoredUuid(kAdvertisingIdKey, "advertising id"); }
 
 }  // namespace Platform

@@ -12,9 +12,8 @@
 #include <set>
 #include <string>
 
-#include "engine/core/testing/temporary_folder.h"
-#include "engine/prefs/preferences_store.h"
 #include "engine/core/log.h"
+#include "engine/core/testing/temporary_folder.h"
 #include "engine/prefs/preferences_store.h"
 #include "platform/device/device_bridge.h"
 #include "platform/device/uuid.h"

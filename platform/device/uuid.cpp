@@ -65,9 +65,12 @@ std::string StoredUuid(const std::string& key, const std::string& what) {
       int n = 1;
       while (prefs.HasKey(prefix + std::to_string(n))) ++n;
       kept = prefix + std::to_string(n);
-      if (isText) prefs.SetString(kept, stored);
-      else if (int a = prefs.GetInt(key, 0); a == prefs.GetInt(key, 1)) prefs.SetInt(kept, a);
-      else prefs.SetFloat(kept, prefs.GetFloat(key));
+      if (isText)
+        prefs.SetString(kept, stored);
+      else if (int a = prefs.GetInt(key, 0); a == prefs.GetInt(key, 1))
+        prefs.SetInt(kept, a);
+      else
+        prefs.SetFloat(kept, prefs.GetFloat(key));
     }
     Engine::Debug::LogWarning("The stored " + what + " (" + key + ") is not a UUID; it was kept under \"" + kept +
                               "\" and a new one made.");

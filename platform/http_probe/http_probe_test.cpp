@@ -199,7 +199,8 @@ TEST_F(HttpProbeTest, InASimulatedRunTheAnswerArrivesInTheNextFrame) {
     HttpProbe probe(Settings(server.Url()));
     std::optional<bool> answer;
     auto dispatcher = runtime.Dispatcher();
-    probe.CheckAsync([dispatcher, &answer](bool connected) { dispatcher->Post([&answer, connected] { answer = connected; }); });
+    probe.CheckAsync(
+        [dispatcher, &answer](bool connected) { dispatcher->Post([&answer, connected] { answer = connected; }); });
     EXPECT_FALSE(answer.has_value());
     clock->Advance(1.0 / 60.0);
     runtime.Frame();

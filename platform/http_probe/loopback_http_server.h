@@ -34,8 +34,9 @@ class LoopbackHttpServer {
   }
   // A status answer that also names a redirect target, which must never be followed.
   static LoopbackHttpServer WithStatus(int status) {
-    return LoopbackHttpServer("HTTP/1.1 " + std::to_string(status) +
-                              " Status\r\nContent-Length: 0\r\nLocation: http://127.0.0.1:1/\r\nConnection: close\r\n\r\n");
+    return LoopbackHttpServer(
+        "HTTP/1.1 " + std::to_string(status) +
+        " Status\r\nContent-Length: 0\r\nLocation: http://127.0.0.1:1/\r\nConnection: close\r\n\r\n");
   }
   static LoopbackHttpServer Silent() { return LoopbackHttpServer(""); }
 

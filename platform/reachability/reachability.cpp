@@ -73,7 +73,8 @@ InternetReachability Reachability::FromInterfaces() {
 
 InternetReachability Reachability::Classify(const std::vector<InterfaceEntry>& entries) {
   for (const auto& e : entries)
-    if (e.up && e.running && !e.loopback && e.internetAddress) return InternetReachability::ReachableViaLocalAreaNetwork;
+    if (e.up && e.running && !e.loopback && e.internetAddress)
+      return InternetReachability::ReachableViaLocalAreaNetwork;
   return InternetReachability::NotReachable;
 }
 

@@ -80,8 +80,7 @@ CircuitState CircuitBreakerPolicy::StateLocked() {
 
 void CircuitBreakerPolicy::BeforeAttemptLocked() {
   switch (StateLocked()) {
-    case CircuitState::Closed:
-      return;
+    case CircuitState::Closed: return;
     case CircuitState::HalfOpen: {
       // One trial per break duration: a trial that hangs does not keep the circuit shut for good.
       const TimePoint now = _options.clock->Now();
@@ -91,8 +90,7 @@ void CircuitBreakerPolicy::BeforeAttemptLocked() {
       }
       throw BrokenCircuitException(_lastFault);
     }
-    case CircuitState::Open:
-      throw BrokenCircuitException(_lastFault);
+    case CircuitState::Open: throw BrokenCircuitException(_lastFault);
   }
 }
 
@@ -105,9 +103,7 @@ void CircuitBreakerPolicy::OnSuccessLocked(Context& context) {
 void CircuitBreakerPolicy::OnFailureLocked(const Fault& fault, Context& context) {
   _lastFault = fault;
   switch (_state) {
-    case CircuitState::HalfOpen:
-      BreakLocked(fault, context);
-      return;
+    case CircuitState::HalfOpen: BreakLocked(fault, context); return;
     case CircuitState::Closed:
       if (++_consecutiveFailures >= _options.failuresBeforeBreaking) BreakLocked(fault, context);
       return;

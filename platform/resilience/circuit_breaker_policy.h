@@ -38,7 +38,7 @@ class CircuitBreakerPolicy final : public Policy {
     OnBreak onBreak;
     OnReset onReset;
     OnHalfOpen onHalfOpen;
-    ExceptionPredicate handles;             // empty: every exception
+    ExceptionPredicate handles;           // empty: every exception
     std::shared_ptr<IPolicyClock> clock;  // empty: the system clock
   };
 

@@ -18,9 +18,8 @@ TimePoint TaskPolicyClock::Now() const {
 bool TaskPolicyClock::SleepFor(Duration duration, const CancellationToken& token) {
   if (token.IsCancellationRequested()) return false;
   if (duration <= Duration::zero()) return true;
-  double seconds = duration >= std::chrono::hours(24 * 365 * 100)
-                       ? 1e12  // "until cancelled"
-                       : std::chrono::duration<double>(duration).count();
+  double seconds = duration >= std::chrono::hours(24 * 365 * 100) ? 1e12  // "until cancelled"
+                                                                  : std::chrono::duration<double>(duration).count();
   return _tasks.SleepFor(seconds, token.StopToken());
 }
 

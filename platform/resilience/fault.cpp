@@ -11,8 +11,7 @@ std::string MessageOf(const std::exception_ptr& exception) {
     std::rethrow_exception(exception);
   } catch (const std::exception& e) {
     return e.what();
-  } catch (...) {
-  }
+  } catch (...) {}
   return "Unknown exception";
 }
 

@@ -32,8 +32,7 @@ class Fault {
     } catch (const E& e) {
       visitor(e);
       return true;
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
   }
 
@@ -58,8 +57,7 @@ ExceptionPredicate Handle() {
       std::rethrow_exception(exception);
     } catch (const E&) {
       return true;
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
   };
 }

@@ -53,9 +53,7 @@ class PolicyResult {
   bool IsCancelled() const { return _outcome == OutcomeType::Cancelled; }
 
   // The action's value; only for a successful outcome.
-  const ValueType& Value() const
-    requires(!std::is_void_v<T>)
-  {
+  const ValueType& Value() const requires(!std::is_void_v<T>) {
     if (!_value) throw std::logic_error("PolicyResult has no value: the execution did not succeed");
     return *_value;
   }
@@ -147,8 +145,9 @@ decltype(auto) InvokeAction(F& action, Context& context, const CancellationToken
   } else if constexpr (std::is_invocable_v<F&, Context&>) {
     return action(context);
   } else {
-    static_assert(std::is_invocable_v<F&>, "a policy action takes (Context&, const CancellationToken&), "
-                                           "(const CancellationToken&), (Context&) or nothing");
+    static_assert(std::is_invocable_v<F&>,
+                  "a policy action takes (Context&, const CancellationToken&), "
+                  "(const CancellationToken&), (Context&) or nothing");
     return action();
   }
 }
@@ -226,8 +225,7 @@ class Policy : public std::enable_shared_from_this<Policy> {
   // the context and the action alive until it ends.
   template <class F>
   auto ExecuteAndCaptureAsync(IExecutor& executor, F action, std::shared_ptr<Context> context,
-                              CancellationToken token = {},
-                              Completion<Detail::ActionResult<F>> onCompleted = {}) {
+                              CancellationToken token = {}, Completion<Detail::ActionResult<F>> onCompleted = {}) {
     using R = Detail::ActionResult<F>;
     using State = typename PolicyTask<R>::State;
     auto state = std::make_shared<State>();

@@ -43,10 +43,8 @@ std::string Secs(Duration d) {
 
 // Table cases print as their names in failure output.
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 Duration FromSecs(double seconds) {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
@@ -128,36 +126,70 @@ const auto Open = CircuitState::Open;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResilienceBreakerTable,
     testing::Values(
-        BreakerCase{"OpensAfterThresholdConsecutiveFailures", 3, 5, false,
-                    {{0, F, Ran, Closed}, {1, F, Ran, Closed}, {2, F, Ran, Open}, {3, S, Refused, Open},
+        BreakerCase{"OpensAfterThresholdConsecutiveFailures",
+                    3,
+                    5,
+                    false,
+                    {{0, F, Ran, Closed},
+                     {1, F, Ran, Closed},
+                     {2, F, Ran, Open},
+                     {3, S, Refused, Open},
                      {6.9, S, Refused, Open}},
                     {"break from Closed for 5 @2: down"}},
-        BreakerCase{"SuccessClearsTheCount", 3, 5, false,
-                    {{0, F, Ran, Closed}, {1, F, Ran, Closed}, {2, S, Ran, Closed}, {3, F, Ran, Closed},
-                     {4, F, Ran, Closed}, {5, F, Ran, Open}},
+        BreakerCase{"SuccessClearsTheCount",
+                    3,
+                    5,
+                    false,
+                    {{0, F, Ran, Closed},
+                     {1, F, Ran, Closed},
+                     {2, S, Ran, Closed},
+                     {3, F, Ran, Closed},
+                     {4, F, Ran, Closed},
+                     {5, F, Ran, Open}},
                     {"break from Closed for 5 @5: down"}},
-        BreakerCase{"SuccessfulTrialCloses", 3, 5, false,
-                    {{0, F, Ran, Closed}, {1, F, Ran, Closed}, {2, F, Ran, Open}, {7, S, Ran, Closed},
-                     {8, F, Ran, Closed}, {9, F, Ran, Closed}},
+        BreakerCase{"SuccessfulTrialCloses",
+                    3,
+                    5,
+                    false,
+                    {{0, F, Ran, Closed},
+                     {1, F, Ran, Closed},
+                     {2, F, Ran, Open},
+                     {7, S, Ran, Closed},
+                     {8, F, Ran, Closed},
+                     {9, F, Ran, Closed}},
                     {"break from Closed for 5 @2: down", "half-open @7", "reset @7"}},
-        BreakerCase{"FailedTrialOpensForAWholeDurationAgain", 3, 5, false,
-                    {{0, F, Ran, Closed}, {1, F, Ran, Closed}, {2, F, Ran, Open}, {7, F, Ran, Open},
-                     {11.9, S, Refused, Open}, {12, S, Ran, Closed}},
+        BreakerCase{"FailedTrialOpensForAWholeDurationAgain",
+                    3,
+                    5,
+                    false,
+                    {{0, F, Ran, Closed},
+                     {1, F, Ran, Closed},
+                     {2, F, Ran, Open},
+                     {7, F, Ran, Open},
+                     {11.9, S, Refused, Open},
+                     {12, S, Ran, Closed}},
                     {"break from Closed for 5 @2: down", "half-open @7", "break from HalfOpen for 5 @7: down",
                      "half-open @12", "reset @12"}},
-        BreakerCase{"ThresholdOfOne", 1, 1, false,
+        BreakerCase{"ThresholdOfOne",
+                    1,
+                    1,
+                    false,
                     {{0, F, Ran, Open}, {0.5, S, Refused, Open}, {1, S, Ran, Closed}},
                     {"break from Closed for 1 @0: down", "half-open @1", "reset @1"}},
-        BreakerCase{"UnhandledExceptionsDoNotCount", 2, 5, true,
-                    {{0, U, Ran, Closed}, {1, U, Ran, Closed}, {2, F, Ran, Closed}, {3, U, Ran, Closed},
-                     {4, F, Ran, Open}},
-                    {"break from Closed for 5 @4: down"}}),
+        BreakerCase{
+            "UnhandledExceptionsDoNotCount",
+            2,
+            5,
+            true,
+            {{0, U, Ran, Closed}, {1, U, Ran, Closed}, {2, F, Ran, Closed}, {3, U, Ran, Closed}, {4, F, Ran, Open}},
+            {"break from Closed for 5 @4: down"}}),
     [](const testing::TestParamInfo<BreakerCase>& p) { return std::string(p.param.name); });
 
 TEST(ResilienceBreaker, HalfOpenLetsOneTrialThroughPerBreakDuration) {
   auto clock = std::make_shared<ManualPolicyClock>();
   int resets = 0;
-  auto breaker = CircuitBreaker(1, 5s, {}, [&](Context&) { ++resets; }, {}, {}, clock);
+  auto breaker = CircuitBreaker(
+      1, 5s, {}, [&](Context&) { ++resets; }, {}, {}, clock);
   EXPECT_TRUE(breaker->ExecuteAndCapture([] { throw ServiceDown("down"); }).IsFailure());
   clock->Advance(5s);
 
@@ -182,7 +214,8 @@ TEST(ResilienceBreaker, HalfOpenLetsOneTrialThroughPerBreakDuration) {
 TEST(ResilienceBreaker, StateReadTurnsHalfOpenOnceAndRefusalCarriesTheLastFault) {
   auto clock = std::make_shared<ManualPolicyClock>();
   int halfOpens = 0;
-  auto breaker = CircuitBreaker(2, 5s, {}, {}, [&] { ++halfOpens; }, {}, clock);
+  auto breaker = CircuitBreaker(
+      2, 5s, {}, {}, [&] { ++halfOpens; }, {}, clock);
   breaker->ExecuteAndCapture([] { throw ServiceDown("first"); });
   breaker->ExecuteAndCapture([] { throw ServiceDown("second"); });
   EXPECT_EQ(breaker->ConsecutiveFailures(), 2);
@@ -210,7 +243,8 @@ TEST(ResilienceBreaker, ManualResetClosesAndHooksMayReadTheState) {
   std::shared_ptr<CircuitBreakerPolicy> breaker;
   std::vector<std::string> seen;
   breaker = CircuitBreaker(
-      1, 1h, [&](const Fault&, CircuitState, Duration, Context&) { seen.push_back(CircuitStateName(breaker->State())); },
+      1, 1h,
+      [&](const Fault&, CircuitState, Duration, Context&) { seen.push_back(CircuitStateName(breaker->State())); },
       [&](Context&) { seen.push_back(std::string("reset ") + CircuitStateName(breaker->State())); }, {}, {}, clock);
   breaker->ExecuteAndCapture([] { throw ServiceDown("down"); });
   EXPECT_EQ(breaker->State(), CircuitState::Open);
@@ -297,12 +331,10 @@ TEST_P(ResilienceRetryTable, RetriesAndWaitsAsConfigured) {
   std::vector<std::string> retries;
   auto retry = RetryPolicy::Create(
       {.retryCount = c.retryCount,
-       .sleepDuration =
-           [&](int n, const Fault&, Context&) { return FromSecs(c.waits[std::min<size_t>(n, c.waits.size()) - 1]); },
-       .onRetry =
-           [&](const Fault& fault, Duration wait, int n, Context&) {
-             retries.push_back(std::to_string(n) + " " + Secs(wait) + ": " + fault.Message());
-           },
+       .sleepDuration = [&](int n, const Fault&,
+                            Context&) { return FromSecs(c.waits[std::min<size_t>(n, c.waits.size()) - 1]); },
+       .onRetry = [&](const Fault& fault, Duration wait, int n,
+                      Context&) { retries.push_back(std::to_string(n) + " " + Secs(wait) + ": " + fault.Message()); },
        .handles = {},
        .clock = clock});
 
@@ -332,23 +364,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResilienceRetryTable,
     testing::Values(
         RetryCase{"FirstAttemptSucceeds", std::nullopt, 0, {3}, {0}, {}, OutcomeType::Successful},
-        RetryCase{"ForeverUntilSuccess", std::nullopt, 4, {3}, {0, 3, 6, 9, 12},
-                  {"1 3: down 1", "2 3: down 2", "3 3: down 3", "4 3: down 4"}, OutcomeType::Successful},
+        RetryCase{"ForeverUntilSuccess",
+                  std::nullopt,
+                  4,
+                  {3},
+                  {0, 3, 6, 9, 12},
+                  {"1 3: down 1", "2 3: down 2", "3 3: down 3", "4 3: down 4"},
+                  OutcomeType::Successful},
         RetryCase{"LimitedRetriesGiveUp", 2, -1, {3}, {0, 3, 6}, {"1 3: down 1", "2 3: down 2"}, OutcomeType::Failure},
         RetryCase{"NoRetries", 0, -1, {3}, {0}, {}, OutcomeType::Failure},
-        RetryCase{"LastRetryThatSucceeds", 2, 2, {3}, {0, 3, 6}, {"1 3: down 1", "2 3: down 2"},
+        RetryCase{
+            "LastRetryThatSucceeds", 2, 2, {3}, {0, 3, 6}, {"1 3: down 1", "2 3: down 2"}, OutcomeType::Successful},
+        RetryCase{"WaitsFromTheProvider",
+                  std::nullopt,
+                  3,
+                  {1, 2, 4},
+                  {0, 1, 3, 7},
+                  {"1 1: down 1", "2 2: down 2", "3 4: down 3"},
                   OutcomeType::Successful},
-        RetryCase{"WaitsFromTheProvider", std::nullopt, 3, {1, 2, 4}, {0, 1, 3, 7},
-                  {"1 1: down 1", "2 2: down 2", "3 4: down 3"}, OutcomeType::Successful},
-        RetryCase{"NegativeWaitCountsAsZero", std::nullopt, 2, {-1}, {0, 0, 0}, {"1 0: down 1", "2 0: down 2"},
+        RetryCase{"NegativeWaitCountsAsZero",
+                  std::nullopt,
+                  2,
+                  {-1},
+                  {0, 0, 0},
+                  {"1 0: down 1", "2 0: down 2"},
                   OutcomeType::Successful}),
     [](const testing::TestParamInfo<RetryCase>& p) { return std::string(p.param.name); });
 
 TEST(ResilienceRetry, ExceptionsItDoesNotHandlePassStraightThrough) {
   auto clock = std::make_shared<ManualPolicyClock>(ManualPolicyClock::SleepMode::AutoAdvance);
   int retries = 0;
-  auto retry = WaitAndRetryForever(3s, [&](const Fault&, Duration, int, Context&) { ++retries; },
-                                   Handle<ServiceDown>(), clock);
+  auto retry = WaitAndRetryForever(
+      3s, [&](const Fault&, Duration, int, Context&) { ++retries; }, Handle<ServiceDown>(), clock);
   int attempts = 0;
   auto result = retry->ExecuteAndCapture([&] {
     ++attempts;
@@ -370,7 +417,10 @@ TEST(ResilienceWrap, RetryOutsideBreakerInsideRetriesEveryAttemptThroughTheBreak
   std::vector<std::string> retries;
   auto breaker = CircuitBreaker(2, 10s, {}, {}, {}, {}, clock);
   auto retry = WaitAndRetry(
-      5, 1s, [&](const Fault& fault, Duration, int, Context&) { retries.push_back(fault.IsBrokenCircuit() ? "refused" : "call"); },
+      5, 1s,
+      [&](const Fault& fault, Duration, int, Context&) {
+        retries.push_back(fault.IsBrokenCircuit() ? "refused" : "call");
+      },
       {}, clock);
   auto policy = Wrap(retry, breaker);
 
@@ -411,16 +461,19 @@ TEST(ResilienceWrap, ThreePoliciesNestOutermostFirst) {
   auto clock = std::make_shared<ManualPolicyClock>(ManualPolicyClock::SleepMode::AutoAdvance);
   int outerRetries = 0;
   int middleRetries = 0;
-  auto outer = WaitAndRetry(1, 1s, [&](const Fault&, Duration, int, Context&) { ++outerRetries; }, {}, clock);
-  auto middle = WaitAndRetry(2, 1s, [&](const Fault&, Duration, int, Context&) { ++middleRetries; }, {}, clock);
+  auto outer = WaitAndRetry(
+      1, 1s, [&](const Fault&, Duration, int, Context&) { ++outerRetries; }, {}, clock);
+  auto middle = WaitAndRetry(
+      2, 1s, [&](const Fault&, Duration, int, Context&) { ++middleRetries; }, {}, clock);
   auto breaker = CircuitBreaker(100, 1s, {}, {}, {}, {}, clock);
   auto policy = Wrap(outer, middle, breaker);
 
   int calls = 0;
-  EXPECT_TRUE(policy->ExecuteAndCapture([&] {
-                      ++calls;
-                      throw ServiceDown("down");
-                    })
+  EXPECT_TRUE(policy
+                  ->ExecuteAndCapture([&] {
+                    ++calls;
+                    throw ServiceDown("down");
+                  })
                   .IsFailure());
   EXPECT_EQ(calls, 6);  // (1 + 1 outer) x (1 + 2 middle)
   EXPECT_EQ(outerRetries, 1);
@@ -434,7 +487,8 @@ TEST(ResilienceWrap, ThreePoliciesNestOutermostFirst) {
 TEST(ResilienceCancellation, CancellingDuringAWaitEndsTheExecutionWithoutAnotherAttempt) {
   auto clock = std::make_shared<ManualPolicyClock>();
   std::atomic<int> retries{0};
-  auto retry = WaitAndRetryForever(3s, [&](const Fault&, Duration, int, Context&) { ++retries; }, {}, clock);
+  auto retry = WaitAndRetryForever(
+      3s, [&](const Fault&, Duration, int, Context&) { ++retries; }, {}, clock);
   CancellationSource source;
   std::atomic<int> calls{0};
   ThreadExecutor executor;
@@ -462,7 +516,8 @@ TEST(ResilienceCancellation, CancellingStopsALongRealWaitPromptly) {
   auto retry = WaitAndRetryForever(1h, [&](const Fault&, Duration, int, Context&) { waiting.set_value(); });
   CancellationSource source;
   ThreadExecutor executor;
-  auto task = retry->ExecuteAndCaptureAsync(executor, [] { throw ServiceDown("down"); }, nullptr, source.Token());
+  auto task = retry->ExecuteAndCaptureAsync(
+      executor, [] { throw ServiceDown("down"); }, nullptr, source.Token());
   waiting.get_future().wait();  // the retry announced its wait and is about to sleep for an hour
   source.Cancel();
   ASSERT_TRUE(task.WaitFor(30s));
@@ -485,7 +540,8 @@ TEST(ResilienceCancellation, CancelledWhileAnAttemptRunsAnnouncesNoRetry) {
   auto clock = std::make_shared<ManualPolicyClock>(ManualPolicyClock::SleepMode::AutoAdvance);
   int retries = 0;
   auto breaker = CircuitBreaker(1, 5s, {}, {}, {}, {}, clock);
-  auto policy = Wrap(WaitAndRetryForever(3s, [&](const Fault&, Duration, int, Context&) { ++retries; }, {}, clock),
+  auto policy = Wrap(WaitAndRetryForever(
+                         3s, [&](const Fault&, Duration, int, Context&) { ++retries; }, {}, clock),
                      breaker);
   CancellationSource source;
   auto result = policy->ExecuteAndCapture(
@@ -505,7 +561,8 @@ TEST(ResilienceCancellation, CancelledWhileAFailingAttemptRunsAnnouncesNoRetry) 
   auto clock = std::make_shared<ManualPolicyClock>(ManualPolicyClock::SleepMode::AutoAdvance);
   int retries = 0;
   auto breaker = CircuitBreaker(3, 5s, {}, {}, {}, {}, clock);
-  auto policy = Wrap(WaitAndRetryForever(3s, [&](const Fault&, Duration, int, Context&) { ++retries; }, {}, clock),
+  auto policy = Wrap(WaitAndRetryForever(
+                         3s, [&](const Fault&, Duration, int, Context&) { ++retries; }, {}, clock),
                      breaker);
   CancellationSource source;
   int calls = 0;
@@ -582,19 +639,19 @@ TEST_P(ResilienceCaptureTable, NeverThrowsAndReportsTheOutcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResilienceCaptureTable,
-    testing::Values(CaptureCase{"Value", [] { return 42; }, OutcomeType::Successful, "", false},
-                    CaptureCase{"HandledException", [] () -> int { throw ServiceDown("boom"); }, OutcomeType::Failure,
-                                "boom", true},
-                    CaptureCase{"UnhandledException", [] () -> int { throw std::logic_error("bug"); },
-                                OutcomeType::Failure, "bug", false},
-                    CaptureCase{"NonStandardException", [] () -> int { throw 17; }, OutcomeType::Failure,
-                                "Unknown exception", false},
-                    CaptureCase{"CancellationWithoutCancelledToken",
-                                [] () -> int { throw OperationCanceledException(); }, OutcomeType::Failure,
-                                "The operation was canceled.", true}),
-    [](const testing::TestParamInfo<CaptureCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ResilienceCaptureTable,
+                         testing::Values(CaptureCase{"Value", [] { return 42; }, OutcomeType::Successful, "", false},
+                                         CaptureCase{"HandledException", []() -> int { throw ServiceDown("boom"); },
+                                                     OutcomeType::Failure, "boom", true},
+                                         CaptureCase{"UnhandledException",
+                                                     []() -> int { throw std::logic_error("bug"); },
+                                                     OutcomeType::Failure, "bug", false},
+                                         CaptureCase{"NonStandardException", []() -> int { throw 17; },
+                                                     OutcomeType::Failure, "Unknown exception", false},
+                                         CaptureCase{"CancellationWithoutCancelledToken",
+                                                     []() -> int { throw OperationCanceledException(); },
+                                                     OutcomeType::Failure, "The operation was canceled.", true}),
+                         [](const testing::TestParamInfo<CaptureCase>& p) { return std::string(p.param.name); });
 
 TEST(ResilienceCapture, HookReadsTheFieldsOfItsOwnExceptionType) {
   auto clock = std::make_shared<ManualPolicyClock>(ManualPolicyClock::SleepMode::AutoAdvance);
@@ -613,8 +670,9 @@ TEST(ResilienceCapture, HookReadsTheFieldsOfItsOwnExceptionType) {
     if (++calls == 1) throw RpcError("Unavailable", "no route");
     throw ServiceDown("plain");
   });
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Unavailable - no route - Status(StatusCode=\"Unavailable\", Detail=\"no route\") - Retrying 1"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "Unavailable - no route - Status(StatusCode=\"Unavailable\", Detail=\"no route\") - Retrying 1"}));
   ASSERT_TRUE(result.IsFailure());
   EXPECT_TRUE(result.FinalFault()->Is<ServiceDown>());
   EXPECT_FALSE(result.FinalFault()->Is<RpcError>());
@@ -622,8 +680,8 @@ TEST(ResilienceCapture, HookReadsTheFieldsOfItsOwnExceptionType) {
 
 TEST(ResilienceCapture, ThrowingHookIsCapturedAndExecuteRethrowsTheOriginal) {
   auto clock = std::make_shared<ManualPolicyClock>(ManualPolicyClock::SleepMode::AutoAdvance);
-  auto retry = WaitAndRetryForever(1s, [](const Fault&, Duration, int, Context&) { throw std::runtime_error("hook"); },
-                                   {}, clock);
+  auto retry = WaitAndRetryForever(
+      1s, [](const Fault&, Duration, int, Context&) { throw std::runtime_error("hook"); }, {}, clock);
   auto captured = retry->ExecuteAndCapture([] { throw ServiceDown("down"); });
   ASSERT_TRUE(captured.IsFailure());
   EXPECT_EQ(captured.FinalFault()->Message(), "hook");
@@ -665,7 +723,8 @@ TEST(ResilienceCapture, AsyncCompletionRunsOnTheWorkerBeforeTheTaskIsDone) {
 TEST(ResilienceCapture, AsyncOnAnInlineExecutorIsDoneOnReturn) {
   InlineExecutor executor;
   auto retry = WaitAndRetry(0, 0s);
-  auto task = retry->ExecuteAndCaptureAsync(executor, [] { return 1; }, nullptr);
+  auto task = retry->ExecuteAndCaptureAsync(
+      executor, [] { return 1; }, nullptr);
   ASSERT_TRUE(task.IsDone());
   EXPECT_EQ(task.Result().Value(), 1);
   EXPECT_THROW((void)PolicyTask<int>().IsDone(), std::logic_error);
@@ -699,8 +758,8 @@ TEST_P(ResilienceTimeline, RetriesThroughTheBreakerOnTheFakeClock) {
   auto breaker = CircuitBreaker(
       3, 5s,
       [&](const Fault& fault, CircuitState previous, Duration duration, Context&) {
-        record("break from " + std::string(CircuitStateName(previous)) + " for " + Secs(duration) + "s: " +
-               fault.Message());
+        record("break from " + std::string(CircuitStateName(previous)) + " for " + Secs(duration) +
+               "s: " + fault.Message());
       },
       [&](Context&) { record("RPC: Closing the circuit"); },
       [&] { record("RPC: Half-open: Next call decides if we continue"); }, {}, clock);
@@ -750,30 +809,28 @@ TEST_P(ResilienceTimeline, RetriesThroughTheBreakerOnTheFakeClock) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResilienceTimeline,
     testing::Values(
-        TimelineCase{"TrialAtTwelveSucceeds",
-                     12,
-                     {"@0 call", "@0 RPC: Exception: Unavailable - connect failed - Retrying 1 (wait 3s)",
-                      "@3 call", "@3 RPC: Exception: Unavailable - connect failed - Retrying 2 (wait 3s)",
-                      "@6 call",
-                      "@6 break from Closed for 5s: Status(StatusCode=\"Unavailable\", Detail=\"connect failed\")",
-                      "@6 RPC: Exception: Unavailable - connect failed - Retrying 3 (wait 3s)",
-                      "@9 RPC: Exception: The circuit is open and is not allowing calls. (wait 3s)",
-                      "@12 RPC: Half-open: Next call decides if we continue", "@12 call",
-                      "@12 RPC: Closing the circuit"}},
-        TimelineCase{"TrialAtTwelveFailsAndTheNextOneAtEighteenSucceeds",
-                     18,
-                     {"@0 call", "@0 RPC: Exception: Unavailable - connect failed - Retrying 1 (wait 3s)",
-                      "@3 call", "@3 RPC: Exception: Unavailable - connect failed - Retrying 2 (wait 3s)",
-                      "@6 call",
-                      "@6 break from Closed for 5s: Status(StatusCode=\"Unavailable\", Detail=\"connect failed\")",
-                      "@6 RPC: Exception: Unavailable - connect failed - Retrying 3 (wait 3s)",
-                      "@9 RPC: Exception: The circuit is open and is not allowing calls. (wait 3s)",
-                      "@12 RPC: Half-open: Next call decides if we continue", "@12 call",
-                      "@12 break from HalfOpen for 5s: Status(StatusCode=\"Unavailable\", Detail=\"connect failed\")",
-                      "@12 RPC: Exception: Unavailable - connect failed - Retrying 5 (wait 3s)",
-                      "@15 RPC: Exception: The circuit is open and is not allowing calls. (wait 3s)",
-                      "@18 RPC: Half-open: Next call decides if we continue", "@18 call",
-                      "@18 RPC: Closing the circuit"}}),
+        TimelineCase{
+            "TrialAtTwelveSucceeds",
+            12,
+            {"@0 call", "@0 RPC: Exception: Unavailable - connect failed - Retrying 1 (wait 3s)", "@3 call",
+             "@3 RPC: Exception: Unavailable - connect failed - Retrying 2 (wait 3s)", "@6 call",
+             "@6 break from Closed for 5s: Status(StatusCode=\"Unavailable\", Detail=\"connect failed\")",
+             "@6 RPC: Exception: Unavailable - connect failed - Retrying 3 (wait 3s)",
+             "@9 RPC: Exception: The circuit is open and is not allowing calls. (wait 3s)",
+             "@12 RPC: Half-open: Next call decides if we continue", "@12 call", "@12 RPC: Closing the circuit"}},
+        TimelineCase{
+            "TrialAtTwelveFailsAndTheNextOneAtEighteenSucceeds",
+            18,
+            {"@0 call", "@0 RPC: Exception: Unavailable - connect failed - Retrying 1 (wait 3s)", "@3 call",
+             "@3 RPC: Exception: Unavailable - connect failed - Retrying 2 (wait 3s)", "@6 call",
+             "@6 break from Closed for 5s: Status(StatusCode=\"Unavailable\", Detail=\"connect failed\")",
+             "@6 RPC: Exception: Unavailable - connect failed - Retrying 3 (wait 3s)",
+             "@9 RPC: Exception: The circuit is open and is not allowing calls. (wait 3s)",
+             "@12 RPC: Half-open: Next call decides if we continue", "@12 call",
+             "@12 break from HalfOpen for 5s: Status(StatusCode=\"Unavailable\", Detail=\"connect failed\")",
+             "@12 RPC: Exception: Unavailable - connect failed - Retrying 5 (wait 3s)",
+             "@15 RPC: Exception: The circuit is open and is not allowing calls. (wait 3s)",
+             "@18 RPC: Half-open: Next call decides if we continue", "@18 call", "@18 RPC: Closing the circuit"}}),
     [](const testing::TestParamInfo<TimelineCase>& p) { return std::string(p.param.name); });
 
 // One breaker shared by two executions (single and batch calls of the transport): their failures

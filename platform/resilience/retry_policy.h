@@ -21,7 +21,7 @@ class RetryPolicy final : public Policy {
     std::optional<int> retryCount;        // retries after the first attempt; empty: without limit
     SleepDurationProvider sleepDuration;  // empty: no wait
     OnRetry onRetry;
-    ExceptionPredicate handles;             // empty: every exception
+    ExceptionPredicate handles;           // empty: every exception
     std::shared_ptr<IPolicyClock> clock;  // empty: the system clock
   };
 

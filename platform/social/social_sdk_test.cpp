@@ -46,8 +46,8 @@ TEST_F(SocialSdkTest, RecordsCallsInOrder) {
   sdk.Init(nullptr);
   sdk.ActivateApp();
   sdk.LogAppEvent("level_end", {{"level", "3"}});
-  EXPECT_EQ(sdk.Calls(), (std::vector<std::string>{"SetLimitEventUsage(false)", "Init", "ActivateApp",
-                                                   "LogAppEvent(level_end)"}));
+  EXPECT_EQ(sdk.Calls(),
+            (std::vector<std::string>{"SetLimitEventUsage(false)", "Init", "ActivateApp", "LogAppEvent(level_end)"}));
   EXPECT_EQ(sdk.CountOf("Init"), 1);
   EXPECT_FALSE(sdk.LimitEventUsage());
 }

@@ -84,9 +84,7 @@ std::string TextRtlConverter::SwitchRTL(std::string_view input) {
   return EncodeUtf8(ReverseWords(ReverseText(ReverseWords(DecodeUtf8(input)))));
 }
 
-std::string TextRtlConverter::Reverse(std::string_view input) {
-  return EncodeUtf8(ReverseText(DecodeUtf8(input)));
-}
+std::string TextRtlConverter::Reverse(std::string_view input) { return EncodeUtf8(ReverseText(DecodeUtf8(input))); }
 
 std::string TextRtlConverter::ReverseEachWord(std::string_view input) {
   return EncodeUtf8(ReverseWords(DecodeUtf8(input)));

@@ -34,8 +34,7 @@ class TextRtlConverter {
 
   // The characters of str1 that do not occur in str2. A missing argument or two empty ones give
   // the messages "One or both of the input strings is null" and "Both input strings are empty".
-  static std::string RemoveCharacters(const std::optional<std::string>& str1,
-                                      const std::optional<std::string>& str2);
+  static std::string RemoveCharacters(const std::optional<std::string>& str1, const std::optional<std::string>& str2);
 };
 
 }  // namespace Quillon::UserConsent

@@ -71,7 +71,9 @@ TEST(TextRtlConverterTest, RemoveCharacters) {
 }
 
 TEST(TextRtlConverterTest, MalformedUtf8IsReversedWithoutFailing) {
-  EXPECT_EQ(TextRtlConverter::SwitchRTL("a\xD7"), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(TextRtlConverter::SwitchRTL("a\xD7"),
+            "\xEF\xBF\xBD"
+            "a");
   EXPECT_EQ(TextRtlConverter::SwitchRTL("\x80\x80 \xFF"), "\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

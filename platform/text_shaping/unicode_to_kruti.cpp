@@ -14,9 +14,7 @@ constexpr char32_t Nukta = 0x093C;
 // Signs that travel with the consonant after a reph.
 constexpr std::u32string_view RephTrailingSigns = U"\x93e\x93f\x940\x941\x942\x943\x947\x948\x94b\x94c\x902:\x901\x945";
 
-bool Contains(const std::u32string& text, std::u32string_view what) {
-  return text.find(what) != std::u32string::npos;
-}
+bool Contains(const std::u32string& text, std::u32string_view what) { return text.find(what) != std::u32string::npos; }
 
 void ReplaceAll(std::u32string& text, std::u32string_view find, std::u32string_view replace) {
   if (find.empty()) {
@@ -104,77 +102,213 @@ void MoveReph(std::u32string& text) {
 }  // namespace
 
 const std::array<std::u32string_view, UnicodeToKruti::TableSize> UnicodeToKruti::array_one = {
-    U"\x2018", U"\x2019", U"\x201c", U"\x201d", U"\x28",  // 0
-    U"\x29", U"\x7b", U"\x7d", U"\x3d", U"\x964",  // 5
-    U"\x3f", U"\x2d", U"\xb5", U"\x970", U"\x2c",  // 10
-    U"\x2e", U"\x94d\x20", U"\x966", U"\x967", U"\x968",  // 15
-    U"\x969", U"\x96a", U"\x96b", U"\x96c", U"\x96d",  // 20
-    U"\x96e", U"\x96f", U"\x78", U"\x95e\x94d", U"\x958",  // 25
-    U"\x959", U"\x95a", U"\x95b\x94d", U"\x95b", U"\x95c",  // 30
-    U"\x95d", U"\x95e", U"\x95f", U"\x931", U"\x929",  // 35
-    U"\x924\x94d\x924\x94d", U"\x924\x94d\x924", U"\x915\x94d\x924", U"\x926\x943", U"\x915\x943",  // 40
-    U"\x939\x94d\x928", U"\x939\x94d\x92f", U"\x939\x943", U"\x939\x94d\x92e", U"\x939\x94d\x930",  // 45
-    U"\x939\x94d", U"\x926\x94d\x926", U"\x915\x94d\x937\x94d", U"\x915\x94d\x937", U"\x924\x94d\x930\x94d",  // 50
-    U"\x924\x94d\x930", U"\x91c\x94d\x91e", U"\x91b\x94d\x92f", U"\x91f\x94d\x92f", U"\x920\x94d\x92f",  // 55
-    U"\x921\x94d\x92f", U"\x922\x94d\x92f", U"\x926\x94d\x92f", U"\x926\x94d\x935", U"\x936\x94d\x930",  // 60
-    U"\x91f\x94d\x930", U"\x921\x94d\x930", U"\x922\x94d\x930", U"\x91b\x94d\x930", U"\x915\x94d\x930",  // 65
-    U"\x92b\x94d\x930", U"\x926\x94d\x930", U"\x92a\x94d\x930", U"\x917\x94d\x930", U"\x930\x941",  // 70
-    U"\x930\x942", U"\x94d\x930", U"\x913", U"\x914", U"\x906",  // 75
-    U"\x905", U"\x908", U"\x907", U"\x909", U"\x90a",  // 80
-    U"\x910", U"\x90f", U"\x90b", U"\x915\x94d", U"\x915",  // 85
-    U"\x915\x94d\x915", U"\x916\x94d", U"\x916", U"\x917\x94d", U"\x917",  // 90
-    U"\x918\x94d", U"\x918", U"\x919", U"\x91a\x948", U"\x91a\x94d",  // 95
-    U"\x91a", U"\x91b", U"\x91c\x94d", U"\x91c", U"\x91d\x94d",  // 100
-    U"\x91d", U"\x91e", U"\x91f\x94d\x91f", U"\x91f\x94d\x920", U"\x91f",  // 105
-    U"\x920", U"\x921\x94d\x921", U"\x921\x94d\x922", U"\x921", U"\x922",  // 110
-    U"\x923\x94d", U"\x923", U"\x924\x94d", U"\x924", U"\x925\x94d",  // 115
-    U"\x925", U"\x926\x94d\x927", U"\x926", U"\x927\x94d", U"\x927",  // 120
-    U"\x928\x94d", U"\x928", U"\x92a\x94d", U"\x92a", U"\x92b\x94d",  // 125
-    U"\x92b", U"\x92c\x94d", U"\x92c", U"\x92d\x94d", U"\x92d",  // 130
-    U"\x92e\x94d", U"\x92e", U"\x92f\x94d", U"\x92f", U"\x930",  // 135
-    U"\x932\x94d", U"\x932", U"\x933", U"\x935\x94d", U"\x935",  // 140
-    U"\x936\x94d", U"\x936", U"\x937\x94d", U"\x937", U"\x938\x94d",  // 145
-    U"\x938", U"\x939", U"\x911", U"\x949", U"\x94b",  // 150
-    U"\x94c", U"\x93e", U"\x940", U"\x941", U"\x942",  // 155
-    U"\x943", U"\x947", U"\x948", U"\x902", U"\x901",  // 160
-    U"\x903", U"\x945", U"\x93d", U"\x94d\x20", U"\x94d",  // 165
+    U"\x2018",
+    U"\x2019",
+    U"\x201c",
+    U"\x201d",
+    U"\x28",  // 0
+    U"\x29",
+    U"\x7b",
+    U"\x7d",
+    U"\x3d",
+    U"\x964",  // 5
+    U"\x3f",
+    U"\x2d",
+    U"\xb5",
+    U"\x970",
+    U"\x2c",  // 10
+    U"\x2e",
+    U"\x94d\x20",
+    U"\x966",
+    U"\x967",
+    U"\x968",  // 15
+    U"\x969",
+    U"\x96a",
+    U"\x96b",
+    U"\x96c",
+    U"\x96d",  // 20
+    U"\x96e",
+    U"\x96f",
+    U"\x78",
+    U"\x95e\x94d",
+    U"\x958",  // 25
+    U"\x959",
+    U"\x95a",
+    U"\x95b\x94d",
+    U"\x95b",
+    U"\x95c",  // 30
+    U"\x95d",
+    U"\x95e",
+    U"\x95f",
+    U"\x931",
+    U"\x929",  // 35
+    U"\x924\x94d\x924\x94d",
+    U"\x924\x94d\x924",
+    U"\x915\x94d\x924",
+    U"\x926\x943",
+    U"\x915\x943",  // 40
+    U"\x939\x94d\x928",
+    U"\x939\x94d\x92f",
+    U"\x939\x943",
+    U"\x939\x94d\x92e",
+    U"\x939\x94d\x930",  // 45
+    U"\x939\x94d",
+    U"\x926\x94d\x926",
+    U"\x915\x94d\x937\x94d",
+    U"\x915\x94d\x937",
+    U"\x924\x94d\x930\x94d",  // 50
+    U"\x924\x94d\x930",
+    U"\x91c\x94d\x91e",
+    U"\x91b\x94d\x92f",
+    U"\x91f\x94d\x92f",
+    U"\x920\x94d\x92f",  // 55
+    U"\x921\x94d\x92f",
+    U"\x922\x94d\x92f",
+    U"\x926\x94d\x92f",
+    U"\x926\x94d\x935",
+    U"\x936\x94d\x930",  // 60
+    U"\x91f\x94d\x930",
+    U"\x921\x94d\x930",
+    U"\x922\x94d\x930",
+    U"\x91b\x94d\x930",
+    U"\x915\x94d\x930",  // 65
+    U"\x92b\x94d\x930",
+    U"\x926\x94d\x930",
+    U"\x92a\x94d\x930",
+    U"\x917\x94d\x930",
+    U"\x930\x941",  // 70
+    U"\x930\x942",
+    U"\x94d\x930",
+    U"\x913",
+    U"\x914",
+    U"\x906",  // 75
+    U"\x905",
+    U"\x908",
+    U"\x907",
+    U"\x909",
+    U"\x90a",  // 80
+    U"\x910",
+    U"\x90f",
+    U"\x90b",
+    U"\x915\x94d",
+    U"\x915",  // 85
+    U"\x915\x94d\x915",
+    U"\x916\x94d",
+    U"\x916",
+    U"\x917\x94d",
+    U"\x917",  // 90
+    U"\x918\x94d",
+    U"\x918",
+    U"\x919",
+    U"\x91a\x948",
+    U"\x91a\x94d",  // 95
+    U"\x91a",
+    U"\x91b",
+    U"\x91c\x94d",
+    U"\x91c",
+    U"\x91d\x94d",  // 100
+    U"\x91d",
+    U"\x91e",
+    U"\x91f\x94d\x91f",
+    U"\x91f\x94d\x920",
+    U"\x91f",  // 105
+    U"\x920",
+    U"\x921\x94d\x921",
+    U"\x921\x94d\x922",
+    U"\x921",
+    U"\x922",  // 110
+    U"\x923\x94d",
+    U"\x923",
+    U"\x924\x94d",
+    U"\x924",
+    U"\x925\x94d",  // 115
+    U"\x925",
+    U"\x926\x94d\x927",
+    U"\x926",
+    U"\x927\x94d",
+    U"\x927",  // 120
+    U"\x928\x94d",
+    U"\x928",
+    U"\x92a\x94d",
+    U"\x92a",
+    U"\x92b\x94d",  // 125
+    U"\x92b",
+    U"\x92c\x94d",
+    U"\x92c",
+    U"\x92d\x94d",
+    U"\x92d",  // 130
+    U"\x92e\x94d",
+    U"\x92e",
+    U"\x92f\x94d",
+    U"\x92f",
+    U"\x930",  // 135
+    U"\x932\x94d",
+    U"\x932",
+    U"\x933",
+    U"\x935\x94d",
+    U"\x935",  // 140
+    U"\x936\x94d",
+    U"\x936",
+    U"\x937\x94d",
+    U"\x937",
+    U"\x938\x94d",  // 145
+    U"\x938",
+    U"\x939",
+    U"\x911",
+    U"\x949",
+    U"\x94b",  // 150
+    U"\x94c",
+    U"\x93e",
+    U"\x940",
+    U"\x941",
+    U"\x942",  // 155
+    U"\x943",
+    U"\x947",
+    U"\x948",
+    U"\x902",
+    U"\x901",  // 160
+    U"\x903",
+    U"\x945",
+    U"\x93d",
+    U"\x94d\x20",
+    U"\x94d",  // 165
 };
 
 const std::array<std::u32string_view, UnicodeToKruti::TableSize> UnicodeToKruti::array_two = {
-    U"\x5e", U"\x2a", U"\xde", U"\xdf", U"\xbc",  // 0
-    U"\xbd", U"\xbf", U"\xc0", U"\xbe", U"\x41",  // 5
-    U"\x5c", U"\x26", U"\x26", U"\x152", U"\x5d",  // 10
-    U"\x2d", U"\x7e\x20", U"\xe5", U"\x192", U"\x201e",  // 15
-    U"\x2026", U"\x2020", U"\x2021", U"\x2c6", U"\x2030",  // 20
-    U"\x160", U"\x2039", U"\xdb", U"\xb6", U"\x64",  // 25
-    U"\x5b\x6b", U"\x78", U"\x54", U"\x74", U"\x4d\x2b",  // 30
-    U"\x3c\x2b", U"\x51", U"\x3b", U"\x6a", U"\x75",  // 35
-    U"\xd9", U"\xd9\x6b", U"\x44\x72", U"\x2013", U"\x2014",  // 40
-    U"\xe0", U"\xe1", U"\xe2", U"\xe3", U"\xba\x7a",  // 45
-    U"\xba", U"\xed", U"\x7b", U"\x7b\x6b", U"\xab",  // 50
-    U"\x3d", U"\x4b", U"\x4e\xee", U"\x56\xee", U"\x42\xee",  // 55
-    U"\x4d\xee", U"\x3c\xee", U"\x7c", U"\x7d", U"\x4a",  // 60
-    U"\x56\xaa", U"\x4d\xaa", U"\x3c\xaa\xaa", U"\x4e\xaa", U"\xd8",  // 65
-    U"\xdd", U"\xe6", U"\xe7", U"\x78\x7a", U"\x23",  // 70
-    U"\x3a", U"\x7a", U"\x76\x6b\x73", U"\x76\x6b\x53", U"\x76\x6b",  // 75
-    U"\x76", U"\x62\x5a", U"\x62", U"\x6d", U"\xc5",  // 80
-    U"\x2c\x73", U"\x2c", U"\x5f", U"\x44", U"\x64",  // 85
-    U"\xf4", U"\x5b", U"\x5b\x6b", U"\x58", U"\x78",  // 90
-    U"\x3f", U"\x3f\x6b", U"\xb3", U"\x70\x6b\x53", U"\x50",  // 95
-    U"\x70", U"\x4e", U"\x54", U"\x74", U"\xf7",  // 100
-    U"\x3e", U"\xa5", U"\xea", U"\xeb", U"\x56",  // 105
-    U"\x42", U"\xec", U"\xef", U"\x4d", U"\x3c",  // 110
-    U"\x2e", U"\x2e\x6b", U"\x52", U"\x72", U"\x46",  // 115
-    U"\x46\x6b", U"\x29", U"\x6e", U"\x2f", U"\x2f\x6b",  // 120
-    U"\x55", U"\x75", U"\x49", U"\x69", U"\xb6",  // 125
-    U"\x51", U"\x43", U"\x63", U"\x48", U"\x48\x6b",  // 130
-    U"\x45", U"\x65", U"\xb8", U"\x3b", U"\x6a",  // 135
-    U"\x59", U"\x79", U"\x47", U"\x4f", U"\x6f",  // 140
-    U"\x27", U"\x27\x6b", U"\x22", U"\x22\x6b", U"\x4c",  // 145
-    U"\x6c", U"\x67", U"\x76\x201a", U"\x201a", U"\x6b\x73",  // 150
-    U"\x6b\x53", U"\x6b", U"\x68", U"\x71", U"\x77",  // 155
-    U"\x60", U"\x73", U"\x53", U"\x61", U"\xa1",  // 160
-    U"\x25", U"\x57", U"\xb7", U"\x7e\x20", U"\x7e",  // 165
+    U"\x5e",     U"\x2a",     U"\xde",         U"\xdf",         U"\xbc",      // 0
+    U"\xbd",     U"\xbf",     U"\xc0",         U"\xbe",         U"\x41",      // 5
+    U"\x5c",     U"\x26",     U"\x26",         U"\x152",        U"\x5d",      // 10
+    U"\x2d",     U"\x7e\x20", U"\xe5",         U"\x192",        U"\x201e",    // 15
+    U"\x2026",   U"\x2020",   U"\x2021",       U"\x2c6",        U"\x2030",    // 20
+    U"\x160",    U"\x2039",   U"\xdb",         U"\xb6",         U"\x64",      // 25
+    U"\x5b\x6b", U"\x78",     U"\x54",         U"\x74",         U"\x4d\x2b",  // 30
+    U"\x3c\x2b", U"\x51",     U"\x3b",         U"\x6a",         U"\x75",      // 35
+    U"\xd9",     U"\xd9\x6b", U"\x44\x72",     U"\x2013",       U"\x2014",    // 40
+    U"\xe0",     U"\xe1",     U"\xe2",         U"\xe3",         U"\xba\x7a",  // 45
+    U"\xba",     U"\xed",     U"\x7b",         U"\x7b\x6b",     U"\xab",      // 50
+    U"\x3d",     U"\x4b",     U"\x4e\xee",     U"\x56\xee",     U"\x42\xee",  // 55
+    U"\x4d\xee", U"\x3c\xee", U"\x7c",         U"\x7d",         U"\x4a",      // 60
+    U"\x56\xaa", U"\x4d\xaa", U"\x3c\xaa\xaa", U"\x4e\xaa",     U"\xd8",      // 65
+    U"\xdd",     U"\xe6",     U"\xe7",         U"\x78\x7a",     U"\x23",      // 70
+    U"\x3a",     U"\x7a",     U"\x76\x6b\x73", U"\x76\x6b\x53", U"\x76\x6b",  // 75
+    U"\x76",     U"\x62\x5a", U"\x62",         U"\x6d",         U"\xc5",      // 80
+    U"\x2c\x73", U"\x2c",     U"\x5f",         U"\x44",         U"\x64",      // 85
+    U"\xf4",     U"\x5b",     U"\x5b\x6b",     U"\x58",         U"\x78",      // 90
+    U"\x3f",     U"\x3f\x6b", U"\xb3",         U"\x70\x6b\x53", U"\x50",      // 95
+    U"\x70",     U"\x4e",     U"\x54",         U"\x74",         U"\xf7",      // 100
+    U"\x3e",     U"\xa5",     U"\xea",         U"\xeb",         U"\x56",      // 105
+    U"\x42",     U"\xec",     U"\xef",         U"\x4d",         U"\x3c",      // 110
+    U"\x2e",     U"\x2e\x6b", U"\x52",         U"\x72",         U"\x46",      // 115
+    U"\x46\x6b", U"\x29",     U"\x6e",         U"\x2f",         U"\x2f\x6b",  // 120
+    U"\x55",     U"\x75",     U"\x49",         U"\x69",         U"\xb6",      // 125
+    U"\x51",     U"\x43",     U"\x63",         U"\x48",         U"\x48\x6b",  // 130
+    U"\x45",     U"\x65",     U"\xb8",         U"\x3b",         U"\x6a",      // 135
+    U"\x59",     U"\x79",     U"\x47",         U"\x4f",         U"\x6f",      // 140
+    U"\x27",     U"\x27\x6b", U"\x22",         U"\x22\x6b",     U"\x4c",      // 145
+    U"\x6c",     U"\x67",     U"\x76\x201a",   U"\x201a",       U"\x6b\x73",  // 150
+    U"\x6b\x53", U"\x6b",     U"\x68",         U"\x71",         U"\x77",      // 155
+    U"\x60",     U"\x73",     U"\x53",         U"\x61",         U"\xa1",      // 160
+    U"\x25",     U"\x57",     U"\xb7",         U"\x7e\x20",     U"\x7e",      // 165
 };
 
 std::u32string UnicodeToKruti::ReplaceFirstOccurrence(std::u32string_view source, std::u32string_view find,
@@ -192,8 +326,8 @@ std::u32string UnicodeToKruti::ReplaceFirstOccurrence(std::u32string_view source
 
 std::string UnicodeToKruti::ReplaceFirstOccurrence(std::string_view source, std::string_view find,
                                                    std::string_view replace) {
-  return Platform::EncodeUtf8(ReplaceFirstOccurrence(Platform::DecodeUtf8(source), Platform::DecodeUtf8(find),
-                                                     Platform::DecodeUtf8(replace)));
+  return Platform::EncodeUtf8(
+      ReplaceFirstOccurrence(Platform::DecodeUtf8(source), Platform::DecodeUtf8(find), Platform::DecodeUtf8(replace)));
 }
 
 std::u32string UnicodeToKruti::Convert(std::u32string_view unicode_substring) {

@@ -24,8 +24,7 @@ class UnicodeToKruti {
 
   // source with its first occurrence of find replaced; source unchanged when find does not
   // occur or is empty.
-  static std::string ReplaceFirstOccurrence(std::string_view source, std::string_view find,
-                                            std::string_view replace);
+  static std::string ReplaceFirstOccurrence(std::string_view source, std::string_view find, std::string_view replace);
   static std::u32string ReplaceFirstOccurrence(std::u32string_view source, std::u32string_view find,
                                                std::u32string_view replace);
 };

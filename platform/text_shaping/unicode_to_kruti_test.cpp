@@ -21,10 +21,11 @@ TEST(UnicodeToKrutiTest, ConvertsWordsAndSigns) {
       {"accept", U"\x0938\x094D\x0935\x0940\x0915\x093E\x0930 \x0915\x0930\x0947\x0902", "Lohdkj djsa"},
       {"ka with sign i", U"\x0915\x093F", "fd"},
       {"sign i before the whole conjunct ksha", U"\x0915\x094D\x0937\x093F", "f{k"},
-      {"sign i before both half consonants of a three-part conjunct",
-       U"\x0938\x094D\x0924\x094D\x0930\x093F", "fL=" },
+      {"sign i before both half consonants of a three-part conjunct", U"\x0938\x094D\x0924\x094D\x0930\x093F", "fL="},
       {"every ka with sign i moves", U"\x0915\x093F \x0915\x093F", "fd fd"},
-      {"sign i at the start stays", U"\x093F\x0915", "\xE0\xA4\xBF" "d"},
+      {"sign i at the start stays", U"\x093F\x0915",
+       "\xE0\xA4\xBF"
+       "d"},
       {"reph moves after its consonant", U"\x0905\x0930\x094D\x0915", "vdZ"},
       {"reph moves after the consonant and its sign", U"\x0905\x0930\x094D\x0915\x093E", "vdkZ"},
       {"text starting with reph keeps every reph", U"\x0930\x094D\x0915\x0930\x094D\x092E", "j~dj~e"},
@@ -33,10 +34,15 @@ TEST(UnicodeToKrutiTest, ConvertsWordsAndSigns) {
       {"ra with nukta", U"\x0930\x093C", "j"},
       {"paired single quotes", U"'\x0915'", "^d*"},
       {"odd single quote gets the opening form", U"'a' 'b", "^a* ^b"},
-      {"paired double quotes", U"\"\x0915\"", "\xC3\x9F" "d" "\xC3\x9E"},
+      {"paired double quotes", U"\"\x0915\"",
+       "\xC3\x9F"
+       "d"
+       "\xC3\x9E"},
       {"odd double quote gets the opening form", U"\"", "\xC3\x9F"},
       {"question mark", U"?", "\\"},
-      {"danda and digits", U"\x0967\x0966\x0964", "\xC6\x92\xC3\xA5" "A"},
+      {"danda and digits", U"\x0967\x0966\x0964",
+       "\xC6\x92\xC3\xA5"
+       "A"},
       {"later Latin output is not mapped again", U"\x0917 \x0918", "x ?k"},
       {"virama before space is mapped before the half forms", U"\x0915\x094D \x0915", "d~ d"},
       {"tra", U"\x0924\x094D\x0930", "="},
@@ -72,7 +78,9 @@ TEST(UnicodeToKrutiTest, ReplaceFirstOccurrence) {
       {"abc", "", "+", "abc"},
       {"", "a", "+", ""},
       {"aaa", "aa", "b", "ba"},
-      {"\xE0\xA4\x95\xE0\xA4\xBF", "\xE0\xA4\xBF", "f", "\xE0\xA4\x95" "f"},
+      {"\xE0\xA4\x95\xE0\xA4\xBF", "\xE0\xA4\xBF", "f",
+       "\xE0\xA4\x95"
+       "f"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UnicodeToKruti::ReplaceFirstOccurrence(c.source, c.find, c.replace), c.expected)

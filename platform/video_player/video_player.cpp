@@ -33,7 +33,8 @@ void VideoPlayer::Prepare() {
   Later([this] {
     std::string path = _url.rfind(kFileScheme, 0) == 0 ? _url.substr(std::char_traits<char>::length(kFileScheme)) : "";
     std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0 || ec) {
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0 ||
+        ec) {
       errorReceived.Invoke("Cannot read the video file " + _url);
       return;
     }

@@ -63,7 +63,7 @@ TEST_F(VideoPlayerTest, APreparedClipReportsItsStartAndItsEnd) {
 
 TEST_F(VideoPlayerTest, MissingEmptyOrNonLocalClipsReportAnError) {
   for (const std::string& url : {"file://" + (dir / "missing.mp4").string(), "file://" + (dir / "empty.mp4").string(),
-                                std::string("https://example.invalid/clip.mp4"), std::string("")}) {
+                                 std::string("https://example.invalid/clip.mp4"), std::string("")}) {
     SCOPED_TRACE(url);
     events.clear();
     player->SetUrl(url);

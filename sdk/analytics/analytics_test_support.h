@@ -30,8 +30,8 @@ class FakePolicyClock : public Platform::Resilience::IPolicyClock {
  public:
   explicit FakePolicyClock(std::shared_ptr<Engine::FakeClock> clock) : _clock(std::move(clock)) {}
   Platform::Resilience::TimePoint Now() const override {
-    return Platform::Resilience::TimePoint{} + std::chrono::duration_cast<Platform::Resilience::Duration>(
-                                                   std::chrono::duration<double>(_clock->Now()));
+    return Platform::Resilience::TimePoint{} +
+           std::chrono::duration_cast<Platform::Resilience::Duration>(std::chrono::duration<double>(_clock->Now()));
   }
   bool SleepFor(Platform::Resilience::Duration, const Platform::Resilience::CancellationToken&) override {
     return true;
@@ -112,9 +112,13 @@ class AnalyticsBackendTest : public SdkTest {
     return *object->AddComponent<OrvGRPC>();
   }
   static OrvGRPC& Transport() { return *OrvGRPC::Registered(); }
-  static void ConfigDone(bool done = true) { Internal::GameConfig::OrvGameConfig::Instance().GameConfigInitialized = done; }
+  static void ConfigDone(bool done = true) {
+    Internal::GameConfig::OrvGameConfig::Instance().GameConfigInitialized = done;
+  }
 
-  static Analytics::EventPtr Generic(const std::string& name) { return std::make_shared<Analytics::Events::GenericEvent>(name); }
+  static Analytics::EventPtr Generic(const std::string& name) {
+    return std::make_shared<Analytics::Events::GenericEvent>(name);
+  }
 
   // The ids the service received in each call of an rpc, in arrival order.
   std::vector<std::vector<std::string>> IdsOf(Tools::Rpc rpc) const {

@@ -10,8 +10,8 @@
 #include "sdk/config/game_config_requests.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/invariant_text.h"
-#include "sdk/core/settings.h"
 #include "sdk/core/network_event_parameters.h"
+#include "sdk/core/settings.h"
 
 namespace Orv::Analytics {
 
@@ -141,7 +141,8 @@ void WallClock::SetForTesting(std::function<int64_t()> source) {
   ClockSource() = std::move(source);
 }
 
-EventBase::EventBase() : _id(::Platform::NewRandomUuid()), _time(WallClock::NowUnixMs()), _platform(DeviceDataUtil::Platform()) {
+EventBase::EventBase()
+    : _id(::Platform::NewRandomUuid()), _time(WallClock::NowUnixMs()), _platform(DeviceDataUtil::Platform()) {
   SetUserProperties();
 }
 

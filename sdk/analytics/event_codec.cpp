@@ -108,7 +108,8 @@ std::string ToStoredJson(const EventBase& ev) { return Dump(Record(ev, true)); }
 std::string ToDebugJson(const EventBase& ev) {
   Json record = Record(ev, false);
   MaskMember(record["device"], "device_id");
-  for (const char* key : {"advertising_id", "messaging_token", "cloud_instance_id"}) MaskMember(record["user_properties"], key);
+  for (const char* key : {"advertising_id", "messaging_token", "cloud_instance_id"})
+    MaskMember(record["user_properties"], key);
   MaskMember(record["event_data"], "token");
   return Dump(record);
 }
@@ -135,10 +136,10 @@ EventPtr FromStoredJson(const std::string& text) {
   stored.EventData = Parameters(object, "event_data");
   stored.UserProperties = Parameters(object, "user_properties");
   if (const Json* d = Object(object, "device")) {
-    stored.Device = DeviceData{String(*d, "model"),     String(*d, "operating_system"),
-                               String(*d, "operating_system_version"), String(*d, "language"),
-                               String(*d, "device_id"), String(*d, "carrier"),
-                               String(*d, "locale"),    String(*d, "is_tablet")};
+    stored.Device =
+        DeviceData{String(*d, "model"),    String(*d, "operating_system"), String(*d, "operating_system_version"),
+                   String(*d, "language"), String(*d, "device_id"),        String(*d, "carrier"),
+                   String(*d, "locale"),   String(*d, "is_tablet")};
   }
   if (const Json* a = Object(object, "app_info")) {
     stored.App = AppInfo{String(*a, "id"), String(*a, "app_version"), String(*a, "engine_version"),

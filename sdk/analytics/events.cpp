@@ -94,9 +94,7 @@ AdLoadEvent::AdLoadEvent(AdUnitType type, double loadTime, const Ads::AdInfo& in
       AppendData({"impression_count", counters.SessionRewardedCount});
       AppendData({"missed_count", counters.SessionMissedRewardedCount});
       break;
-    case AdUnitType::Banner:
-      AppendData({"impression_count", counters.SessionBannerCount});
-      break;
+    case AdUnitType::Banner: AppendData({"impression_count", counters.SessionBannerCount}); break;
   }
 }
 
@@ -194,8 +192,8 @@ MarketEvent::MarketEvent(const OptionalText& type, const OptionalText& id, doubl
 
 MissedOpportunityEvent::MissedOpportunityEvent(AdUnitType type) { AppendData({"type", AdTypeText(type)}); }
 
-RateUsChoiceEvent::RateUsChoiceEvent(int32_t showedSession, int32_t showedLevel, bool choice,
-                                     int32_t configShowSession, int32_t configShowLevel, int32_t configShowType) {
+RateUsChoiceEvent::RateUsChoiceEvent(int32_t showedSession, int32_t showedLevel, bool choice, int32_t configShowSession,
+                                     int32_t configShowLevel, int32_t configShowType) {
   AppendData({"showed_session", showedSession});
   AppendData({"showed_level", showedLevel});
   AppendData({"choice", Flag(choice)});

@@ -40,10 +40,10 @@ struct AdExpired {
   static AdExpired FromJson(const std::string& json);
 };
 
-#define ORV_EVENT_CLASS(Name)                                   \
- public:                                                        \
-  std::string ClassName() const override { return #Name; }      \
-  explicit Name(RestoreTag tag) : EventBase(tag) {}             \
+#define ORV_EVENT_CLASS(Name)                              \
+ public:                                                   \
+  std::string ClassName() const override { return #Name; } \
+  explicit Name(RestoreTag tag) : EventBase(tag) {}        \
   friend std::shared_ptr<EventBase> RebuildEvent(const std::string&, const std::string&);
 
 class AdExpiredEvent : public EventBase {

@@ -44,8 +44,9 @@ TEST_F(EventsTest, EveryCatalogueEventHasItsTypeNameAndParametersInOrder) {
   fill.CurrentFloor = "1.5";
   fill.PreviousFloor = "2";
   fill.Duration = 1234567890123;
-  ExtraParameters extras = {{"i", int32_t{-7}}, {"f", 2.5f}, {"d", 0.125}, {"l", int64_t{1} << 40},
-                            {"b", true},        {"t", std::string("x")}, {"none", std::monostate{}}};
+  ExtraParameters extras = {{"i", int32_t{-7}},        {"f", 2.5f}, {"d", 0.125},
+                            {"l", int64_t{1} << 40},   {"b", true}, {"t", std::string("x")},
+                            {"none", std::monostate{}}};
 
   struct Case {
     const char* name;
@@ -54,68 +55,190 @@ TEST_F(EventsTest, EveryCatalogueEventHasItsTypeNameAndParametersInOrder) {
     Entries data;
   };
   const Case cases[] = {
-      {"ad_expired", [] { return std::make_shared<AdExpiredEvent>(R"({"line":"L","network":"N","stepback":4,"is_lat":true,"ad_type":"REWARDED_VIDEO"})"); },
-       "ad_expired", {{"type", "rewarded"}, {"line_item_name", "L"}, {"network", "N"}, {"stepback", "4"}, {"is_lat", "1"}}},
-      {"ad_expired other type", [] { return std::make_shared<AdExpiredEvent>(R"({"ad_type":"NATIVE"})"); },
-       "ad_expired", {{"type", "banner"}, {"line_item_name", std::nullopt}, {"network", std::nullopt}, {"stepback", "0"}, {"is_lat", "0"}}},
-      {"ad_load interstitial", [&] { return std::make_shared<AdLoadEvent>(AdUnitType::Interstitial, 1.5, info, true, counters); },
-       "ad_load", {{"type", "interstitial"}, {"load_time", "1.5"}, {"network", "net"}, {"network_placement", "net-place"},
-                   {"placement", "place"}, {"creative_id", "creative-9"}, {"ad_unit", "unit-1"}, {"is_lat", "1"},
-                   {"impression_count", "2"}, {"missed_count", "4"}}},
-      {"ad_load rewarded", [&] { return std::make_shared<AdLoadEvent>(AdUnitType::Rewarded, 2.0, info, false, counters); },
-       "ad_load", {{"type", "rewarded"}, {"load_time", "2"}, {"network", "net"}, {"network_placement", "net-place"},
-                   {"placement", "place"}, {"creative_id", "creative-9"}, {"ad_unit", "unit-1"}, {"is_lat", "0"},
-                   {"impression_count", "3"}, {"missed_count", "5"}}},
-      {"ad_load banner", [&] { return std::make_shared<AdLoadEvent>(AdUnitType::Banner, 0.5, info, false, counters); },
-       "ad_load", {{"type", "banner"}, {"load_time", "0.5"}, {"network", "net"}, {"network_placement", "net-place"},
-                   {"placement", "place"}, {"creative_id", "creative-9"}, {"ad_unit", "unit-1"}, {"is_lat", "0"},
-                   {"impression_count", "1"}}},
-      {"ad_load other", [&] { return std::make_shared<AdLoadEvent>(static_cast<AdUnitType>(7), 0.5, info, false, counters); },
-       "ad_load", {{"type", ""}, {"load_time", "0.5"}, {"network", "net"}, {"network_placement", "net-place"},
-                   {"placement", "place"}, {"creative_id", "creative-9"}, {"ad_unit", "unit-1"}, {"is_lat", "0"}}},
-      {"ad_request", [] { return std::make_shared<AdRequestEvent>(AdUnitType::Rewarded); }, "ad_request", {{"type", "rewarded"}}},
-      {"app_update", [] { return std::make_shared<AppUpdateEvent>("1.0", "1.1"); }, "app_update", {{"from", "1.0"}, {"to", "1.1"}}},
-      {"cross_promo_click", [] { return std::make_shared<CrossPromoClickEvent>("g", "Game", "c"); }, "cross_promo_click",
+      {"ad_expired",
+       [] {
+         return std::make_shared<AdExpiredEvent>(
+             R"({"line":"L","network":"N","stepback":4,"is_lat":true,"ad_type":"REWARDED_VIDEO"})");
+       },
+       "ad_expired",
+       {{"type", "rewarded"}, {"line_item_name", "L"}, {"network", "N"}, {"stepback", "4"}, {"is_lat", "1"}}},
+      {"ad_expired other type",
+       [] { return std::make_shared<AdExpiredEvent>(R"({"ad_type":"NATIVE"})"); },
+       "ad_expired",
+       {{"type", "banner"},
+        {"line_item_name", std::nullopt},
+        {"network", std::nullopt},
+        {"stepback", "0"},
+        {"is_lat", "0"}}},
+      {"ad_load interstitial",
+       [&] { return std::make_shared<AdLoadEvent>(AdUnitType::Interstitial, 1.5, info, true, counters); },
+       "ad_load",
+       {{"type", "interstitial"},
+        {"load_time", "1.5"},
+        {"network", "net"},
+        {"network_placement", "net-place"},
+        {"placement", "place"},
+        {"creative_id", "creative-9"},
+        {"ad_unit", "unit-1"},
+        {"is_lat", "1"},
+        {"impression_count", "2"},
+        {"missed_count", "4"}}},
+      {"ad_load rewarded",
+       [&] { return std::make_shared<AdLoadEvent>(AdUnitType::Rewarded, 2.0, info, false, counters); },
+       "ad_load",
+       {{"type", "rewarded"},
+        {"load_time", "2"},
+        {"network", "net"},
+        {"network_placement", "net-place"},
+        {"placement", "place"},
+        {"creative_id", "creative-9"},
+        {"ad_unit", "unit-1"},
+        {"is_lat", "0"},
+        {"impression_count", "3"},
+        {"missed_count", "5"}}},
+      {"ad_load banner",
+       [&] { return std::make_shared<AdLoadEvent>(AdUnitType::Banner, 0.5, info, false, counters); },
+       "ad_load",
+       {{"type", "banner"},
+        {"load_time", "0.5"},
+        {"network", "net"},
+        {"network_placement", "net-place"},
+        {"placement", "place"},
+        {"creative_id", "creative-9"},
+        {"ad_unit", "unit-1"},
+        {"is_lat", "0"},
+        {"impression_count", "1"}}},
+      {"ad_load other",
+       [&] { return std::make_shared<AdLoadEvent>(static_cast<AdUnitType>(7), 0.5, info, false, counters); },
+       "ad_load",
+       {{"type", ""},
+        {"load_time", "0.5"},
+        {"network", "net"},
+        {"network_placement", "net-place"},
+        {"placement", "place"},
+        {"creative_id", "creative-9"},
+        {"ad_unit", "unit-1"},
+        {"is_lat", "0"}}},
+      {"ad_request",
+       [] { return std::make_shared<AdRequestEvent>(AdUnitType::Rewarded); },
+       "ad_request",
+       {{"type", "rewarded"}}},
+      {"app_update",
+       [] { return std::make_shared<AppUpdateEvent>("1.0", "1.1"); },
+       "app_update",
+       {{"from", "1.0"}, {"to", "1.1"}}},
+      {"cross_promo_click",
+       [] { return std::make_shared<CrossPromoClickEvent>("g", "Game", "c"); },
+       "cross_promo_click",
        {{"game_id", "g"}, {"game_name", "Game"}, {"creative", "c"}}},
-      {"cross_promo_impression", [] { return std::make_shared<CrossPromoImpressionEvent>("g", "Game", std::nullopt); },
-       "cross_promo_impression", {{"game_id", "g"}, {"game_name", "Game"}, {"creative", std::nullopt}}},
-      {"first_open", [] { return std::make_shared<FirstOpenEvent>(1700000000123); }, "first_open", {{"first_open_time", "1700000000123"}}},
-      {"gdpr_gave_consent", [] { return std::make_shared<GDPRGaveConsentEvent>(true); }, "gdpr_gave_consent", {{"consent", "1"}}},
+      {"cross_promo_impression",
+       [] { return std::make_shared<CrossPromoImpressionEvent>("g", "Game", std::nullopt); },
+       "cross_promo_impression",
+       {{"game_id", "g"}, {"game_name", "Game"}, {"creative", std::nullopt}}},
+      {"first_open",
+       [] { return std::make_shared<FirstOpenEvent>(1700000000123); },
+       "first_open",
+       {{"first_open_time", "1700000000123"}}},
+      {"gdpr_gave_consent",
+       [] { return std::make_shared<GDPRGaveConsentEvent>(true); },
+       "gdpr_gave_consent",
+       {{"consent", "1"}}},
       {"generic", [] { return std::make_shared<GenericEvent>("my_Event"); }, "my_Event", {}},
-      {"generic with params", [&] { return std::make_shared<GenericEventWithParams>("p", &extras); }, "p",
-       {{"i", "-7"}, {"f", "2.5"}, {"d", "0.125"}, {"l", "1099511627776"}, {"b", "True"}, {"t", "x"}, {"none", std::nullopt}}},
+      {"generic with params",
+       [&] { return std::make_shared<GenericEventWithParams>("p", &extras); },
+       "p",
+       {{"i", "-7"},
+        {"f", "2.5"},
+        {"d", "0.125"},
+        {"l", "1099511627776"},
+        {"b", "True"},
+        {"t", "x"},
+        {"none", std::nullopt}}},
       {"generic with no params", [] { return std::make_shared<GenericEventWithParams>("q", nullptr); }, "q", {}},
-      {"impression", [] { return std::make_shared<ImpressionEvent>(AdUnitType::Interstitial, std::nullopt, "", 0.5, std::nullopt); },
-       "interstitial_impression", {{"creative_id", std::nullopt}, {"network", ""}, {"placement_id", ""}, {"revenue", "0.5"}}},
-      {"impression other", [] { return std::make_shared<ImpressionEvent>(static_cast<AdUnitType>(9), "n", "p", 1.0, "c"); },
-       "_impression", {{"creative_id", "c"}, {"network", "n"}, {"placement_id", "p"}, {"revenue", "1"}}},
-      {"iap", [] { return std::make_shared<InAppPurchaseEvent>("coins", "EUR", 1.99, 1); }, "iap",
+      {"impression",
+       [] { return std::make_shared<ImpressionEvent>(AdUnitType::Interstitial, std::nullopt, "", 0.5, std::nullopt); },
+       "interstitial_impression",
+       {{"creative_id", std::nullopt}, {"network", ""}, {"placement_id", ""}, {"revenue", "0.5"}}},
+      {"impression other",
+       [] { return std::make_shared<ImpressionEvent>(static_cast<AdUnitType>(9), "n", "p", 1.0, "c"); },
+       "_impression",
+       {{"creative_id", "c"}, {"network", "n"}, {"placement_id", "p"}, {"revenue", "1"}}},
+      {"iap",
+       [] { return std::make_shared<InAppPurchaseEvent>("coins", "EUR", 1.99, 1); },
+       "iap",
        {{"product", "coins"}, {"currency", "EUR"}, {"price", "1.99"}, {"valid", "1"}}},
-      {"level int", [&] { return std::make_shared<LevelEvent>(3, 12, LevelStatus::Success, 17.25f, 5, &extras); }, "level_event",
-       {{"level", "12"}, {"progress", "3"}, {"duration", "17.25"}, {"status", "1"}, {"play_count", "5"}, {"i", "-7"}, {"f", "2.5"},
-        {"d", "0.125"}, {"l", "1099511627776"}, {"b", "True"}, {"t", "x"}, {"none", std::nullopt}}},
-      {"level text", [] { return std::make_shared<LevelEvent>(1, OptionalText("0012"), LevelStatus::Continue, 0.0f, 0, nullptr); },
-       "level_event", {{"level", "0012"}, {"progress", "1"}, {"duration", "0"}, {"status", "4"}, {"play_count", "0"}}},
-      {"low_performance", [] { return std::make_shared<LowPerformanceEvent>("7", 12.5f, 30); }, "low_performance",
+      {"level int",
+       [&] { return std::make_shared<LevelEvent>(3, 12, LevelStatus::Success, 17.25f, 5, &extras); },
+       "level_event",
+       {{"level", "12"},
+        {"progress", "3"},
+        {"duration", "17.25"},
+        {"status", "1"},
+        {"play_count", "5"},
+        {"i", "-7"},
+        {"f", "2.5"},
+        {"d", "0.125"},
+        {"l", "1099511627776"},
+        {"b", "True"},
+        {"t", "x"},
+        {"none", std::nullopt}}},
+      {"level text",
+       [] { return std::make_shared<LevelEvent>(1, OptionalText("0012"), LevelStatus::Continue, 0.0f, 0, nullptr); },
+       "level_event",
+       {{"level", "0012"}, {"progress", "1"}, {"duration", "0"}, {"status", "4"}, {"play_count", "0"}}},
+      {"low_performance",
+       [] { return std::make_shared<LowPerformanceEvent>("7", 12.5f, 30); },
+       "low_performance",
        {{"level", "7"}, {"fps", "12.5"}, {"threshold", "30"}}},
-      {"market int", [] { return std::make_shared<MarketEvent>("skin", 4, 100.0); }, "market_purchase",
+      {"market int",
+       [] { return std::make_shared<MarketEvent>("skin", 4, 100.0); },
+       "market_purchase",
        {{"type", "skin"}, {"id", "4"}, {"cost", "100"}}},
-      {"market text", [] { return std::make_shared<MarketEvent>("skin", OptionalText("red"), 2.5); }, "market_purchase",
+      {"market text",
+       [] { return std::make_shared<MarketEvent>("skin", OptionalText("red"), 2.5); },
+       "market_purchase",
        {{"type", "skin"}, {"id", "red"}, {"cost", "2.5"}}},
-      {"missed_opportunity", [] { return std::make_shared<MissedOpportunityEvent>(AdUnitType::Interstitial); }, "missed_opportunity",
+      {"missed_opportunity",
+       [] { return std::make_shared<MissedOpportunityEvent>(AdUnitType::Interstitial); },
+       "missed_opportunity",
        {{"type", "interstitial"}}},
-      {"rate_us_choice", [] { return std::make_shared<RateUsChoiceEvent>(2, 9, false, 3, 8, 1); }, "rate_us_choice",
-       {{"showed_session", "2"}, {"showed_level", "9"}, {"choice", "0"}, {"config_show_level", "8"},
-        {"config_show_session", "3"}, {"config_show_type", "1"}}},
-      {"rate_us_impression", [] { return std::make_shared<RateUsImpressionEvent>(8, 3, 1); }, "rate_us_impression",
+      {"rate_us_choice",
+       [] { return std::make_shared<RateUsChoiceEvent>(2, 9, false, 3, 8, 1); },
+       "rate_us_choice",
+       {{"showed_session", "2"},
+        {"showed_level", "9"},
+        {"choice", "0"},
+        {"config_show_level", "8"},
+        {"config_show_session", "3"},
+        {"config_show_type", "1"}}},
+      {"rate_us_impression",
+       [] { return std::make_shared<RateUsImpressionEvent>(8, 3, 1); },
+       "rate_us_impression",
        {{"config_show_level", "8"}, {"config_show_session", "3"}, {"config_show_type", "1"}}},
-      {"session_disrupt", [] { return std::make_shared<SessionDisruptEvent>(600.5f); }, "session_disrupt", {{"time_spent", "600.5"}}},
-      {"session_start", [] { return std::make_shared<SessionStartEvent>(int64_t{9007199254740993}, 2); }, "session_start",
+      {"session_disrupt",
+       [] { return std::make_shared<SessionDisruptEvent>(600.5f); },
+       "session_disrupt",
+       {{"time_spent", "600.5"}}},
+      {"session_start",
+       [] { return std::make_shared<SessionStartEvent>(int64_t{9007199254740993}, 2); },
+       "session_start",
        {{"session_id", "9007199254740993"}, {"session_number", "2"}}},
-      {"line_item_request", [&] { return std::make_shared<StepbackFill>(AdUnitTypeFromRecordText(fill.AdType), fill, true); }, "line_item_request",
-       {{"ad_type", "rewarded"}, {"is_lat", "1"}, {"network", "n"}, {"line_item_name", "li"}, {"duration", "1234567890123"},
-        {"status", "1"}, {"fill_index", "3"}, {"previous_fill_index", "1"}, {"current_floor", "1.5"}, {"previous_floor", "2"}}},
-      {"engagement", [] { return std::make_shared<UserEngagement>(1500.0, "app"); }, "engagement",
+      {"line_item_request",
+       [&] { return std::make_shared<StepbackFill>(AdUnitTypeFromRecordText(fill.AdType), fill, true); },
+       "line_item_request",
+       {{"ad_type", "rewarded"},
+        {"is_lat", "1"},
+        {"network", "n"},
+        {"line_item_name", "li"},
+        {"duration", "1234567890123"},
+        {"status", "1"},
+        {"fill_index", "3"},
+        {"previous_fill_index", "1"},
+        {"current_floor", "1.5"},
+        {"previous_floor", "2"}}},
+      {"engagement",
+       [] { return std::make_shared<UserEngagement>(1500.0, "app"); },
+       "engagement",
        {{"engagement_time_msec", "1500"}, {"origin", "app"}}},
   };
   for (const auto& c : cases) {
@@ -157,8 +280,10 @@ TEST_F(EventsTest, UserPropertiesComeInTheirOrderWithTheLatFlagAndEmptyCloudValu
     std::string isLat;
   };
   const Case cases[] = {
-      {"zero id", std::string("00000000-0000-0000-0000-000000000000"), std::string("00000000-0000-0000-0000-000000000000"), "1"},
-      {"real id", std::string("5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11"), std::string("5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11"), "0"},
+      {"zero id", std::string("00000000-0000-0000-0000-000000000000"),
+       std::string("00000000-0000-0000-0000-000000000000"), "1"},
+      {"real id", std::string("5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11"),
+       std::string("5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11"), "0"},
       {"no id", std::nullopt, std::nullopt, "0"},
   };
   for (const auto& c : cases) {
@@ -176,10 +301,11 @@ TEST_F(EventsTest, UserPropertiesComeInTheirOrderWithTheLatFlagAndEmptyCloudValu
     std::vector<std::string> keys;
     for (const auto& [key, value] : ev.UserProperties()) keys.push_back(key);
     const std::vector<std::string> expected = {
-        "session_id",      "session_number",      "advertising_id",  "is_lat",         "timezone_offset",
-        "free_diskspace",  "total_diskspace",     "push_notifications_status",          "connection_state",
-        "wifi_state",      "processor_frequency", "processor_count", "processor_type", "avg_fps",
-        "att_status",      "messaging_token",     "cloud_instance_id"};
+        "session_id",       "session_number", "advertising_id",      "is_lat",
+        "timezone_offset",  "free_diskspace", "total_diskspace",     "push_notifications_status",
+        "connection_state", "wifi_state",     "processor_frequency", "processor_count",
+        "processor_type",   "avg_fps",        "att_status",          "messaging_token",
+        "cloud_instance_id"};
     EXPECT_EQ(keys, expected);
     const auto& p = ev.UserProperties();
     EXPECT_EQ(*p.Find("session_id"), "77");
@@ -221,7 +347,8 @@ TEST_F(EventsTest, OsVersionKeepsOnlyTheLastWord) {
   struct Case {
     std::string description, expected;
   };
-  const Case cases[] = {{"Debian GNU/Linux 12", "Android 12"}, {"Solo", "Android Solo"}, {"trailing ", "trailing "}, {"", ""}};
+  const Case cases[] = {
+      {"Debian GNU/Linux 12", "Android 12"}, {"Solo", "Android Solo"}, {"trailing ", "trailing "}, {"", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
     EXPECT_EQ(DeviceDataUtil::OsVersion(c.description), c.expected);
@@ -258,18 +385,18 @@ TEST_F(EventsTest, TheStoredFormRebuildsTheEventAndTheDebugFormHidesIds) {
 
   std::string debug = ToDebugJson(ev);
   EXPECT_EQ(debug.find("$type"), std::string::npos);
-  for (const std::string& secret : {std::string("tok-0123456789abcdef"), std::string("5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11"),
-                                    ev.Device().DeviceId}) {
+  for (const std::string& secret : {std::string("tok-0123456789abcdef"),
+                                    std::string("5f0c3b2e-8a41-4c3e-9d6b-2f1e0a9c7b11"), ev.Device().DeviceId}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(debug.find(secret), std::string::npos);
     EXPECT_NE(debug.find(secret.substr(0, 8) + "..."), std::string::npos);
   }
-  for (const char* bad : {"[]", R"({"$type":"GenericEvent"})", R"({"$type":"GenericEvent","event_id":"x","event_data":{"a":1}})"}) {
+  for (const char* bad :
+       {"[]", R"({"$type":"GenericEvent"})", R"({"$type":"GenericEvent","event_id":"x","event_data":{"a":1}})"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(FromStoredJson(bad), std::invalid_argument);
   }
 }
-
 
 TEST_F(EventsTest, ABatchRecordCarriesItsEventsUnderDataAndSkipsOnlyItsBadElements) {
   using Data::Requests::Analytics::PushBatchRequest;

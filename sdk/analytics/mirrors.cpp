@@ -98,7 +98,9 @@ void CloudAnalyticsHandler::LogLevelEvent(int32_t progress, int32_t level, Level
 
 void CloudAnalyticsHandler::LogLevelEvent(int32_t progress, const OptionalText& level, LevelStatus status,
                                           std::optional<double> duration, const ExtraParameters* extra) {
-  Parameters p{{"progress", static_cast<long long>(progress)}, {"level", Text(level)}, {"status", static_cast<long long>(status)}};
+  Parameters p{{"progress", static_cast<long long>(progress)},
+               {"level", Text(level)},
+               {"status", static_cast<long long>(status)}};
   if (duration) p["duration"] = *duration;
   AddExtras(p, extra);
   Log("level_event", p);
@@ -122,7 +124,8 @@ void CloudAnalyticsHandler::LogMarketEvent(const OptionalText& type, const Optio
 
 void CloudAnalyticsHandler::LogInAppPurchase(const OptionalText& product, const OptionalText& currency, double price,
                                              bool valid) {
-  Log("iap", {{"product", Text(product)}, {"currency", Text(currency)}, {"price", price}, {"valid", valid ? 1LL : 0LL}});
+  Log("iap",
+      {{"product", Text(product)}, {"currency", Text(currency)}, {"price", price}, {"valid", valid ? 1LL : 0LL}});
 }
 
 void CloudAnalyticsHandler::LogAdPurchase(const std::string& adUnitId, const std::string& currency,
@@ -142,7 +145,9 @@ void CloudAnalyticsHandler::LogMissedOpportunity(AdUnitType type) {
   Log("missed_opportunity", {{"type", StringUtils::GetAdType(type)}});
 }
 
-void CloudAnalyticsHandler::LogAdRequest(AdUnitType type) { Log("ad_request", {{"type", StringUtils::GetAdType(type)}}); }
+void CloudAnalyticsHandler::LogAdRequest(AdUnitType type) {
+  Log("ad_request", {{"type", StringUtils::GetAdType(type)}});
+}
 
 void CloudAnalyticsHandler::LogAdImpression(AdUnitType type, const OptionalText& network,
                                             const OptionalText& placementId, double revenue,
@@ -179,7 +184,8 @@ void CloudAnalyticsHandler::LogLineItemEvent(const Data::Responses::Stepback::St
 
 void CloudAnalyticsHandler::LogCrossPromoImpression(const OptionalText& gameId, const OptionalText& gameName,
                                                     const OptionalText& creative) {
-  Log("cross_promo_impression", {{"game_id", Text(gameId)}, {"game_name", Text(gameName)}, {"creative", Text(creative)}});
+  Log("cross_promo_impression",
+      {{"game_id", Text(gameId)}, {"game_name", Text(gameName)}, {"creative", Text(creative)}});
 }
 
 void CloudAnalyticsHandler::LogCrossPromoClick(const OptionalText& gameId, const OptionalText& gameName,
@@ -201,7 +207,9 @@ AttributionSdk& AttributionSdk::Instance() {
 }
 
 void AttributionSdk::Init(const std::string&, const std::string&) { _calls.push_back("Init"); }
-void AttributionSdk::SetDebug(bool debug) { _calls.push_back(std::string("SetDebug(") + (debug ? "true" : "false") + ")"); }
+void AttributionSdk::SetDebug(bool debug) {
+  _calls.push_back(std::string("SetDebug(") + (debug ? "true" : "false") + ")");
+}
 void AttributionSdk::Start() {
   _started = true;
   _calls.push_back("Start");
@@ -250,10 +258,10 @@ void AttributionHandler::SendPurchase(const std::string& itemId, const std::stri
                                       const std::string& itemType) {
   Engine::Debug::Log("Attribution: purchase of " + itemId);
   AttributionSdk::Instance().SendEvent("purchase", {{"content_id", itemId},
-                                                       {"currency", currency},
-                                                       {"revenue", InvariantText::Format(price)},
-                                                       {"content_type", itemType},
-                                                       {"quantity", "1"}});
+                                                    {"currency", currency},
+                                                    {"revenue", InvariantText::Format(price)},
+                                                    {"content_type", itemType},
+                                                    {"quantity", "1"}});
 }
 
 void AttributionHandler::SendEvent(const std::string& name, const std::map<std::string, std::string>& values) {

@@ -93,8 +93,7 @@ void ConversionValueTracker::OnImpression(Ads::AdUnitType type, float revenue) {
       PlayerPrefs::SetFloat(_sumBannerRevenueKey, _sumBannerRevenue);
       PlayerPrefs::SetInt(_sumBannerImpressionsKey, _sumBannerImpressions);
       break;
-    default:
-      break;
+    default: break;
   }
   PlayerPrefs::Save();
   TrySendCPAEvents();

@@ -155,7 +155,8 @@ TEST_F(TrackerTest, ConversionValueRequests) {
   };
   const Case cases[] = {
       {"a value", 5, "[DEBUG]Orv/GetAndSetConversionValue: Updating Conversion Value to 5"},
-      {"below 0", -1, "[DEBUG]Orv/GetAndSetConversionValue: Conversion Value requested returned below 0 which means no-op"},
+      {"below 0", -1,
+       "[DEBUG]Orv/GetAndSetConversionValue: Conversion Value requested returned below 0 which means no-op"},
       {"failed call", std::nullopt,
        "[DEBUG]Orv/GetAndSetConversionValue: Status(StatusCode=\"UNAVAILABLE\", Detail=\"no value\")"},
   };
@@ -171,7 +172,8 @@ TEST_F(TrackerTest, ConversionValueRequests) {
     Engine::LogCapture capture;
     tracker().OnLevel(LevelStatus::Fail);
     ASSERT_TRUE(FramesUntil([&] { return capture.Lines().size() >= 2; })) << c.name;
-    EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"[DEBUG]Orv/GetAndSetConversionValue: <--", c.line})) << c.name;
+    EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"[DEBUG]Orv/GetAndSetConversionValue: <--", c.line}))
+        << c.name;
     ASSERT_EQ(backend.CallCount(Rpc::GetConversionValue), 1u) << c.name;
     const auto& sent = backend.Calls(Rpc::GetConversionValue).front().Request<postinit::GetConversionValueRequest>();
     EXPECT_EQ(sent.advertising_id(), "ad-1") << c.name;

@@ -99,7 +99,8 @@ TEST_F(CallsTest, EveryCallCarriesItsDeadline) {
 TEST_F(CallsTest, LateAnswersEndInTheDeadlineError_Slow) {
   ShortDeadlines(300ms);
   StartSdk();
-  const Rpc rpcs[] = {Rpc::ConfigGet, Rpc::PostInit, Rpc::GiveConsent, Rpc::Convert, Rpc::FindMe, Rpc::GetConversionValue};
+  const Rpc rpcs[] = {Rpc::ConfigGet, Rpc::PostInit, Rpc::GiveConsent,
+                      Rpc::Convert,   Rpc::FindMe,   Rpc::GetConversionValue};
   struct Variant {
     const char* name;
     Tools::Answer answer;
@@ -115,9 +116,11 @@ TEST_F(CallsTest, LateAnswersEndInTheDeadlineError_Slow) {
     client().RequestGameConfigAsync(
         {}, [&](const cfg::resources::Config&) { ++fetchSuccesses; }, [&] { fetch.Succeed(); });
     client().GiveConsent({});
-    client().ConvertCurrency({}, [&](const auto&) { convert.Succeed(); }, Failing(convert));
+    client().ConvertCurrency(
+        {}, [&](const auto&) { convert.Succeed(); }, Failing(convert));
     client().FindMe([&](const auto&) { find.Succeed(); }, Failing(find));
-    client().GetConversionValue({}, [&](const auto&) { conversion.Succeed(); }, Failing(conversion));
+    client().GetConversionValue(
+        {}, [&](const auto&) { conversion.Succeed(); }, Failing(conversion));
     std::optional<grpc::StatusCode> postInitCode;
     std::thread worker([&] {
       try {
@@ -127,8 +130,7 @@ TEST_F(CallsTest, LateAnswersEndInTheDeadlineError_Slow) {
       }
     });
     ASSERT_TRUE(FramesUntil([&] {
-      return fetch.done && convert.done && find.done && conversion.done &&
-             capture.Contains("[DEBUG]Orv/GiveConsent: ");
+      return fetch.done && convert.done && find.done && conversion.done && capture.Contains("[DEBUG]Orv/GiveConsent: ");
     })) << variant.name;
     worker.join();
     EXPECT_EQ(fetchSuccesses, 0) << variant.name;

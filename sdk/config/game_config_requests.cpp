@@ -21,9 +21,7 @@ std::string LastWord(const std::string& text) {
   return word.empty() ? text : word;
 }
 
-std::string StoredDeviceId() {
-  return Platform::StoredUuid(DeviceFacts::kDeviceIdKey, "device id");
-}
+std::string StoredDeviceId() { return Platform::StoredUuid(DeviceFacts::kDeviceIdKey, "device id"); }
 
 // The request types share the numbering of their common facts but not a base type.
 template <class Request>

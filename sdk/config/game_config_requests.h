@@ -74,8 +74,8 @@ class GameConfigRequests {
   static gameconfig::v2::postinit::services::GetConversionValueRequest ConversionValue(
       const DeviceFacts& device, const std::optional<AnalyticsUserFacts>& user, const ConversionSums& sums);
   static gameconfig::v1::gdpr::services::GiveConsentRequest GiveConsent(const DeviceFacts& device,
-                                                                       const std::optional<AnalyticsUserFacts>& user,
-                                                                       bool adsConsent);
+                                                                        const std::optional<AnalyticsUserFacts>& user,
+                                                                        bool adsConsent);
 };
 
 }  // namespace Orv::Internal::GameConfig

@@ -67,10 +67,8 @@ void ReadFields(const nlohmann::json& json, Record& record, const char* name) {
 }  // namespace Orv::Internal::Json
 
 // Declares the JSON functions of a record with a Fields() list, in the record's namespace.
-#define ORV_JSON_FIELDS(Type)                                                                   \
-  inline void to_json(nlohmann::json& json, const Type& value) {                                \
-    ::Orv::Internal::Json::WriteFields(json, value);                                            \
-  }                                                                                             \
-  inline void from_json(const nlohmann::json& json, Type& value) {                              \
-    ::Orv::Internal::Json::ReadFields(json, value, #Type);                                      \
+#define ORV_JSON_FIELDS(Type)                                                                                       \
+  inline void to_json(nlohmann::json& json, const Type& value) { ::Orv::Internal::Json::WriteFields(json, value); } \
+  inline void from_json(const nlohmann::json& json, Type& value) {                                                  \
+    ::Orv::Internal::Json::ReadFields(json, value, #Type);                                                          \
   }

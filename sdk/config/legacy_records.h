@@ -184,8 +184,7 @@ struct GetGameConfigRequest {
     return std::make_tuple(Field("idfa", &R::UserAdvertisingId), Field("bundle_id", &R::BundleId),
                            Field("locale", &R::Locale), Field("os", &R::OperatingSystem),
                            Field("app_version", &R::AppVersion), Field("sdk_version", &R::SdkVersion),
-                           Field("device_id", &R::DeviceId), Field("version", &R::Version),
-                           Field("vup_id", &R::VUPId));
+                           Field("device_id", &R::DeviceId), Field("version", &R::Version), Field("vup_id", &R::VUPId));
   }
 };
 ORV_JSON_FIELDS(GetGameConfigRequest)

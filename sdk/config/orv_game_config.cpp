@@ -60,7 +60,8 @@ void OrvGameConfig::Init() {
 
 void OrvGameConfig::AddDefaults() {
   for (const SdkTunable& row : SdkTunables())
-    if (!_defaults->Add(row.key, row.defaultValue)) throw std::logic_error(std::string("default added twice: ") + row.key);
+    if (!_defaults->Add(row.key, row.defaultValue))
+      throw std::logic_error(std::string("default added twice: ") + row.key);
 }
 
 // ---- fetch -----------------------------------------------------------------------------------
@@ -151,9 +152,10 @@ void OrvGameConfig::ApplyReply(const Config& reply) {
 
   const std::string& checkKey = Keys::RemoteConfigCheck;
   if (GetIntValueWithOverride(checkKey, RemoteConfigGlobalConfigKeys::RemoteConfigCheck) != 0) {
-    log.Warn("Remote config check " + checkKey + ": " +
-                 InvariantText::Format(GetIntValueWithOverride(checkKey, RemoteConfigGlobalConfigKeys::RemoteConfigCheck)),
-             "OnGetGameConfigSuccess");
+    log.Warn(
+        "Remote config check " + checkKey + ": " +
+            InvariantText::Format(GetIntValueWithOverride(checkKey, RemoteConfigGlobalConfigKeys::RemoteConfigCheck)),
+        "OnGetGameConfigSuccess");
   }
 
   if (reply.has_gdpr()) CachedGDPRConsentResponse = reply.gdpr();
@@ -208,15 +210,16 @@ void OrvGameConfig::ApplyStepback(const Config& reply, bool forced) {
     StepbackConfig config;
     config.AdTimeout = GetIntValueWithOverride(StepbackAdTimeoutKey, StepbackAdTimeoutKey);
     config.EnableLogging = forced;
-    config.ExcludeNetworks = TextList(GetStringValueWithOverride(StepbackExcludeNetworksKey, StepbackExcludeNetworksKey));
+    config.ExcludeNetworks =
+        TextList(GetStringValueWithOverride(StepbackExcludeNetworksKey, StepbackExcludeNetworksKey));
     config.IsUserLat = lat;
     if (lat) {
       config.BannerLatRestrictedNetworks = TextList(
           GetStringValueWithOverride(StepbackBannerLatRestrictedNetworksKey, StepbackBannerLatRestrictedNetworksKey));
       config.InterstitialLatRestrictedNetworks = TextList(GetStringValueWithOverride(
           StepbackInterstitialLatRestrictedNetworksKey, StepbackInterstitialLatRestrictedNetworksKey));
-      config.RewardedLatRestrictedNetworks = TextList(
-          GetStringValueWithOverride(StepbackRewardedLatRestrictedNetworksKey, StepbackRewardedLatRestrictedNetworksKey));
+      config.RewardedLatRestrictedNetworks = TextList(GetStringValueWithOverride(
+          StepbackRewardedLatRestrictedNetworksKey, StepbackRewardedLatRestrictedNetworksKey));
     }
     const auto& stepback = reply.stepback();
     config.BannerCPMThresholds = Steps(stepback.banner_cpm_thresholds());
@@ -313,7 +316,8 @@ void OrvGameConfig::ConvertCurrency(const std::string& currency, double revenue,
   gameconfig::v1::exchange::services::ConvertRequest request;
   request.set_currency(currency);
   request.set_revenue(InvariantText::Format(revenue));
-  Log::Instance().Debug("Converting currency from " + currency + " to USD rev: $" + request.revenue(), "ConvertCurrency");
+  Log::Instance().Debug("Converting currency from " + currency + " to USD rev: $" + request.revenue(),
+                        "ConvertCurrency");
   std::weak_ptr<int> life = _life;
   _grpcClient.ConvertCurrency(
       std::move(request),
@@ -346,8 +350,7 @@ void OrvGameConfig::OnFindMe(const std::string& country) {
 void OrvGameConfig::GetAndSetConversionValue() {
   if (GetIntValueWithOverride(Keys::EnableCVT, RemoteConfigGlobalConfigKeys::EnableCVT) != 1) return;
   Log::Instance().Debug("<--", "GetAndSetConversionValue");
-  auto request =
-      GameConfigRequests::ConversionValue(Facts(), UserData(), ConversionValueTracker::Instance().Sums());
+  auto request = GameConfigRequests::ConversionValue(Facts(), UserData(), ConversionValueTracker::Instance().Sums());
   _grpcClient.GetConversionValue(
       std::move(request),
       [](const gameconfig::v2::postinit::services::ConversionValue& reply) {
@@ -355,8 +358,9 @@ void OrvGameConfig::GetAndSetConversionValue() {
           Log::Instance().Debug("Conversion Value requested returned below 0 which means no-op",
                                 "GetAndSetConversionValue");
         } else {
-          Log::Instance().Debug("Updating Conversion Value to " + InvariantText::Format(static_cast<int32_t>(reply.value())),
-                                "GetAndSetConversionValue");
+          Log::Instance().Debug(
+              "Updating Conversion Value to " + InvariantText::Format(static_cast<int32_t>(reply.value())),
+              "GetAndSetConversionValue");
         }
       },
       [](const std::exception& e) { Log::Instance().Debug(e.what(), "GetAndSetConversionValue"); });

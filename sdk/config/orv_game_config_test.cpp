@@ -112,7 +112,8 @@ TEST_F(GameConfigTest, DefaultsInTheirOrder) {
       {"disable_att_gdpr_mechanism", "0"},
   };
   ASSERT_NE(config().GetDefaults(), nullptr);
-  std::vector<std::pair<std::string, std::string>> actual(config().GetDefaults()->begin(), config().GetDefaults()->end());
+  std::vector<std::pair<std::string, std::string>> actual(config().GetDefaults()->begin(),
+                                                          config().GetDefaults()->end());
   EXPECT_EQ(actual, expected);
   ASSERT_NE(config().GetRemoteData(), nullptr);
   EXPECT_TRUE(config().GetRemoteData()->empty());
@@ -147,9 +148,12 @@ TEST_F(GameConfigTest, OverrideKeysThatDifferFromTheSdkKeys) {
   cloud.values = {{"orv_rewarded_grace", "9"}};
   EXPECT_EQ(config().GetIntValueWithOverride(Keys::RewardedGraceSeconds, OverrideKeys::RewardedGraceSeconds), 9);
   cloud.values = {{"orv_interstitial_interval_seconds", "45"}, {"orv_first_interstitial_delay_seconds", "60"}};
-  EXPECT_EQ(config().GetIntValueWithOverride(Keys::InterstitialIntervalSeconds, OverrideKeys::InterstitialIntervalSeconds), 45);
   EXPECT_EQ(
-      config().GetIntValueWithOverride(Keys::FirstInterstitialDelaySeconds, OverrideKeys::FirstInterstitialDelaySeconds), 60);
+      config().GetIntValueWithOverride(Keys::InterstitialIntervalSeconds, OverrideKeys::InterstitialIntervalSeconds),
+      45);
+  EXPECT_EQ(config().GetIntValueWithOverride(Keys::FirstInterstitialDelaySeconds,
+                                             OverrideKeys::FirstInterstitialDelaySeconds),
+            60);
   cloud.values = {{"optin_id_e", "existing-b"}};
   EXPECT_EQ(config().GetStringValueWithOverride(Keys::OptinConfigIDExisting, OverrideKeys::OptinConfigIDExisting),
             "existing-b");
@@ -227,15 +231,9 @@ struct TypedCase {
 
 TEST_F(GameConfigTest, TypedLookupsAsATable) {
   const TypedCase cases[] = {
-      {std::nullopt, false, 0.0f, 0},
-      {"1", true, 1.0f, 0},
-      {"2", false, 2.0f, 0},
-      {"0", false, 0.0f, 0},
-      {" 1 ", true, 1.0f, 0},
-      {"", false, -1.0f, 0},
-      {"true", false, -1.0f, 2},
-      {"2.5", false, 2.5f, 1},
-      {"2,5", false, -1.0f, 2},
+      {std::nullopt, false, 0.0f, 0}, {"1", true, 1.0f, 0},    {"2", false, 2.0f, 0},
+      {"0", false, 0.0f, 0},          {" 1 ", true, 1.0f, 0},  {"", false, -1.0f, 0},
+      {"true", false, -1.0f, 2},      {"2.5", false, 2.5f, 1}, {"2,5", false, -1.0f, 2},
   };
   for (const auto& c : cases) {
     OrvGameConfig::ResetInstance();
@@ -264,15 +262,17 @@ TEST_F(GameConfigTest, TypedLookupsAsATable) {
 TEST_F(GameConfigTest, MissingKeysWarn) {
   Engine::LogCapture capture;
   EXPECT_EQ(config().GetValue("anything"), "");
-  EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning,
-                               "[WARN]Orv/GetValue: Remote Data was null and requested key anything was not found in defaults"));
+  EXPECT_TRUE(capture.Contains(
+      Engine::LogLevel::Warning,
+      "[WARN]Orv/GetValue: Remote Data was null and requested key anything was not found in defaults"));
   config().Init();
   capture.Clear();
   EXPECT_EQ(config().GetIntValue("no_such_key"), -1);
   EXPECT_FALSE(config().GetBoolValue("no_such_key"));
-  EXPECT_EQ(capture.Lines(Engine::LogLevel::Warning),
-            (std::vector<std::string>{"[WARN]Orv/GetValue: Requested key no_such_key was neither in Remote or defaults",
-                                      "[WARN]Orv/GetValue: Requested key no_such_key was neither in Remote or defaults"}));
+  EXPECT_EQ(
+      capture.Lines(Engine::LogLevel::Warning),
+      (std::vector<std::string>{"[WARN]Orv/GetValue: Requested key no_such_key was neither in Remote or defaults",
+                                "[WARN]Orv/GetValue: Requested key no_such_key was neither in Remote or defaults"}));
   capture.Clear();
   EXPECT_EQ(config().GetStringValueWithOverride(Keys::OptinConfigID, OverrideKeys::OptinConfigID), "");
   EXPECT_EQ(config().GetIntValue(Keys::RateUsShowLevel), -1);
@@ -393,10 +393,9 @@ TEST_F(GameConfigStartTest, FetchWithoutAHostFailsAndKeepsTheDefaults) {
   EXPECT_FALSE(orv->UserCountryCode.has_value());
 
   auto lines = capture.Lines();
-  auto at = [&](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) - lines.begin();
-  };
-  auto failed = at("[DEBUG]Orv/RequestGameConfigAsync: GameConfig request failed with no game-configuration host is set");
+  auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  auto failed =
+      at("[DEBUG]Orv/RequestGameConfigAsync: GameConfig request failed with no game-configuration host is set");
   auto warned = at("[WARN]Orv/OnGetGameConfigError: GameConfig fetch failed");
   auto chain = at("[INFO]Orv/OnSdkInitComplete: <--");
   ASSERT_LT(chain, static_cast<long>(lines.size()));

@@ -9,51 +9,49 @@
 //                                                     its own override key
 #include <vector>
 
-#define ORV_SDK_TUNABLES(PLAIN, OVERRIDDEN, STEPBACK)                                                    \
-  PLAIN(EnableDebugConsole, "enable_debug_console", "0")                                                 \
-  OVERRIDDEN(FirstInterstitialDelaySeconds, "first_interstitial_delay_seconds", "30",                    \
-             "orv_first_interstitial_delay_seconds")                                                     \
-  OVERRIDDEN(InterstitialIntervalSeconds, "interstitial_interval_seconds", "30",                         \
-             "orv_interstitial_interval_seconds")                                                        \
-  OVERRIDDEN(RewardedGraceSeconds, "rewarded_grace_seconds", "5", "orv_rewarded_grace")                  \
-  OVERRIDDEN(StepbackConfigId, "stepback_config_id", "0", "sb")                                          \
-  PLAIN(ForceLogLevel, "force_log_level", "0")                                                           \
-  PLAIN(LogLevel, "log_level", "0")                                                                      \
-  PLAIN(UseCrossPromotion, "use_cross_promotion", "0")                                                   \
-  PLAIN(LTVTrigger, "ltv_trigger", "0")                                                                  \
-  PLAIN(LTVConversionType, "ltv_conversion_type", "1")                                                   \
-  PLAIN(LTVTriggerDelay, "ltv_trigger_delay", "2")                                                       \
-  PLAIN(LTVPredictionFirstNSeconds, "ltv_prediction_first_n_seconds", "3600")                            \
-  PLAIN(EnableLTVPrediction, "enable_ltv_prediction", "0")                                               \
-  PLAIN(LineItemSamplingPercentage, "line_item_sampling_percentage", "0")                                \
-  PLAIN(StepbackSamplingResetInSessions, "stepback_sampling_reset_in_sessions", "3")                     \
-  OVERRIDDEN(AdIntervalConfigId, "ad_interval_config_id", "0", "ad_interval_config_id")                  \
-  OVERRIDDEN(AdIntervalDaysConfig, "ad_interval_days_config", "[30]", "ad_interval_days_config")         \
-  OVERRIDDEN(AdIntervalSessionsConfig, "ad_interval_sessions_config", "[30]", "ad_interval_sessions_config") \
-  OVERRIDDEN(AdIntervalAdsConfig, "ad_interval_ads_config", "[30]", "ad_interval_ads_config")            \
-  OVERRIDDEN(AdIntervalSessionAdsConfig, "ad_interval_session_ads_config", "[30]",                       \
-             "ad_interval_session_ads_config")                                                           \
-  OVERRIDDEN(RateUsTitleText, "rate_us_title_text", "Like the game?", "rate_us_title_text")              \
-  OVERRIDDEN(RateUsText, "rate_us_text", "Please rate us", "rate_us_text")                               \
-  OVERRIDDEN(RateUsType, "rate_us_type", "1", "rate_us_type")                                            \
-  OVERRIDDEN(RateUsShowLevel, "rate_us_show_level", "-1", "rate_us_show_level")                          \
-  OVERRIDDEN(RateUsShowSession, "rate_us_show_session", "-1", "rate_us_show_session")                    \
-  OVERRIDDEN(LoseInterConfig, "lose_inter_config", "[]", "lose_inter_config")                            \
-  OVERRIDDEN(RewardedInterConfig, "rewarded_inter_config", "[]", "rewarded_inter_config")                \
-  OVERRIDDEN(RewardedLoseConfig, "rewarded_lose_config", "0", "rewarded_lose_config")                    \
-  OVERRIDDEN(RemoteConfigCheck, "orv_remote_config_check", "0", "orv_remote_config_check")               \
-  STEPBACK(StepbackAdTimeoutKey, "stepback_ad_timeout", "30")                                            \
-  STEPBACK(StepbackExcludeNetworksKey, "stepback_exclude_networks", "[]")                                \
-  STEPBACK(StepbackBannerLatRestrictedNetworksKey, "stepback_banner_lat_restricted_networks", "[]")      \
-  STEPBACK(StepbackInterstitialLatRestrictedNetworksKey, "stepback_interstitial_lat_restricted_networks", "[]") \
-  STEPBACK(StepbackRewardedLatRestrictedNetworksKey, "stepback_rewarded_lat_restricted_networks", "[]")  \
-  PLAIN(LowFPSThreshold, "low_fps_threshold", "0")                                                       \
-  OVERRIDDEN(OptinConfigWhere, "optin_where", "0", "optin_where")                                        \
-  OVERRIDDEN(OptinConfigID, "optin_id", "", "optin_id")                                                  \
-  OVERRIDDEN(OptinConfigIDExisting, "optin_id_existing", "", "optin_id_e")                               \
-  OVERRIDDEN(ShowATT, "show_att", "0", "show_att")                                                       \
-  OVERRIDDEN(ATTiOSVersionCondition, "att_ios_version_condition", "0", "att_ios_version_condition")      \
-  OVERRIDDEN(EnableCVT, "enable_cvt", "0", "enable_cvt")                                                 \
+#define ORV_SDK_TUNABLES(PLAIN, OVERRIDDEN, STEPBACK)                                                                 \
+  PLAIN(EnableDebugConsole, "enable_debug_console", "0")                                                              \
+  OVERRIDDEN(FirstInterstitialDelaySeconds, "first_interstitial_delay_seconds", "30",                                 \
+             "orv_first_interstitial_delay_seconds")                                                                  \
+  OVERRIDDEN(InterstitialIntervalSeconds, "interstitial_interval_seconds", "30", "orv_interstitial_interval_seconds") \
+  OVERRIDDEN(RewardedGraceSeconds, "rewarded_grace_seconds", "5", "orv_rewarded_grace")                               \
+  OVERRIDDEN(StepbackConfigId, "stepback_config_id", "0", "sb")                                                       \
+  PLAIN(ForceLogLevel, "force_log_level", "0")                                                                        \
+  PLAIN(LogLevel, "log_level", "0")                                                                                   \
+  PLAIN(UseCrossPromotion, "use_cross_promotion", "0")                                                                \
+  PLAIN(LTVTrigger, "ltv_trigger", "0")                                                                               \
+  PLAIN(LTVConversionType, "ltv_conversion_type", "1")                                                                \
+  PLAIN(LTVTriggerDelay, "ltv_trigger_delay", "2")                                                                    \
+  PLAIN(LTVPredictionFirstNSeconds, "ltv_prediction_first_n_seconds", "3600")                                         \
+  PLAIN(EnableLTVPrediction, "enable_ltv_prediction", "0")                                                            \
+  PLAIN(LineItemSamplingPercentage, "line_item_sampling_percentage", "0")                                             \
+  PLAIN(StepbackSamplingResetInSessions, "stepback_sampling_reset_in_sessions", "3")                                  \
+  OVERRIDDEN(AdIntervalConfigId, "ad_interval_config_id", "0", "ad_interval_config_id")                               \
+  OVERRIDDEN(AdIntervalDaysConfig, "ad_interval_days_config", "[30]", "ad_interval_days_config")                      \
+  OVERRIDDEN(AdIntervalSessionsConfig, "ad_interval_sessions_config", "[30]", "ad_interval_sessions_config")          \
+  OVERRIDDEN(AdIntervalAdsConfig, "ad_interval_ads_config", "[30]", "ad_interval_ads_config")                         \
+  OVERRIDDEN(AdIntervalSessionAdsConfig, "ad_interval_session_ads_config", "[30]", "ad_interval_session_ads_config")  \
+  OVERRIDDEN(RateUsTitleText, "rate_us_title_text", "Like the game?", "rate_us_title_text")                           \
+  OVERRIDDEN(RateUsText, "rate_us_text", "Please rate us", "rate_us_text")                                            \
+  OVERRIDDEN(RateUsType, "rate_us_type", "1", "rate_us_type")                                                         \
+  OVERRIDDEN(RateUsShowLevel, "rate_us_show_level", "-1", "rate_us_show_level")                                       \
+  OVERRIDDEN(RateUsShowSession, "rate_us_show_session", "-1", "rate_us_show_session")                                 \
+  OVERRIDDEN(LoseInterConfig, "lose_inter_config", "[]", "lose_inter_config")                                         \
+  OVERRIDDEN(RewardedInterConfig, "rewarded_inter_config", "[]", "rewarded_inter_config")                             \
+  OVERRIDDEN(RewardedLoseConfig, "rewarded_lose_config", "0", "rewarded_lose_config")                                 \
+  OVERRIDDEN(RemoteConfigCheck, "orv_remote_config_check", "0", "orv_remote_config_check")                            \
+  STEPBACK(StepbackAdTimeoutKey, "stepback_ad_timeout", "30")                                                         \
+  STEPBACK(StepbackExcludeNetworksKey, "stepback_exclude_networks", "[]")                                             \
+  STEPBACK(StepbackBannerLatRestrictedNetworksKey, "stepback_banner_lat_restricted_networks", "[]")                   \
+  STEPBACK(StepbackInterstitialLatRestrictedNetworksKey, "stepback_interstitial_lat_restricted_networks", "[]")       \
+  STEPBACK(StepbackRewardedLatRestrictedNetworksKey, "stepback_rewarded_lat_restricted_networks", "[]")               \
+  PLAIN(LowFPSThreshold, "low_fps_threshold", "0")                                                                    \
+  OVERRIDDEN(OptinConfigWhere, "optin_where", "0", "optin_where")                                                     \
+  OVERRIDDEN(OptinConfigID, "optin_id", "", "optin_id")                                                               \
+  OVERRIDDEN(OptinConfigIDExisting, "optin_id_existing", "", "optin_id_e")                                            \
+  OVERRIDDEN(ShowATT, "show_att", "0", "show_att")                                                                    \
+  OVERRIDDEN(ATTiOSVersionCondition, "att_ios_version_condition", "0", "att_ios_version_condition")                   \
+  OVERRIDDEN(EnableCVT, "enable_cvt", "0", "enable_cvt")                                                              \
   OVERRIDDEN(DisableATTGDPRMechanism, "disable_att_gdpr_mechanism", "0", "disable_att_gdpr_mechanism")
 
 namespace Orv::Internal::GameConfig {

@@ -24,7 +24,8 @@ class AutoSingleton {
  public:
   static T& Instance() {
     const uint64_t owner = CurrentOwner();
-    if (T* ready = _ready.load(std::memory_order_acquire); ready && _readyOwner.load(std::memory_order_acquire) == owner)
+    if (T* ready = _ready.load(std::memory_order_acquire);
+        ready && _readyOwner.load(std::memory_order_acquire) == owner)
       return *ready;
     std::shared_ptr<Holder> previous;  // an instance of no runtime, replaced: goes outside the lock
     T* made = nullptr;
@@ -78,7 +79,8 @@ class AutoSingleton {
     ~Holder() {
       {
         std::lock_guard lock(_mutex);
-        if (object && _ready.load(std::memory_order_relaxed) == object.get()) _ready.store(nullptr, std::memory_order_release);
+        if (object && _ready.load(std::memory_order_relaxed) == object.get())
+          _ready.store(nullptr, std::memory_order_release);
       }
       object.reset();  // outside the lock: its destructor may read other singletons
     }

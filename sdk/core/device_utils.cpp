@@ -16,7 +16,8 @@ using Platform::InternetReachability;
 
 bool DeviceUtils::IsTablet() {
   auto screen = Platform::DeviceBridge::Current().Screen();
-  auto platform = Engine::Runtime::TryCurrent() ? Engine::Application::platform() : Engine::RuntimePlatform::LinuxPlayer;
+  auto platform =
+      Engine::Runtime::TryCurrent() ? Engine::Application::platform() : Engine::RuntimePlatform::LinuxPlayer;
   return IsTablet(screen.width, screen.height, screen.dpi, platform);
 }
 
@@ -103,9 +104,8 @@ int RandomUtils::GetRandomNumber() { return Engine::Random::Range(10000000, 1000
 
 double CountryNetRevenueInfo::GetMultiplier(const std::string& country) {
   static const std::map<std::string, double> kMultipliers = {
-      {"ES", 0.5757}, {"FR", 0.5757}, {"NL", 0.5757}, {"IT", 0.5656},  {"UK", 0.5842},
-      {"DE", 0.5858}, {"SA", 0.609},  {"TW", 0.6363}, {"KR", 0.6366},  {"AU", 0.6375},
-      {"CH", 0.65},   {"UAE", 0.6666}, {"CN", 0.6883}, {"CA", 0.6978},
+      {"ES", 0.5757}, {"FR", 0.5757}, {"NL", 0.5757}, {"IT", 0.5656}, {"UK", 0.5842},  {"DE", 0.5858}, {"SA", 0.609},
+      {"TW", 0.6363}, {"KR", 0.6366}, {"AU", 0.6375}, {"CH", 0.65},   {"UAE", 0.6666}, {"CN", 0.6883}, {"CA", 0.6978},
   };
   std::string code = country;
   for (char& c : code)

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "sdk/core/network_event_parameters.h"
 #include "sdk/core/sdk_test_support.h"
 #include "sdk/core/snowflake.h"
-#include "sdk/core/network_event_parameters.h"
 
 using namespace Orv::Internal::Utils;
 using Engine::RuntimePlatform;
@@ -30,9 +30,9 @@ TEST(DeviceUtils, TabletRule) {
       {1080, 1920, 480, RuntimePlatform::Android, false},  // 4.59 in
       {1600, 2560, 320, RuntimePlatform::Android, true},   // 9.43 in
       {2560, 1600, 320, RuntimePlatform::IPhonePlayer, true},
-      {799, 799, 10, RuntimePlatform::Android, false},     // longest side below 800
+      {799, 799, 10, RuntimePlatform::Android, false},  // longest side below 800
       {1600, 2560, 320, RuntimePlatform::LinuxPlayer, false},
-      {800, 600, 0, RuntimePlatform::Android, true},       // unknown dpi: infinite diagonal
+      {800, 600, 0, RuntimePlatform::Android, true},  // unknown dpi: infinite diagonal
       {700, 600, 0, RuntimePlatform::Android, false},
       {1200, 1920, 340, RuntimePlatform::Android, true},   // 6.66 in
       {1080, 2400, 400, RuntimePlatform::Android, true},   // 6.58 in
@@ -110,12 +110,12 @@ TEST(StringUtils, AdTypesAndTexts) {
 
 TEST(CountryNetRevenueInfo, MultipliersByCountry) {
   const std::pair<const char*, double> cases[] = {
-      {"FR", 0.5757}, {"fr", 0.5757}, {"ES", 0.5757}, {"nl", 0.5757}, {"IT", 0.5656}, {"UK", 0.5842},
-      {"DE", 0.5858}, {"SA", 0.609},  {"TW", 0.6363}, {"KR", 0.6366}, {"AU", 0.6375}, {"CH", 0.65},
-      {"uae", 0.6666}, {"CN", 0.6883}, {"CA", 0.6978}, {"JP", 0.7},   {"US", 0.7},    {"GB", 0.7},
-      {"", 0.7},
+      {"FR", 0.5757}, {"fr", 0.5757}, {"ES", 0.5757}, {"nl", 0.5757}, {"IT", 0.5656}, {"UK", 0.5842},  {"DE", 0.5858},
+      {"SA", 0.609},  {"TW", 0.6363}, {"KR", 0.6366}, {"AU", 0.6375}, {"CH", 0.65},   {"uae", 0.6666}, {"CN", 0.6883},
+      {"CA", 0.6978}, {"JP", 0.7},    {"US", 0.7},    {"GB", 0.7},    {"", 0.7},
   };
-  for (const auto& [code, multiplier] : cases) EXPECT_EQ(CountryNetRevenueInfo::GetMultiplier(code), multiplier) << code;
+  for (const auto& [code, multiplier] : cases)
+    EXPECT_EQ(CountryNetRevenueInfo::GetMultiplier(code), multiplier) << code;
 }
 
 TEST_F(DeviceUtilsTest, RandomNumbersHaveEightDigits) {

@@ -61,7 +61,9 @@ std::optional<int64_t> InvariantText::ParseLong(std::string_view text) {
 std::optional<double> InvariantText::ParseDouble(std::string_view text) {
   return Engine::ParseInvariant<double>(Trim(text));
 }
-std::optional<float> InvariantText::ParseFloat(std::string_view text) { return Engine::ParseInvariant<float>(Trim(text)); }
+std::optional<float> InvariantText::ParseFloat(std::string_view text) {
+  return Engine::ParseInvariant<float>(Trim(text));
+}
 
 std::string InvariantText::Format(double value) { return FormatFloating(value, 15); }
 std::string InvariantText::Format(float value) { return FormatFloating(value, 7); }

@@ -53,10 +53,25 @@ struct DoubleCase {
 
 TEST(InvariantText, ParsesFloatingPoint) {
   const DoubleCase cases[] = {
-      {"2.5", 2.5},   {"-0.25", -0.25}, {"+1", 1.0},     {".5", 0.5},   {"5.", 5.0},       {" 1e3 ", 1000.0},
-      {"1E-2", 0.01}, {"-2.5e+2", -250}, {"2,5", std::nullopt}, {"", std::nullopt}, {"e5", std::nullopt},
-      {"1e", std::nullopt}, {"inf", std::nullopt}, {"NaN", std::nullopt}, {"Infinity", std::nullopt},
-      {"0x1p3", std::nullopt}, {"1.2.3", std::nullopt}, {"1e999", std::nullopt}, {".", std::nullopt},
+      {"2.5", 2.5},
+      {"-0.25", -0.25},
+      {"+1", 1.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {" 1e3 ", 1000.0},
+      {"1E-2", 0.01},
+      {"-2.5e+2", -250},
+      {"2,5", std::nullopt},
+      {"", std::nullopt},
+      {"e5", std::nullopt},
+      {"1e", std::nullopt},
+      {"inf", std::nullopt},
+      {"NaN", std::nullopt},
+      {"Infinity", std::nullopt},
+      {"0x1p3", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"1e999", std::nullopt},
+      {".", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(InvariantText::ParseDouble(c.text), c.expected) << '"' << c.text << '"';
   EXPECT_EQ(InvariantText::ParseFloat("3.25"), 3.25f);

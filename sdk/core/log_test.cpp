@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -71,8 +71,10 @@ TEST_F(LogTest, LevelFiltersSeverities) {
     log.Editor("m", "T");
     std::vector<std::string> written;
     for (const auto& line : capture.Lines()) {
-      if (line.rfind("runtime_error", 0) == 0) written.push_back("EXCEPTION");
-      else written.push_back(line.substr(1, line.find(']') - 1));
+      if (line.rfind("runtime_error", 0) == 0)
+        written.push_back("EXCEPTION");
+      else
+        written.push_back(line.substr(1, line.find(']') - 1));
     }
     EXPECT_EQ(written, c.written) << "level " << c.level;
     EXPECT_EQ(log.LevelValue(), c.level);
@@ -95,9 +97,8 @@ TEST_F(LogTest, MessagesOfAnyTypeInTheirTextForm) {
   log.Info(-7, "T");
   log.Info(true, "T");
   log.Info(std::string("text"), "T");
-  EXPECT_EQ(capture.Lines(),
-            (std::vector<std::string>{"[INFO]Orv/T: ", "[INFO]Orv/T: ", "[INFO]Orv/T: 2.5", "[INFO]Orv/T: -7",
-                                      "[INFO]Orv/T: True", "[INFO]Orv/T: text"}));
+  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"[INFO]Orv/T: ", "[INFO]Orv/T: ", "[INFO]Orv/T: 2.5",
+                                                       "[INFO]Orv/T: -7", "[INFO]Orv/T: True", "[INFO]Orv/T: text"}));
 }
 
 TEST_F(LogTest, ExceptionObjectsAndTexts) {

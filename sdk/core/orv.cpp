@@ -13,11 +13,11 @@
 #include "sdk/core/device_utils.h"
 #include "sdk/core/invariant_text.h"
 #include "sdk/core/log.h"
+#include "sdk/core/network_event_parameters.h"
 #include "sdk/core/prefs_storage.h"
 #include "sdk/core/sdk_modules.h"
 #include "sdk/core/settings.h"
 #include "sdk/core/social_sdk_initializer.h"
-#include "sdk/core/network_event_parameters.h"
 
 namespace Orv::Core {
 
@@ -321,7 +321,8 @@ void Orv::OnLineItemExpired(const std::string& data) {
 }
 
 void Orv::ATTAuthorizationStatusChanged(const std::string& status) {
-  if (!InvariantText::ParseInt(status)) Log::Instance().Exception("Unable to parse ATT status", "ATTAuthorizationStatusChanged");
+  if (!InvariantText::ParseInt(status))
+    Log::Instance().Exception("Unable to parse ATT status", "ATTAuthorizationStatusChanged");
 }
 
 void Orv::TriggerOnPause() {
@@ -363,8 +364,10 @@ constexpr std::array<NativeOperation, 8> kNativeOperations{{
 bool Orv::ReceiveNativeMessage(std::string_view operation, const std::string& argument) {
   for (const auto& op : kNativeOperations) {
     if (op.name != operation) continue;
-    if (op.withText) (this->*op.withText)(argument);
-    else (this->*op.lifecycle)();
+    if (op.withText)
+      (this->*op.withText)(argument);
+    else
+      (this->*op.lifecycle)();
     return true;
   }
   Log::Instance().Warn("Ignoring the platform callback " + std::string(operation) + ": no such operation",

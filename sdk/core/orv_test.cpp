@@ -15,8 +15,8 @@
 #include "platform/social/social_sdk.h"
 #include "sdk/core/auto_initialize.h"
 #include "sdk/core/constants.h"
-#include "sdk/core/sdk_test_support.h"
 #include "sdk/core/network_event_parameters.h"
+#include "sdk/core/sdk_test_support.h"
 
 using Orv::Components::AutoInitialize;
 using Orv::Components::Log;
@@ -160,7 +160,8 @@ TEST_F(OrvTest, InitASecondTimeOnlyWarns) {
   Engine::LogCapture capture;
   orv->Init();
   EXPECT_TRUE(journal.empty());
-  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"[WARN]Orv/Init: Init was called before; this call does nothing"}));
+  EXPECT_EQ(capture.Lines(),
+            (std::vector<std::string>{"[WARN]Orv/Init: Init was called before; this call does nothing"}));
 }
 
 TEST_F(OrvTest, ConsentConfirmedPassesConsentRaisesTheEventAndStartsAds) {
@@ -191,7 +192,8 @@ TEST_F(OrvTest, ANoAdsUserGetsTheEventButNoAds) {
   consent.Confirm();
   EXPECT_EQ(accepted, 1);
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "ads.Init(0)"), 0);
-  EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "[WARN]Orv/InitAds: Not initializing Ads because user is set VIP"));
+  EXPECT_TRUE(
+      capture.Contains(Engine::LogLevel::Warning, "[WARN]Orv/InitAds: Not initializing Ads because user is set VIP"));
 }
 
 TEST_F(OrvTest, WithoutAConsentFlowConsentIsConfirmedAtOnceWithoutConsent) {
@@ -217,8 +219,9 @@ TEST_F(OrvTest, FetchEndRunsTheInitCompleteChain) {
   orv->OnSDKInitComplete.Add([&] { ++complete; });
   Engine::LogCapture capture;
   config.fetched.Invoke();
-  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"[INFO]Orv/GameConfigFetched: <--", "[INFO]Orv/OnBeforeAdsInit: <--",
-                                                       "[INFO]Orv/OnSdkInitComplete: <--"}));
+  EXPECT_EQ(capture.Lines(),
+            (std::vector<std::string>{"[INFO]Orv/GameConfigFetched: <--", "[INFO]Orv/OnBeforeAdsInit: <--",
+                                      "[INFO]Orv/OnSdkInitComplete: <--"}));
   EXPECT_EQ(complete, 1);
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "ads.Init(0)"), 0);  // nothing here touches ads
 }
@@ -314,24 +317,59 @@ TEST_F(OrvTest, PlatformCallbacksByName) {
   OrvFacade* orv = Start("Debug");
   const NativeCase cases[] = {
       {"OnLineItemFilled", "{\"a\":1}", false, false, {}, {"[DEBUG]Orv/OnLineItemFilled: <-- {\"a\":1}"}},
-      {"OnLineItemFilled", "{\"a\":1}", true, false, {"analytics.LogLineItemEvent({\"a\":1},true)"},
+      {"OnLineItemFilled",
+       "{\"a\":1}",
+       true,
+       false,
+       {"analytics.LogLineItemEvent({\"a\":1},true)"},
        {"[DEBUG]Orv/OnLineItemFilled: <-- {\"a\":1}"}},
-      {"OnLineItemFilled", "not json", true, false, {},
+      {"OnLineItemFilled",
+       "not json",
+       true,
+       false,
+       {},
        {"[DEBUG]Orv/OnLineItemFilled: <-- not json", "runtime_error: unreadable line item"}},
       {"OnLineItemFailed", "{}", false, false, {}, {}},
       {"OnLineItemFailed", "{}", true, false, {"analytics.LogLineItemEvent({},false)"}, {}},
-      {"OnLineItemExpired", "x", false, false, {"analytics.SendAdExpiredEvent(x)"}, {"[DEBUG]Orv/OnLineItemExpired: <-- x"}},
+      {"OnLineItemExpired",
+       "x",
+       false,
+       false,
+       {"analytics.SendAdExpiredEvent(x)"},
+       {"[DEBUG]Orv/OnLineItemExpired: <-- x"}},
       {"OnAdLoad", "x", true, true, {}, {}},
       {"ATTAuthorizationStatusChanged", " 3", false, false, {}, {}},
-      {"ATTAuthorizationStatusChanged", "granted", false, false, {},
+      {"ATTAuthorizationStatusChanged",
+       "granted",
+       false,
+       false,
+       {},
        {"[ERROR]Orv/ATTAuthorizationStatusChanged: Unable to parse ATT status"}},
       {"TriggerOnPause", "", false, false, {}, {"[DEBUG]Orv/TriggerOnPause: --> applicationWillResignActive"}},
-      {"TriggerOnPause", "", false, true, {"analytics.HandleApplicationOnBackground(true)"},
+      {"TriggerOnPause",
+       "",
+       false,
+       true,
+       {"analytics.HandleApplicationOnBackground(true)"},
        {"[DEBUG]Orv/TriggerOnPause: --> applicationWillResignActive"}},
-      {"ApplicationWillEnterForeground", "", false, false, {"analytics.HandleApplicationOnBackground(false)"},
+      {"ApplicationWillEnterForeground",
+       "",
+       false,
+       false,
+       {"analytics.HandleApplicationOnBackground(false)"},
        {"[DEBUG]Orv/ApplicationWillEnterForeground: --> applicationWillEnterForeground"}},
-      {"ApplicationWillTerminate", "", false, true, {}, {"[DEBUG]Orv/ApplicationWillTerminate: --> applicationWillTerminate"}},
-      {"Quit", "", false, false, {}, {"[WARN]Orv/ReceiveNativeMessage: Ignoring the platform callback Quit: no such operation"}},
+      {"ApplicationWillTerminate",
+       "",
+       false,
+       true,
+       {},
+       {"[DEBUG]Orv/ApplicationWillTerminate: --> applicationWillTerminate"}},
+      {"Quit",
+       "",
+       false,
+       false,
+       {},
+       {"[WARN]Orv/ReceiveNativeMessage: Ignoring the platform callback Quit: no such operation"}},
   };
   for (const auto& c : cases) {
     analytics.lineItemSampling = c.sampling;

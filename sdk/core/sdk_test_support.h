@@ -126,7 +126,9 @@ class FakeAnalytics : public Core::IOrvAnalytics {
     if (recordJson == "not json") throw std::runtime_error("unreadable line item");
     _journal.push_back("analytics.LogLineItemEvent(" + recordJson + "," + (filled ? "true" : "false") + ")");
   }
-  void SendAdExpiredEvent(const std::string& data) override { _journal.push_back("analytics.SendAdExpiredEvent(" + data + ")"); }
+  void SendAdExpiredEvent(const std::string& data) override {
+    _journal.push_back("analytics.SendAdExpiredEvent(" + data + ")");
+  }
   bool didInit = false;
   bool lineItemSampling = false;
   bool stepbackSampling = false;
@@ -164,10 +166,11 @@ class FakeOptin : public Core::IOptinLevelHooks {
 class SdkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
-    assetDir = std::filesystem::temp_directory_path() /
-               ("sdk-assets-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Engine::PlayerPrefs::SetStore(
+        std::shared_ptr<Engine::PreferencesStore>(Engine::PreferencesStore::Open(":memory:")));
+    assetDir =
+        std::filesystem::temp_directory_path() / ("sdk-assets-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(assetDir);
     Engine::Resources::SetAssetDirectory(assetDir.string());
     Core::SdkModules::Reset();

@@ -204,7 +204,8 @@ TEST_F(ComponentSingletonTest, AFailedSocialSdkStartIsNotRetriedOnResume) {
   initializer->Init();
   Frame();
   EXPECT_FALSE(initializer->DidInit());
-  EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "[ERROR]Orv/InitCallback: Failed to initialise the social SDK"));
+  EXPECT_TRUE(
+      capture.Contains(Engine::LogLevel::Error, "[ERROR]Orv/InitCallback: Failed to initialise the social SDK"));
   runtime->SetApplicationPaused(true);
   runtime->SetApplicationPaused(false);
   Frame();

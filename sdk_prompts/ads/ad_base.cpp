@@ -23,8 +23,10 @@ void AdBase::StartBackoff() {
 
 void AdBase::ResetBackoff() {
   if (_runner) {
-    if (auto* runner = Components::RoutineRunner::Registered()) runner->End(_runner);
-    else _runner.Stop();
+    if (auto* runner = Components::RoutineRunner::Registered())
+      runner->End(_runner);
+    else
+      _runner.Stop();
   }
   _runner = {};
   _retryCount = 0;

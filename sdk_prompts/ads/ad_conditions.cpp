@@ -73,15 +73,15 @@ bool AdConditions::AreConditionsMet() {
   const int interval = GetCurrentAdInterval();
   const int grace = config.GetIntValueWithOverride(Keys::RewardedGraceSeconds, Overrides::RewardedGraceSeconds);
   const std::vector<int> loseList =
-      ParseIntList(config.GetStringValueWithOverride(Keys::LoseInterConfig, Overrides::LoseInterConfig)).value_or(std::vector<int>{});
+      ParseIntList(config.GetStringValueWithOverride(Keys::LoseInterConfig, Overrides::LoseInterConfig))
+          .value_or(std::vector<int>{});
   const std::vector<int> swapList =
       ParseIntList(config.GetStringValueWithOverride(Keys::RewardedInterConfig, Overrides::RewardedInterConfig))
           .value_or(std::vector<int>{});
   const int rewardedLose = config.GetIntValueWithOverride(Keys::RewardedLoseConfig, Overrides::RewardedLoseConfig);
 
-  log.Debug("Checking Ad Conditions: Interval: " + I(interval) + " Now: " + F(now) +
-                " Last Interstitial Time: " + F(_lastInterstitialShownTime) +
-                " Last Rewarded Time: " + F(_lastRewardedShownTime),
+  log.Debug("Checking Ad Conditions: Interval: " + I(interval) + " Now: " + F(now) + " Last Interstitial Time: " +
+                F(_lastInterstitialShownTime) + " Last Rewarded Time: " + F(_lastRewardedShownTime),
             tag);
 
   if (now < _lastRewardedShownTime + static_cast<float>(grace)) {
@@ -103,8 +103,10 @@ bool AdConditions::AreConditionsMet() {
     const int entry = loseList[((_lastLoseLevelIndex % count) + count) % count];
     if (_ads.IsInterstitialAvailable()) {
       ++_lastLoseLevelIndex;
-      if (entry != 0) log.Debug("Lose Config: SHOW", tag);
-      else blocked = true;
+      if (entry != 0)
+        log.Debug("Lose Config: SHOW", tag);
+      else
+        blocked = true;
     } else if (entry != 0) {
       log.Debug("Lose Config: SHOW", tag);
     } else {
@@ -116,7 +118,8 @@ bool AdConditions::AreConditionsMet() {
   if (!swapList.empty()) {
     const int listCount = static_cast<int>(swapList.size());
     // A shorter list may arrive with a new configuration: the position wraps into it.
-    if (_currentInterRewardedIndex >= listCount || _currentInterRewardedIndex < 0) _currentInterRewardedIndex %= listCount;
+    if (_currentInterRewardedIndex >= listCount || _currentInterRewardedIndex < 0)
+      _currentInterRewardedIndex %= listCount;
     if (_currentInterRewardedIndex < 0) _currentInterRewardedIndex += listCount;
     const int entry = swapList[_currentInterRewardedIndex];
     const int count = _interImpressionsInRewardedInterval;
@@ -171,7 +174,8 @@ int AdConditions::GetCurrentAdInterval() {
         text = config.GetStringValueWithOverride(Keys::AdIntervalAdsConfig, Overrides::AdIntervalAdsConfig);
         break;
       case AdIntervalConfig::SessionAdBased:
-        text = config.GetStringValueWithOverride(Keys::AdIntervalSessionAdsConfig, Overrides::AdIntervalSessionAdsConfig);
+        text =
+            config.GetStringValueWithOverride(Keys::AdIntervalSessionAdsConfig, Overrides::AdIntervalSessionAdsConfig);
         break;
       default: break;
     }

@@ -19,7 +19,8 @@ class AdConditionsTest : public AdsTest {
   void At(double seconds) { Frame(seconds - Engine::Time::realtimeSinceStartup()); }
   size_t RewardedShows() const {
     size_t n = 0;
-    for (const auto& call : Platform::AdMediation::Current().Calls()) n += call == "show REWARDED cupduel-android-rewarded";
+    for (const auto& call : Platform::AdMediation::Current().Calls())
+      n += call == "show REWARDED cupduel-android-rewarded";
     return n;
   }
 };
@@ -110,8 +111,10 @@ TEST_F(AdConditionsTest, SwapsShowARewardedVideoInTheInterstitialsPlace) {
             {"rewarded_lose_config", c.rewardedLose},
             {"lose_inter_config", c.loseList}});
     InitAds();
-    if (c.status == LevelStatus::Success) Conditions().OnLevelSuccess();
-    else Conditions().OnLevelFailed();
+    if (c.status == LevelStatus::Success)
+      Conditions().OnLevelSuccess();
+    else
+      Conditions().OnLevelFailed();
     for (int i = 0; i < 2; ++i) Conditions().InterstitialDisplayed();
     Frame();
     const bool beforeThree = Conditions().AreConditionsMet();
@@ -133,7 +136,8 @@ TEST_F(AdConditionsTest, SwapsShowARewardedVideoInTheInterstitialsPlace) {
 }
 
 TEST_F(AdConditionsTest, ASwapRefusedByTheCoolDownLeavesThePacingStateAlone) {
-  Remote({{"interstitial_interval_seconds", "0"}, {"rewarded_grace_seconds", "0"}, {"rewarded_inter_config", "[1, 2]"}});
+  Remote(
+      {{"interstitial_interval_seconds", "0"}, {"rewarded_grace_seconds", "0"}, {"rewarded_inter_config", "[1, 2]"}});
   InitAds();
   Conditions().OnLevelSuccess();
   Conditions().InterstitialDisplayed();
@@ -152,7 +156,9 @@ TEST_F(AdConditionsTest, ASwapRefusedByTheCoolDownLeavesThePacingStateAlone) {
 }
 
 TEST_F(AdConditionsTest, AShorterSwapListBringsAStaleIndexIntoRange) {
-  Remote({{"interstitial_interval_seconds", "0"}, {"rewarded_grace_seconds", "0"}, {"rewarded_inter_config", "[1, 1, 1]"}});
+  Remote({{"interstitial_interval_seconds", "0"},
+          {"rewarded_grace_seconds", "0"},
+          {"rewarded_inter_config", "[1, 1, 1]"}});
   InitAds();
   Conditions().OnLevelSuccess();
   for (int swap = 0; swap < 2; ++swap) {
@@ -218,7 +224,7 @@ TEST_F(AdConditionsTest, UnparsableListsCountAsEmpty) {
   // A remote list nested past the parser's bound, too.
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   for (const std::string& text : {std::string(""), std::string("x"), std::string("{}"), std::string("[1, \"a\"]"),
-                                 std::string("[true]"), std::string("[99999999999]"), deep}) {
+                                  std::string("[true]"), std::string("[99999999999]"), deep}) {
     SCOPED_TRACE(text.substr(0, 20));
     EXPECT_FALSE(AdConditions::ParseIntList(text).has_value());
     Remote({{"interstitial_interval_seconds", "0"}, {"rewarded_grace_seconds", "0"}, {"lose_inter_config", text}});

@@ -16,9 +16,9 @@ using PlatformAdInfo = Platform::AdInfo;
 using Platform::AdMediation;
 using Platform::ErrorInfo;
 
-
 AdInfo ToAdInfo(const Platform::AdInfo& i) {
-  return AdInfo{i.AdUnitIdentifier, i.AdFormat, i.NetworkName, i.NetworkPlacement, i.Placement, i.CreativeIdentifier, i.Revenue};
+  return AdInfo{i.AdUnitIdentifier, i.AdFormat,           i.NetworkName, i.NetworkPlacement,
+                i.Placement,        i.CreativeIdentifier, i.Revenue};
 }
 
 AdClockTime AdClockNow() { return Engine::Runtime::TryCurrent() ? Engine::Time::realtimeSinceStartup() : 0.0; }
@@ -54,9 +54,12 @@ void MediationBanner::Destroy() {
 
 void MediationBanner::RegisterEvents() {
   auto& events = AdMediation::Current().Banner;
-  _loadedToken = events.OnAdLoadedEvent.Add([this](const std::string& u, const PlatformAdInfo& i) { OnSdkAdLoaded(u, i); });
-  _failedToken = events.OnAdLoadFailedEvent.Add([this](const std::string& u, const ErrorInfo& e) { OnSdkAdFailed(u, e.Code); });
-  _clickedToken = events.OnAdClickedEvent.Add([this](const std::string& u, const PlatformAdInfo&) { OnSdkAdClicked(u); });
+  _loadedToken =
+      events.OnAdLoadedEvent.Add([this](const std::string& u, const PlatformAdInfo& i) { OnSdkAdLoaded(u, i); });
+  _failedToken =
+      events.OnAdLoadFailedEvent.Add([this](const std::string& u, const ErrorInfo& e) { OnSdkAdFailed(u, e.Code); });
+  _clickedToken =
+      events.OnAdClickedEvent.Add([this](const std::string& u, const PlatformAdInfo&) { OnSdkAdClicked(u); });
 }
 
 void MediationBanner::UnregisterEvents() {
@@ -113,12 +116,15 @@ bool MediationInterstitial::IsLoaded() { return AdMediation::Current().IsInterst
 
 void MediationInterstitial::RegisterEvents() {
   auto& events = AdMediation::Current().Interstitial;
-  _tokens[0] = events.OnAdLoadedEvent.Add([this](const std::string& u, const PlatformAdInfo& i) { OnSdkLoadedEvent(u, i); });
-  _tokens[1] = events.OnAdLoadFailedEvent.Add([this](const std::string& u, const ErrorInfo& e) { OnSdkFailedEvent(u, e.Code); });
+  _tokens[0] =
+      events.OnAdLoadedEvent.Add([this](const std::string& u, const PlatformAdInfo& i) { OnSdkLoadedEvent(u, i); });
+  _tokens[1] =
+      events.OnAdLoadFailedEvent.Add([this](const std::string& u, const ErrorInfo& e) { OnSdkFailedEvent(u, e.Code); });
   _tokens[2] = events.OnAdDisplayFailedEvent.Add(
       [this](const std::string& u, const ErrorInfo& e, const PlatformAdInfo&) { OnSdkDisplayFailedEvent(u, e.Code); });
   _tokens[3] = events.OnAdHiddenEvent.Add([this](const std::string& u, const PlatformAdInfo&) { OnSdkClosedEvent(u); });
-  _tokens[4] = events.OnAdClickedEvent.Add([this](const std::string& u, const PlatformAdInfo&) { OnSdkClickedEvent(u); });
+  _tokens[4] =
+      events.OnAdClickedEvent.Add([this](const std::string& u, const PlatformAdInfo&) { OnSdkClickedEvent(u); });
 }
 
 void MediationInterstitial::UnregisterEvents() {
@@ -138,7 +144,8 @@ void MediationInterstitial::OnSdkLoadedEvent(const std::string& unit, const Plat
   if (unit != _adUnit) return;
   const double seconds = SecondsSince(_adRequestStartTime);
   Log::Instance().Debug("Interstitial loaded in " + InvariantText::Format(seconds), "OnSdkLoadedEvent");
-  if (auto* analytics = AdsAnalytics::Get()) analytics->LogAdStatistics(AdUnitType::Interstitial, seconds, ToAdInfo(info));
+  if (auto* analytics = AdsAnalytics::Get())
+    analytics->LogAdStatistics(AdUnitType::Interstitial, seconds, ToAdInfo(info));
   OnAdLoadedCallback();
 }
 
@@ -193,8 +200,10 @@ void MediationRewarded::RegisterEvents() {
   auto& events = AdMediation::Current().Rewarded;
   _tokens[0] = events.OnAdReceivedRewardEvent.Add(
       [this](const std::string& u, const Platform::Reward&, const PlatformAdInfo&) { OnSdkReceivedRewardEvent(u); });
-  _tokens[1] = events.OnAdLoadedEvent.Add([this](const std::string& u, const PlatformAdInfo& i) { OnSdkLoadedEvent(u, i); });
-  _tokens[2] = events.OnAdLoadFailedEvent.Add([this](const std::string& u, const ErrorInfo& e) { OnSdkFailedEvent(u, e); });
+  _tokens[1] =
+      events.OnAdLoadedEvent.Add([this](const std::string& u, const PlatformAdInfo& i) { OnSdkLoadedEvent(u, i); });
+  _tokens[2] =
+      events.OnAdLoadFailedEvent.Add([this](const std::string& u, const ErrorInfo& e) { OnSdkFailedEvent(u, e); });
   _tokens[3] = events.OnAdDisplayFailedEvent.Add(
       [this](const std::string& u, const ErrorInfo& e, const PlatformAdInfo&) { OnSdkFailedToPlayEvent(u, e); });
   _tokens[4] = events.OnAdHiddenEvent.Add([this](const std::string& u, const PlatformAdInfo&) { OnAdHidden(u); });

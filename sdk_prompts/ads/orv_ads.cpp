@@ -338,8 +338,10 @@ void OrvAds::AdRevenuePaidEvent(const std::string& adUnitId, const Platform::AdI
 }
 
 void OrvAds::OnLevelResult(int status) {
-  if (status == static_cast<int>(Analytics::Events::LevelStatus::Success)) _adConditions->OnLevelSuccess();
-  else if (status == static_cast<int>(Analytics::Events::LevelStatus::Fail)) _adConditions->OnLevelFailed();
+  if (status == static_cast<int>(Analytics::Events::LevelStatus::Success))
+    _adConditions->OnLevelSuccess();
+  else if (status == static_cast<int>(Analytics::Events::LevelStatus::Fail))
+    _adConditions->OnLevelFailed();
 }
 
 }  // namespace Orv::Core

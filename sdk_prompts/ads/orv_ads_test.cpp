@@ -308,11 +308,15 @@ TEST_F(OrvAdsTest, BannerAskedBeforeInitialisationIsShownWithTheLastCallback) {
     EXPECT_EQ(Ads().IsBannerShowing(), shown);
     EXPECT_EQ(Sdk().IsBannerShowing(kBanner), shown);
     size_t logged = 0;
-    for (const auto& line : capture.Lines()) logged += line.find("Showing banner before initialization ...") != std::string::npos;
+    for (const auto& line : capture.Lines())
+      logged += line.find("Showing banner before initialization ...") != std::string::npos;
     EXPECT_EQ(logged, shown ? 1u : 0u);
-    if (!shown) { EXPECT_TRUE(calls.empty()); }
-    else if (c.twice) EXPECT_EQ(calls, std::vector<std::string>{"second 50"});
-    else EXPECT_EQ(calls, std::vector<std::string>{"first 50"});
+    if (!shown) {
+      EXPECT_TRUE(calls.empty());
+    } else if (c.twice)
+      EXPECT_EQ(calls, std::vector<std::string>{"second 50"});
+    else
+      EXPECT_EQ(calls, std::vector<std::string>{"first 50"});
   }
 }
 

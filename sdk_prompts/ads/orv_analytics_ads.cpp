@@ -22,7 +22,7 @@ std::optional<AdsUserFacts> OrvAnalyticsAds::UserData() {
   auto* facade = Facade();
   if (!facade || !facade->GetUserData()) return std::nullopt;
   const auto& user = *facade->GetUserData();
-  return AdsUserFacts{user.FirstTouchTimestamp, user.AmountSession,  user.AmountInterstitialImpressions,
+  return AdsUserFacts{user.FirstTouchTimestamp, user.AmountSession,    user.AmountInterstitialImpressions,
                       user.PlayCount,           user.SuccessfulLevels, user.IsGameRated};
 }
 

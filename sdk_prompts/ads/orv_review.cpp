@@ -128,17 +128,20 @@ void OrvReview::Show() {
   _lastShowedLevel = user ? user->PlayCount : 0;
   if (analytics) {
     auto& config = OrvGameConfig::Instance();
-    analytics->SendRateUsImpression(config.GetIntValueWithOverride(Keys::RateUsType, Overrides::RateUsType),
-                                    config.GetIntValueWithOverride(Keys::RateUsShowLevel, Overrides::RateUsShowLevel),
-                                    config.GetIntValueWithOverride(Keys::RateUsShowSession, Overrides::RateUsShowSession));
+    analytics->SendRateUsImpression(
+        config.GetIntValueWithOverride(Keys::RateUsType, Overrides::RateUsType),
+        config.GetIntValueWithOverride(Keys::RateUsShowLevel, Overrides::RateUsShowLevel),
+        config.GetIntValueWithOverride(Keys::RateUsShowSession, Overrides::RateUsShowSession));
   }
   PrefsStorage::Instance().SetInt(Constants::RateUs, 1);
   Engine::Time::SetTimeScale(0.0f);
 }
 
 void OrvReview::OnNoButtonClicked() {
-  if (auto* panel = RateUsPanel.Get()) panel->Close(nullptr);
-  else if (auto* analytics = Ads::AdsAnalytics::Get()) analytics->SetGameRated();
+  if (auto* panel = RateUsPanel.Get())
+    panel->Close(nullptr);
+  else if (auto* analytics = Ads::AdsAnalytics::Get())
+    analytics->SetGameRated();
   if (auto* analytics = Ads::AdsAnalytics::Get()) {
     const auto user = analytics->UserData();
     analytics->LogRateUsChoice(user ? user->AmountSession : 0, _lastShowedLevel, false);
@@ -159,8 +162,10 @@ void OrvReview::OnYesButtonClicked() {
     Engine::Time::SetTimeScale(kGameTimeScale);
     if (auto* panel = review->RateUsPanel.Get()) panel->Close(nullptr);
   };
-  if (auto* panel = RateUsPanel.Get()) panel->OnYes(then);
-  else then();
+  if (auto* panel = RateUsPanel.Get())
+    panel->OnYes(then);
+  else
+    then();
 }
 
 // ---- the template -----------------------------------------------------------------------------

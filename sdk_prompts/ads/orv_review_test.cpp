@@ -55,8 +55,10 @@ TEST_F(OrvReviewTest, WhenThePromptIsDue) {
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
     Remote({{"rate_us_show_level", row.level}, {"rate_us_show_session", row.session}});
-    if (row.shownBefore) Engine::PlayerPrefs::SetInt("Orv.RateUsShown", 1);
-    else Engine::PlayerPrefs::DeleteKey("Orv.RateUsShown");
+    if (row.shownBefore)
+      Engine::PlayerPrefs::SetInt("Orv.RateUsShown", 1);
+    else
+      Engine::PlayerPrefs::DeleteKey("Orv.RateUsShown");
     analytics.user = AdsUserFacts{0, row.amountSession, 0, row.playCount, row.successfulLevels, row.rated};
     analytics.sessionCompletedLevels = row.sessionCompleted;
     EXPECT_EQ(Review().ShouldShowThisLevel(), row.due);

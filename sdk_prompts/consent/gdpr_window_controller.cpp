@@ -46,8 +46,7 @@ void GDPRWindowController::Initialize(std::function<void()> onAccept, const std:
   std::string terms = termsButton;
   std::string privacy = privacyButton;
   std::string acceptText = accept;
-  Text* const labels[] = {_headerText.Get(), _gdprText.Get(), _termsText.Get(), _privacyText.Get(),
-                          _acceptText.Get()};
+  Text* const labels[] = {_headerText.Get(), _gdprText.Get(), _termsText.Get(), _privacyText.Get(), _acceptText.Get()};
   if (isHindi) {
     for (Text* label : {_headerText.Get(), _termsText.Get(), _privacyText.Get(), _acceptText.Get()})
       SetFont(label, hindiFontChankaya);
@@ -71,7 +70,8 @@ void GDPRWindowController::Initialize(std::function<void()> onAccept, const std:
     for (Text* label : labels) SetFont(label, defaultFont);
   }
   if (goesOverflow) {
-    if (auto* style = LabelStyle::Of(_gdprText.Get())) style->horizontalOverflow = LabelStyle::HorizontalOverflow::Overflow;
+    if (auto* style = LabelStyle::Of(_gdprText.Get()))
+      style->horizontalOverflow = LabelStyle::HorizontalOverflow::Overflow;
   }
 
   if (auto* label = _headerText.Get()) label->SetText(header);
@@ -170,10 +170,12 @@ GameObject* GDPRWindowController::BuildTemplate(Engine::Transform* parent) {
   hindiDescription->AddComponent<hindiGlyph>()->hindiText = hindiText;
   GameObject* shortBlock = Child("ShortCompanyNameBlock", hindi, {0.0f, -140.0f}, {880.0f, 80.0f});
   block->shortCompanyNameBlock = shortBlock;
-  block->shortCompanyNameTextView = Label(Child("CompanyName", shortBlock, {0.0f, 0.0f}, {880.0f, 80.0f}), 48.0f, kDefaultFont);
+  block->shortCompanyNameTextView =
+      Label(Child("CompanyName", shortBlock, {0.0f, 0.0f}, {880.0f, 80.0f}), 48.0f, kDefaultFont);
   GameObject* longBlock = Child("LongCompanyNameBlock", hindi, {0.0f, -160.0f}, {880.0f, 120.0f});
   block->longCompanyNameBlock = longBlock;
-  block->longCompanyNameTextView = Label(Child("CompanyName", longBlock, {0.0f, 0.0f}, {880.0f, 120.0f}), 40.0f, kDefaultFont);
+  block->longCompanyNameTextView =
+      Label(Child("CompanyName", longBlock, {0.0f, 0.0f}, {880.0f, 120.0f}), 40.0f, kDefaultFont);
   shortBlock->SetActive(false);
   longBlock->SetActive(false);
   hindi->SetActive(false);
@@ -185,8 +187,8 @@ GameObject* GDPRWindowController::BuildTemplate(Engine::Transform* parent) {
   controller->_termsText = label;
   controller->_privacyButton = MakeButton("PrivacyButton", window, {230.0f, -330.0f}, {420.0f, 140.0f}, link, &label);
   controller->_privacyText = label;
-  controller->_acceptButton =
-      MakeButton("AcceptButton", window, {0.0f, -560.0f}, {640.0f, 160.0f}, Engine::Color{0.2f, 0.7f, 0.3f, 1.0f}, &label);
+  controller->_acceptButton = MakeButton("AcceptButton", window, {0.0f, -560.0f}, {640.0f, 160.0f},
+                                         Engine::Color{0.2f, 0.7f, 0.3f, 1.0f}, &label);
   controller->_acceptText = label;
 
   controller->isoIosText = Label(Child("IsoText", window, {380.0f, -720.0f}, {160.0f, 40.0f}), 24.0f, kDefaultFont);

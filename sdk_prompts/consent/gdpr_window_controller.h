@@ -71,8 +71,7 @@ class GDPRWindowController : public Engine::Component {
   void Initialize(std::function<void()> onAccept, const std::string& headerText, const std::string& mainText,
                   const std::string& termsButton, const std::string& privacyButton, const std::string& linkTerms,
                   const std::string& linkPrivacy, const std::string& accept, bool isHindi, bool goesOverflow,
-                  bool isThai, const std::string& companyName, const std::string& companyLogo,
-                  const std::string& iso);
+                  bool isThai, const std::string& companyName, const std::string& companyLogo, const std::string& iso);
   // One more listener of the accept button, after those already added.
   void AddOnClickListener(std::function<void()> onConfirmed);
 

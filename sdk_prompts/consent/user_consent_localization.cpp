@@ -63,8 +63,8 @@ std::string ArabicDescription(const std::string& description, const std::string&
   return EncodeUtf8(out);
 }
 
-const char* const kLanguageFields[] = {"languageIso",      "GDPRDescription", "GDPRAcceptButton",
-                                       "GDPRHeader",       "GDPRTermsButton", "GDPRPrivacyButton"};
+const char* const kLanguageFields[] = {"languageIso", "GDPRDescription", "GDPRAcceptButton",
+                                       "GDPRHeader",  "GDPRTermsButton", "GDPRPrivacyButton"};
 
 UserConsentLanguage ReadLanguage(const Engine::DataNode& node) {
   if (!node.json().is_object()) node.Fail("is not an object");

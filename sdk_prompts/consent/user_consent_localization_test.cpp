@@ -159,13 +159,13 @@ TEST(ConsentTexts, ButtonLineBreakRule) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"Terms of Service", "Terms of Service"},                    // 16 characters
+      {"Terms of Service", "Terms of Service"},                     // 16 characters
       {"Read the Terms of Service", "Read the Terms of\nService"},  // 25
-      {"Terms of Services!", "Terms of\nServices!"},               // exactly 18
-      {"Nutzungsbedingungen", "Nutzungsbedingungen"},              // 19, no space
+      {"Terms of Services!", "Terms of\nServices!"},                // exactly 18
+      {"Nutzungsbedingungen", "Nutzungsbedingungen"},               // 19, no space
       {"  Privacy  ", "Privacy"},
-      {"Datenschutzerklärung ", "Datenschutzerklärung"},           // the last space ends the text
-      {"ข้อกำหนด การใช้", "ข้อกำหนด การใช้"},  // 15 characters (45 bytes): counted in characters
+      {"Datenschutzerklärung ", "Datenschutzerklärung"},  // the last space ends the text
+      {"ข้อกำหนด การใช้", "ข้อกำหนด การใช้"},                 // 15 characters (45 bytes): counted in characters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -300,8 +300,8 @@ void UserConsentManager::ShowGdprScreen(std::function<void()> onConfirmed, bool 
         }
         if (auto* object = popupHandle.Get()) Engine::Destroy(object);
       },
-      header, description, terms, privacy, settings.TermsLink(), settings.PrivacyLink(), accept, isHindi,
-      goesOverflow, isThai, settings.CompanyName(), settings.CompanyLogo(), iso);
+      header, description, terms, privacy, settings.TermsLink(), settings.PrivacyLink(), accept, isHindi, goesOverflow,
+      isThai, settings.CompanyName(), settings.CompanyLogo(), iso);
   if (onConfirmed) window->AddOnClickListener(std::move(onConfirmed));
   RaisePopupOpened(*window);
 }

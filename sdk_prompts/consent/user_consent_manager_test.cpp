@@ -28,7 +28,7 @@ std::string Prefixed(const std::string& line) { return "[Quillon User Consent Ma
 
 struct StartCase {
   const char* name;
-  std::optional<int> storedCons;      // "cons" before the start
+  std::optional<int> storedCons;  // "cons" before the start
   bool online = false;
   ConsentStatus updateAnswer = ConsentStatus::NotRequired;
   ConsentStatus storedStatus = ConsentStatus::Unknown;  // as an earlier run left the platform
@@ -63,12 +63,13 @@ TEST_F(ConsentStartFlowTest, TableOfStates) {
        .platformCalls = {kUpdate, kLoadForm},
        .consentForms = 1,
        .cmpKey = true},
-      {.name = "platform says not required",
+      {.name = "platform says not required", .storedCons = 1, .online = true, .platformCalls = {kUpdate, kLoadForm}},
+      {.name = "offline skips a required platform step", .storedCons = 1, .updateAnswer = ConsentStatus::Required},
+      {.name = "switch off",
        .storedCons = 1,
        .online = true,
-       .platformCalls = {kUpdate, kLoadForm}},
-      {.name = "offline skips a required platform step", .storedCons = 1, .updateAnswer = ConsentStatus::Required},
-      {.name = "switch off", .storedCons = 1, .online = true, .updateAnswer = ConsentStatus::Required, .cmpEnabled = false},
+       .updateAnswer = ConsentStatus::Required,
+       .cmpEnabled = false},
       {.name = "before the start date",
        .storedCons = 1,
        .online = true,
@@ -202,8 +203,8 @@ TEST_F(ConsentStartFlowTest, PlatformErrorsAreLoggedAndTheFlowStillConfirms) {
     int confirmed = 0;
     Manager().HandleGdpr([&] { ++confirmed; });
     Until([&] { return confirmed > 0; }, "the confirmation");
-    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error,
-                                 Prefixed("CMP flow error! Code 2. Message: The network is down")));
+    EXPECT_TRUE(
+        capture.Contains(Engine::LogLevel::Error, Prefixed("CMP flow error! Code 2. Message: The network is down")));
     EXPECT_TRUE(Manager().CmpHadError());
     std::vector<std::string> calls(Cmp().Calls().begin() + static_cast<long>(callsBefore), Cmp().Calls().end());
     EXPECT_EQ(calls, c.calls);
@@ -255,7 +256,8 @@ TEST_F(ConsentStartFlowTest, MissingAssetsFailClearlyAndAreTriedAgain) {
     Manager();
     ADD_FAILURE() << "made without settings";
   } catch (const Engine::DataError& error) {
-    EXPECT_STREQ(error.what(), "[Quillon User Consent Manager] Can't find User Consent Settings under Resources folder!");
+    EXPECT_STREQ(error.what(),
+                 "[Quillon User Consent Manager] Can't find User Consent Settings under Resources folder!");
   }
   EXPECT_FALSE(UserConsentManager::HasInstance());
 
@@ -378,10 +380,12 @@ TEST_F(ConsentSettingsScreenTest, PrivacyOptionsFormCases) {
     // Frames until an action ran or, where none is expected, until the probe has answered (or
     // at once when nothing is probed); then a few more for the form's dismissal.
     const bool expectsAction = c.completed + c.internetFailed > 0;
-    Until([&] {
-      if (expectsAction) return completed + internetFailed > 0;
-      return !c.cmpEnabled || Manager().NetworkStatus().ConnectionStatus() != InternetConnectionStatus::Unknown;
-    }, "the settings-screen flow");
+    Until(
+        [&] {
+          if (expectsAction) return completed + internetFailed > 0;
+          return !c.cmpEnabled || Manager().NetworkStatus().ConnectionStatus() != InternetConnectionStatus::Unknown;
+        },
+        "the settings-screen flow");
     Frames(10);
     EXPECT_EQ(completed, c.completed);
     EXPECT_EQ(internetFailed, c.internetFailed);

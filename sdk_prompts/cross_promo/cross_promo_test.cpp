@@ -167,10 +167,11 @@ TEST_F(CrossPromoTest, AddressesAndStoreIdsFromTheBackendAreChecked) {
   const struct {
     const char* url;
     bool https;
-  } urls[] = {{"https://cdn.test/clip.mp4", true},   {"HTTPS://cdn.test:8443/a", true}, {"https://[::1]/a", true},
-              {"http://cdn.test/clip.mp4", false},   {"https:///clip.mp4", false},     {"https://", false},
-              {"javascript:alert(1)", false},        {"https://cdn test/a", false},    {"https://user@cdn.test/a", false},
-              {"file:///etc/passwd", false},         {"https://cdn.test/a\nb", false}, {"https://.../a", false}};
+  } urls[] = {
+      {"https://cdn.test/clip.mp4", true}, {"HTTPS://cdn.test:8443/a", true}, {"https://[::1]/a", true},
+      {"http://cdn.test/clip.mp4", false}, {"https:///clip.mp4", false},      {"https://", false},
+      {"javascript:alert(1)", false},      {"https://cdn test/a", false},     {"https://user@cdn.test/a", false},
+      {"file:///etc/passwd", false},       {"https://cdn.test/a\nb", false},  {"https://.../a", false}};
   for (const auto& row : urls) {
     SCOPED_TRACE(row.url);
     EXPECT_EQ(IsHttpsUrlWithHost(row.url), row.https);
@@ -212,8 +213,8 @@ TEST_F(CrossPromoTest, FailedDownloadsLeaveNoPromotionAndNoFile) {
   };
   const Case cases[] = {
       {"not found", LoopbackHttpServer::StatusAnswer(404), 1 << 20, true, true},
-      {"a redirect is not followed", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/x\r\nContent-Length: 0\r\n\r\n",
-       1 << 20, true, true},
+      {"a redirect is not followed",
+       "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/x\r\nContent-Length: 0\r\n\r\n", 1 << 20, true, true},
       {"larger than the bound", VideoAnswer(std::string(4096, 'v')), 1024, true, true},
       {"plain http is refused", VideoAnswer("0123456789"), 1 << 20, false, false},
   };
@@ -317,8 +318,10 @@ TEST_F(CrossPromoTest, PlayOpensTheStorePageOfACheckedPackageName) {
     ASSERT_TRUE(Promotion().IsReady());
     CrossPromotionPanel::Instance()->OnPlayClick();
     EXPECT_EQ(analytics.Count("LogCrossPromoClick(cupflip,Game cupflip,creative-cupflip)"), 1u);
-    if (row.opened) { EXPECT_EQ(opened, std::vector<std::string>{row.opened}); }
-    else EXPECT_TRUE(opened.empty());
+    if (row.opened) {
+      EXPECT_EQ(opened, std::vector<std::string>{row.opened});
+    } else
+      EXPECT_TRUE(opened.empty());
   }
 }
 

@@ -134,9 +134,12 @@ std::string UrlHost(const std::string& url) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   size_t start;
-  if (lower.rfind("https://", 0) == 0) start = 8;
-  else if (lower.rfind("http://", 0) == 0) start = 7;
-  else return {};
+  if (lower.rfind("https://", 0) == 0)
+    start = 8;
+  else if (lower.rfind("http://", 0) == 0)
+    start = 7;
+  else
+    return {};
   const auto end = url.find_first_of("/?#", start);
   std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
   if (authority.find('@') != std::string::npos) return {};

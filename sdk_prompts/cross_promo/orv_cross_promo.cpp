@@ -19,10 +19,10 @@
 namespace Orv::Core {
 
 using Components::Log;
+using Data::Responses::CrossPromotion::VideoFilePath;
 using Internal::Storage::PrefsStorage;
 using Internal::Utils::Constants;
 using Internal::Utils::InvariantText;
-using Data::Responses::CrossPromotion::VideoFilePath;
 
 VideoDownloadSettings& OrvCrossPromo::DownloadSettings() {
   static VideoDownloadSettings settings;

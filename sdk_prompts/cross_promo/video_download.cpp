@@ -49,9 +49,7 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
 }
 
-bool IsLoopbackHost(const std::string& host) {
-  return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
-}
+bool IsLoopbackHost(const std::string& host) { return host == "127.0.0.1" || host == "[::1]" || host == "localhost"; }
 
 // Runs on the worker: the whole download into `part`, renamed to `target` when complete.
 std::string Download(const std::string& url, const std::filesystem::path& target, const VideoDownloadSettings& settings,
@@ -89,10 +87,14 @@ std::string Download(const std::string& url, const std::filesystem::path& target
   curl_easy_cleanup(curl);
   const bool closed = std::fclose(transfer.file) == 0;
   std::string error;
-  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) error = "the video is larger than the size bound";
-  else if (code != CURLE_OK) error = curl_easy_strerror(code);
-  else if (status != 200) error = "the server answered " + std::to_string(status);
-  else if (!closed) error = "cannot write " + part.string();
+  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+    error = "the video is larger than the size bound";
+  else if (code != CURLE_OK)
+    error = curl_easy_strerror(code);
+  else if (status != 200)
+    error = "the server answered " + std::to_string(status);
+  else if (!closed)
+    error = "cannot write " + part.string();
   std::error_code ec;
   if (error.empty()) {
     std::filesystem::rename(part, target, ec);

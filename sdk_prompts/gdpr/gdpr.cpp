@@ -47,8 +47,7 @@ void GDPR::SetServices(GdprServices services) { ServicesStore() = std::move(serv
 
 GdprServices& GDPR::Services() {
   GdprServices& s = ServicesStore();
-  if (!s.cachedConsent)
-    s.cachedConsent = [] { return OrvGameConfig::Instance().CachedGDPRConsentResponse; };
+  if (!s.cachedConsent) s.cachedConsent = [] { return OrvGameConfig::Instance().CachedGDPRConsentResponse; };
   if (!s.reportConsent) s.reportConsent = [](bool consent) { OrvGameConfig::Instance().GDPRSetConsent(consent); };
   if (!s.sendConsentEvent)
     s.sendConsentEvent = [](bool consent) {

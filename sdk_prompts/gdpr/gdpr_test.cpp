@@ -48,8 +48,8 @@ class GdprTest : public Testing::SdkTest {
 
   // What is on screen, in GDPRUI's order.
   std::vector<bool> Shown() const {
-    return {ui->InitialScreen->IsActive(),    ui->WarningScreen->IsActive(),   ui->SupportBanner->IsActive(),
-            ui->LastScreen->IsActive(),       ui->SettingsPanelOff->IsActive(), ui->SettingsPanelOn->IsActive(),
+    return {ui->InitialScreen->IsActive(), ui->WarningScreen->IsActive(),    ui->SupportBanner->IsActive(),
+            ui->LastScreen->IsActive(),    ui->SettingsPanelOff->IsActive(), ui->SettingsPanelOn->IsActive(),
             ui->DeletePanel->IsActive()};
   }
 
@@ -254,8 +254,9 @@ TEST_F(GdprTest, LinksOpenOnlyHttpsAddresses) {
   ui->InitialScreen->OnAdLinkButton();
   ui->InitialScreen->OnAnalyticsButton();
   ui->SettingsPanelOff->OnAccessModifyClicked();
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://privacy.example.test/privacy", "https://privacy.example.test/consent",
-                                              "https://privacy.example.test/terms", "https://privacy.example.test/request"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"https://privacy.example.test/privacy", "https://privacy.example.test/consent",
+                                      "https://privacy.example.test/terms", "https://privacy.example.test/request"}));
   opened.clear();
   struct Case {
     const char* address;

@@ -55,7 +55,8 @@ void UIInitialGDPR::OnStart() {
   ResetToggles();
   bool filled = false;
   LoadTexts("Start", [&](const Localization& l) {
-    TitleText.text = StringUtils::GetValueOrOriginal(WithGameName(l.initial_text_title()), WithGameName(TitleText.text));
+    TitleText.text =
+        StringUtils::GetValueOrOriginal(WithGameName(l.initial_text_title()), WithGameName(TitleText.text));
     filled = true;
     Set(DescText, l.initial_text_desc());
     Set(RowPrivacyText, l.initial_text_privacy_policy());
@@ -200,7 +201,8 @@ void UISettingsPanelGDPROn::OnHyperLinkClicked() {
   if (!IsActive()) return;
   _isHyperLinkClicked = true;
   auto fallback = [this] {
-    DescText.text += "\n\n\nYou will stop sharing information for Advertising purposes. Please click on 'Save my choice.'";
+    DescText.text +=
+        "\n\n\nYou will stop sharing information for Advertising purposes. Please click on 'Save my choice.'";
     ButtonText.text = "Save my choice";
   };
   const bool read = Components::ReportFailure("OnHyperLinkClicked", [&] {
@@ -241,7 +243,8 @@ void UIDeleteGDPR::OnClose() {
 
 void UISupportBannerGDPR::OnStart() {
   LoadTexts("Start", [&](const Localization& l) {
-    Text.text = l.banner_desc().empty() ? std::string(kFallback) : StringUtils::GetValueOrOriginal(l.banner_desc(), Text.text);
+    Text.text =
+        l.banner_desc().empty() ? std::string(kFallback) : StringUtils::GetValueOrOriginal(l.banner_desc(), Text.text);
   });
 }
 

@@ -86,7 +86,9 @@ TEST_F(OptinTest, ThePlaceTestLetsTheDebugPlacesThroughAndEndsTheFlowOnAMismatch
     EXPECT_EQ(canvas->GetShownAmount(), c.shows ? 1 : 0);
     EXPECT_EQ(flowEnds, c.shows ? 0 : 1);
     EXPECT_EQ(IDFAOptinUI::Instance() != nullptr, c.shows);
-    if (c.warning) { EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, c.warning)); }
+    if (c.warning) {
+      EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, c.warning));
+    }
   }
 }
 
@@ -121,7 +123,9 @@ TEST_F(OptinTest, OccurrenceRulesDecideEachRequest) {
     EXPECT_EQ(Named("warmup_impression").size(), static_cast<size_t>(c.shown));
     EXPECT_EQ(flowEnds, c.exited ? 1 : 0);
     EXPECT_EQ(IDFAOptinUI::Instance() == nullptr, c.exited);
-    if (c.line) { EXPECT_TRUE(capture.Contains(c.line)); }
+    if (c.line) {
+      EXPECT_TRUE(capture.Contains(c.line));
+    }
   }
 }
 
@@ -187,7 +191,9 @@ TEST_F(OptinTest, LevelEntriesAskForThePopupByPlaceAndProgress) {
       asked = IDFAOptinUI::OnLevelWin(c.progress);
     else
       IDFAOptinUI::OnLevelLose(c.progress);
-    if (c.win) { EXPECT_EQ(asked, c.asks); }
+    if (c.win) {
+      EXPECT_EQ(asked, c.asks);
+    }
     EXPECT_EQ(canvas->IsShowing(), c.asks);
     EXPECT_EQ(canvas->GetShownAmount(), c.asks ? 1 : 0);
   }
@@ -239,7 +245,9 @@ TEST_F(OptinTest, PopupTypesWithoutAViewAreCountedAndKeepTheControllerShowing) {
     IDFAOptinUI* canvas = MakeCanvas();
     canvas->EnablePopup("t1", kDebugPanel);
     EXPECT_EQ(EventNames(), c.events);
-    if (c.type == 20) { EXPECT_EQ(events[0].Get("warmup_choice"), "-1"); }
+    if (c.type == 20) {
+      EXPECT_EQ(events[0].Get("warmup_choice"), "-1");
+    }
     EXPECT_TRUE(canvas->IsShowing());
     EXPECT_EQ(canvas->GetShownAmount(), 1);
     Engine::LogCapture capture;

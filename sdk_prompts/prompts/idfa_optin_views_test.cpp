@@ -103,11 +103,15 @@ TEST_F(OptinViewTest, Type1LaysOutTextsButtonsAndIcons) {
     EXPECT_EQ(v.NoButton.shown, c.noShown);
     EXPECT_EQ(v.Seperator2.shown, c.noShown);
     EXPECT_EQ(v.YesButton.text, c.yes);
-    if (c.noShown) { EXPECT_EQ(v.NoButton.text, c.no); }
+    if (c.noShown) {
+      EXPECT_EQ(v.NoButton.text, c.no);
+    }
     EXPECT_EQ(v.QuestionIcon.shown, !c.icon.empty());
     EXPECT_EQ(v.DescText.shown, c.icon.empty());
     EXPECT_EQ(v.TitleTopOffset, c.icon.empty() ? 0 : 170);
-    if (!c.icon.empty()) { EXPECT_EQ(v.QuestionIcon.sprite, c.icon); }
+    if (!c.icon.empty()) {
+      EXPECT_EQ(v.QuestionIcon.sprite, c.icon);
+    }
   }
 }
 
@@ -229,10 +233,18 @@ TEST_F(OptinViewTest, MoreInfoTransitionsGoBackInsteadOfAnswering) {
     no();
     Frames(0.5, 0.1);
     EXPECT_TRUE(Clicks().empty());
-    if (type == 2) { EXPECT_EQ(canvas->Type2->DescText.text, "Why we ask"); }
-    if (type == 6) { EXPECT_EQ(canvas->Type4->DescText.text, "Why we ask"); }
-    if (type == 18) { EXPECT_FALSE(canvas->Type13->OptionYesButton.shown); }
-    if (type == 19) { EXPECT_EQ(canvas->Type14->OptionNoText.text, "Back"); }
+    if (type == 2) {
+      EXPECT_EQ(canvas->Type2->DescText.text, "Why we ask");
+    }
+    if (type == 6) {
+      EXPECT_EQ(canvas->Type4->DescText.text, "Why we ask");
+    }
+    if (type == 18) {
+      EXPECT_FALSE(canvas->Type13->OptionYesButton.shown);
+    }
+    if (type == 19) {
+      EXPECT_EQ(canvas->Type14->OptionNoText.text, "Back");
+    }
     // Back to the first screen, then the real decline.
     if (type == 2 || type == 6)
       yes();
@@ -411,7 +423,9 @@ TEST_F(OptinViewTest, Type7AndType10WalkTheirStepScreens) {
       if (c.type == 14) p == 'y' ? canvas->Type10->OnOptionYes() : canvas->Type10->OnOptionNo();
     }
     EXPECT_EQ(Clicks(), c.clicks);
-    if (*c.title) { EXPECT_EQ(c.type == 11 ? canvas->Type7->TitleText.text : canvas->Type10->TitleText.text, c.title); }
+    if (*c.title) {
+      EXPECT_EQ(c.type == 11 ? canvas->Type7->TitleText.text : canvas->Type10->TitleText.text, c.title);
+    }
   }
 }
 
@@ -601,7 +615,9 @@ TEST_F(OptinViewTest, Type17DeclinesWalkStepsAndMoreInfoBeforeTheyCount) {
       EXPECT_EQ(canvas->Type17->Launched[1].yes, "Back");
       EXPECT_EQ(canvas->Type17->Launched[2].desc, "We show better ads");
     }
-    if (c.name == std::string("multiple steps")) { EXPECT_EQ(canvas->Type17->Launched[1].desc, "step native"); }
+    if (c.name == std::string("multiple steps")) {
+      EXPECT_EQ(canvas->Type17->Launched[1].desc, "step native");
+    }
     EXPECT_TRUE(Clicks().empty());
   }
 }
