@@ -187,9 +187,14 @@ void BuildBody(const CupShape& s, Engine::Transform* main) {
   trigger->SetRadius(s.InnerRadius * 0.8f);
   trigger->SetHeight(top - s.BaseThickness);
 
-  auto* filter = main->gameObject()->AddComponent<Engine::MeshFilter>();
+  // The look: the primitive cylinder (radius 0.5, height 2, centred) fitted to the walls, standing
+  // on the base like the colliders.
+  Engine::GameObject* body = Engine::GameObject::Create("Body", main);
+  body->transform()->SetLocalPosition({0, s.Height * 0.5f, 0});
+  body->transform()->SetLocalScale({outer, s.Height * 0.5f, outer});
+  auto* filter = body->AddComponent<Engine::MeshFilter>();
   filter->SetSharedMesh(Engine::Mesh::CreatePrimitive(Engine::PrimitiveType::Cylinder));
-  main->gameObject()->AddComponent<Engine::MeshRenderer>();
+  body->AddComponent<Engine::MeshRenderer>();
   Engine::GameObject::Create("SplashContainer", main)->transform()->SetLocalPosition({0, s.Height, 0});
 }
 
@@ -290,7 +295,9 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
       break;
     }
   }
-  cup->SetParts(main->GetComponent<Engine::MeshRenderer>(), main->GetComponent<Engine::MeshFilter>(),
+  Engine::Transform* body = main->transform()->Find("Body");
+  cup->SetParts(body ? body->gameObject()->GetComponent<Engine::MeshRenderer>() : nullptr,
+                body ? body->gameObject()->GetComponent<Engine::MeshFilter>() : nullptr,
                 main->transform()->Find("SplashContainer"));
   return root;
 }
