@@ -295,9 +295,9 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
       break;
     }
   }
-  Engine::Transform* body = main->transform()->Find("Body");
-  cup->SetParts(body ? body->gameObject()->GetComponent<Engine::MeshRenderer>() : nullptr,
-                body ? body->gameObject()->GetComponent<Engine::MeshFilter>() : nullptr,
+  Engine::Transform* look = main->transform()->Find("Body");
+  cup->SetParts(look ? look->gameObject()->GetComponent<Engine::MeshRenderer>() : nullptr,
+                look ? look->gameObject()->GetComponent<Engine::MeshFilter>() : nullptr,
                 main->transform()->Find("SplashContainer"));
   return root;
 }
