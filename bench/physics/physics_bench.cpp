@@ -262,8 +262,8 @@ struct BareScene {
                                 wallShape);
       }
       compound->addChildShape(btTransform(btQuaternion::getIdentity(), {0, kWall * 0.5f, 0}), baseShape);
-      btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, compound);
-      auto cup = std::make_unique<btRigidBody>(info);
+      btRigidBody::btRigidBodyConstructionInfo cupInfo(0, nullptr, compound);
+      auto cup = std::make_unique<btRigidBody>(cupInfo);
       cup->setWorldTransform(btTransform(btQuaternion::getIdentity(), {place.x, place.y, place.z}));
       cup->setCollisionFlags(cup->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       Resting(*cup);
@@ -284,8 +284,8 @@ struct BareScene {
     btVector3 inertia;
     ballShape->calculateLocalInertia(1.0f, inertia);
     for (int b = 0; b < kBalls; ++b) {
-      btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, ballShape, inertia);
-      auto ball = std::make_unique<btRigidBody>(info);
+      btRigidBody::btRigidBodyConstructionInfo ballInfo(1.0f, nullptr, ballShape, inertia);
+      auto ball = std::make_unique<btRigidBody>(ballInfo);
       ball->setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, 5, 0}));
       ball->forceActivationState(DISABLE_DEACTIVATION);
       ball->setSleepingThresholds(0, 0);
