@@ -3,6 +3,8 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 
+#include "autoplay/screen_driver.h"
+#include "boot/headless_game.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -13,14 +15,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/ui_builder.h"
 #include "framework/popups/popup_manager.h"
-#include "boot/headless_game.h"
-#include "game/data/scene_names.h"
 #include "game/data/binding_ids.h"
+#include "game/data/scene_names.h"
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/tournament_controller.h"
 #include "game/signals/signals.h"
-#include "autoplay/screen_driver.h"
 #include "meta/progression/currency_controller.h"
 #include "meta/screens/screens.h"
 #include "meta/user/user_data_controller.h"
@@ -287,6 +287,41 @@ TEST(ScreenDriver, PressesOnlyWhatAClickOnTheScreenReaches) {
       },
       120));
   EXPECT_EQ(driver.Presses(), (std::vector<std::string>{"StartScreen/PlayButton"}));
+}
+
+TEST(ScreenDriver, ANewcomerLooksRoundEveryMenuItHasNotSeenOneAfterEachResult) {
+  Engine::LogCapture log;
+  auto store = StoredPlayer(kHouse, 700);
+  Game game(store, 9);
+  ASSERT_TRUE(game.Boot());
+  ScreenDriver::Options options = ScreenDriver::Plain();
+  options.playTournaments = false;
+  options.habits.newcomer = true;
+  ScreenDriver driver(*game.Container(), options);
+  Outcomes outcomes(*game.Container(), {false, false, false, false, false});
+  ASSERT_TRUE(game.FramesUntil(
+      [&] {
+        driver.Step();
+        outcomes.Step(game.Now());
+        return outcomes.Done() && driver.ScreensSeen().count("FlagScreen");
+      },
+      60 * 60 * 10))
+      << ::testing::PrintToString(driver.Presses());
+  // The menus in turn, the formations straight from the fail screen; a never-watching player
+  // takes no video even as a newcomer.
+  std::vector<std::string> errands;
+  for (const std::string& press : driver.Presses()) {
+    if (press.find("Video") != std::string::npos || press.find("Revive") != std::string::npos) ADD_FAILURE() << press;
+    if (press == "StartScreen/StoreButton" || press == "FailScreen/FormationButton" ||
+        press == "StartScreen/FormationButton" || press == "StartScreen/SettingsButton" ||
+        press == "StartScreen/FlagButton")
+      errands.push_back(press);
+  }
+  EXPECT_EQ(errands, (std::vector<std::string>{"StartScreen/StoreButton", "FailScreen/FormationButton",
+                                               "StartScreen/SettingsButton", "StartScreen/FlagButton"}))
+      << ::testing::PrintToString(driver.Presses());
+  EXPECT_TRUE(log.Lines(Engine::LogLevel::Error).empty())
+      << ::testing::PrintToString(log.Lines(Engine::LogLevel::Error));
 }
 
 TEST(ScreenDriver, NamesScreensByTheirClass) {
