@@ -33,11 +33,12 @@ using Core::Boot::HeadlessGame;
 
 namespace {
 
-constexpr int kHouse = 3;
+constexpr int kHouse = 2;
 constexpr int kCoins = 700;
 
-// A stored player in house 3 (every gift and the tournament open) with 700 coins, a bonus level
-// pending and a strong opponent: written by a first run.
+// A stored player at the first level of house 2 with 700 coins, a bonus level pending and a strong
+// opponent: written by a first run. House 2 gives a coin gift for its first level (always the coin
+// gift: the store gifts start a house later) and a formation for its second; the tournament is open.
 std::shared_ptr<Engine::PreferencesStore> StoredPlayer() {
   std::shared_ptr<Engine::PreferencesStore> store(Engine::PreferencesStore::Open(":memory:"));
   {
@@ -50,6 +51,7 @@ std::shared_ptr<Engine::PreferencesStore> StoredPlayer() {
   const char* key = Core::Data::User::UserDataController::UserDataKey;
   auto record = nlohmann::json::parse(store->GetString(key, "{}"));
   record["UserProgress"]["LastPlayedHouseIndex"] = kHouse;
+  record["UserProgress"]["LastPlayedHouseLevelIndex"] = 0;
   record["UserEarning"]["CoinAmount"] = kCoins;
   store->SetString(key, record.dump());
   store->SetInt(Core::Controller::Game::BonusLevelController::ShouldPlayBonusKey, 1);
@@ -79,9 +81,11 @@ int PriceOf(Engine::DiContainer& game, const std::string& item) {
   return -1;
 }
 
-// A career on a fixed seed: the habits are the shipped ones, but it wanders off to a menu after
-// every result and keeps out of tournaments (the screen tests play those), so that
-// in ten matches every menu, a purchase, a claimed gift and a revive all happen.
+// A career on the shipped habits, but a newcomer's: it takes every offer the first time (the gift's
+// video, a revive) and looks round the menus it has not seen after its first results, where the
+// store sells it something it can afford. It wanders off to a menu after every result and keeps out
+// of tournaments (the screen tests play those). So the first win (house 2's first level) claims a
+// coin gift, and in ten matches every menu, a purchase and a revive happen whatever the draws.
 TEST(Career, SpendsWatchesClaimsAndVisitsTheScreensWithEveryCoinAPaymentOrAPrize) {
   Engine::LogCapture log;
   HeadlessGame::Options options;
@@ -94,6 +98,7 @@ TEST(Career, SpendsWatchesClaimsAndVisitsTheScreensWithEveryCoinAPaymentOrAPrize
   play.matches = 10;
   ScreenDriver::Options habits;
   habits.seed = seed;
+  habits.habits.newcomer = true;
   habits.habits.wander = 1.0;
   habits.habits.reserve = 1000000;
   ScreenAutoplay autoplay(game.Runtime(), play, habits);

@@ -1,6 +1,7 @@
 #include "autoplay/screen_driver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -116,6 +117,7 @@ bool ScreenDriver::Draw(const std::string& key, double chance) {
   if (it != _visit.draws.end()) return it->second;
   // A certain or impossible outcome takes no draw, so such habits leave the sequence alone.
   bool yes = chance >= 1.0 ? true : chance <= 0.0 ? false : Uniform() < chance;
+  if (_options.habits.newcomer && chance > 0.0 && _tried.insert(key).second) yes = true;
   _visit.draws[key] = yes;
   return yes;
 }
@@ -267,6 +269,17 @@ void ScreenDriver::ChooseErrand() {
   _errandDecidedOn = on;
   if (!_errand.empty()) return;
   const Habits& h = _options.habits;
+  if (h.newcomer) {
+    static const std::pair<const char*, const char*> kMenus[] = {{"StoreButton", "StoreScreen"},
+                                                                 {"FormationButton", "FormationScreen"},
+                                                                 {"SettingsButton", "SettingsScreen"},
+                                                                 {"FlagButton", "FlagScreen"}};
+    for (const auto& [button, screen] : kMenus)
+      if (!_seen.count(screen)) {
+        _errand = button;
+        return;
+      }
+  }
   bool store = false, formations = false;
   if (SomethingAffordable(&store, &formations) && Draw("shop", h.shop)) {
     if (store && formations)

@@ -77,8 +77,11 @@ class ScreenDriver {
     int reserve = 50;
     // Quick matches played between one tournament and the next.
     int quickBetweenTournaments = 3;
+    // A newcomer: takes every offer the first time it is made (a video, a revive, a visit, a try
+    // on) whatever its chance, and after each result first opens the menus it has not seen yet.
+    bool newcomer = false;
     // A player who never watches, never shops and enters with the fee alone.
-    static Habits None() { return {0, 0, 0, 0, 0, 0, 0, 0}; }
+    static Habits None() { return {0, 0, 0, 0, 0, 0, 0, 0, false}; }
   };
   struct Options {
     // Real seconds a screen is shown before the driver presses anything on it.
@@ -175,6 +178,8 @@ class ScreenDriver {
   int _openingToken = 0;
   std::vector<Engine::SignalSubscription> _subscriptions;
   std::mt19937 _rng;
+  // The draws a newcomer has already taken once.
+  std::set<std::string> _tried;
 
   MatchScreens _current;
   bool _levelEnded = false;

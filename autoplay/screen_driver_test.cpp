@@ -289,6 +289,41 @@ TEST(ScreenDriver, PressesOnlyWhatAClickOnTheScreenReaches) {
   EXPECT_EQ(driver.Presses(), (std::vector<std::string>{"StartScreen/PlayButton"}));
 }
 
+TEST(ScreenDriver, ANewcomerLooksRoundEveryMenuItHasNotSeenOneAfterEachResult) {
+  Engine::LogCapture log;
+  auto store = StoredPlayer(kHouse, 700);
+  Game game(store, 9);
+  ASSERT_TRUE(game.Boot());
+  ScreenDriver::Options options = ScreenDriver::Plain();
+  options.playTournaments = false;
+  options.habits.newcomer = true;
+  ScreenDriver driver(*game.Container(), options);
+  Outcomes outcomes(*game.Container(), {false, false, false, false, false});
+  ASSERT_TRUE(game.FramesUntil(
+      [&] {
+        driver.Step();
+        outcomes.Step(game.Now());
+        return outcomes.Done() && driver.ScreensSeen().count("FlagScreen");
+      },
+      60 * 60 * 10))
+      << ::testing::PrintToString(driver.Presses());
+  // The menus in turn, the formations straight from the fail screen; a never-watching player
+  // takes no video even as a newcomer.
+  std::vector<std::string> errands;
+  for (const std::string& press : driver.Presses()) {
+    if (press.find("Video") != std::string::npos || press.find("Revive") != std::string::npos) ADD_FAILURE() << press;
+    if (press == "StartScreen/StoreButton" || press == "FailScreen/FormationButton" ||
+        press == "StartScreen/FormationButton" || press == "StartScreen/SettingsButton" ||
+        press == "StartScreen/FlagButton")
+      errands.push_back(press);
+  }
+  EXPECT_EQ(errands, (std::vector<std::string>{"StartScreen/StoreButton", "FailScreen/FormationButton",
+                                               "StartScreen/SettingsButton", "StartScreen/FlagButton"}))
+      << ::testing::PrintToString(driver.Presses());
+  EXPECT_TRUE(log.Lines(Engine::LogLevel::Error).empty())
+      << ::testing::PrintToString(log.Lines(Engine::LogLevel::Error));
+}
+
 TEST(ScreenDriver, NamesScreensByTheirClass) {
   EXPECT_EQ(Core::Autoplay::ScreenName(typeid(Core::UI::Screen::WinScreen)), "WinScreen");
   EXPECT_EQ(Core::Autoplay::ScreenName(typeid(Core::UI::Screen::RoundLoseScreen)), "RoundLoseScreen");
