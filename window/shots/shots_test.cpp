@@ -279,7 +279,19 @@ TEST_F(GameInWindow, TwoFramesOfAThrowDifferWhereTheBallFlies) {
     return ball != nullptr;
   };
   ASSERT_TRUE(FramesUntil(flying, 60 * 60));
-  Frames(3);
+  // Out of the thrower's hand, the ball is behind the player's own figure; the first frame is
+  // taken once it has left the figure behind.
+  Engine::GameObject* player = nullptr;
+  for (Engine::Scene* scene : game->Runtime().Scenes().LoadedScenes())
+    for (auto& root : scene->roots())
+      if (root->name() == "Player") player = root.get();
+  ASSERT_TRUE(player);
+  auto pastFigure = [&] {
+    autoplay.Step();
+    Vector3 d = ball->transform()->position() - player->transform()->position();
+    return Vector3{d.x, 0, d.z}.magnitude() > 1.5f;
+  };
+  ASSERT_TRUE(FramesUntil(pastFigure, 60));
   Vector3 first = ball->transform()->position();
   std::vector<uint8_t> before = window->ReadPixels(width, height);
   Keep("throw-1");
