@@ -118,19 +118,28 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
     return BuildListButton<FormationButtonView>(parent, "FormationButtonView");
   });
   templates.Register(LeaderboardItemView::TemplatePath, [](Engine::Transform* parent) {
+    namespace B = Engine::UI::Build;
     auto* root = Engine::UI::CreateUIObject("LeaderboardItemView", parent);
     Engine::UI::RectTransform::Of(root)->SetSizeDelta({900, 120});
     auto* row = root->AddComponent<LeaderboardItemView>();
     row->_background = root->AddComponent<Engine::UI::Image>();
-    auto text = [root](const char* name) {
-      return Engine::UI::CreateUIObject(name, root->transform())->AddComponent<Engine::UI::Text>();
+    row->_background->SetColor({0.86f, 0.89f, 0.95f, 1.0f});
+    // One line: rank, picture, nickname, trophies, each in its own part of the row.
+    auto text = [root](const char* name, Engine::Vector2 at, Engine::Vector2 size, Engine::UI::TextAnchor alignment) {
+      B::TextStyle style;
+      style.fontSize = 44;
+      style.alignment = alignment;
+      return B::Label(B::Child(name, root, at, size), style);
     };
-    row->_rankText = text("Rank");
-    row->_nicknameText = text("Nickname");
-    row->_trophyCountText = text("TrophyCount");
-    row->_profilePictureImage = Engine::UI::CreateUIObject("Picture", root->transform())->AddComponent<Engine::UI::Image>();
-    auto* frame = Engine::UI::CreateUIObject("Frame", root->transform());
-    frame->AddComponent<Engine::UI::Image>();
+    row->_rankText = text("Rank", {-385, 0}, {110, 100}, Engine::UI::TextAnchor::MiddleCenter);
+    row->_nicknameText = text("Nickname", {20, 0}, {460, 100}, Engine::UI::TextAnchor::MiddleLeft);
+    row->_trophyCountText = text("TrophyCount", {350, 0}, {180, 100}, Engine::UI::TextAnchor::MiddleRight);
+    auto* picture = B::Child("Picture", root, {-270, 0}, {90, 90})->AddComponent<Engine::UI::Image>();
+    picture->SetColor({0.55f, 0.62f, 0.78f, 1.0f});
+    row->_profilePictureImage = picture;
+    // The player's own row: a marker along its left edge.
+    auto* frame = B::Child("Frame", root, {-444, 0}, {12, 120});
+    frame->AddComponent<Engine::UI::Image>()->SetColor({0.95f, 0.75f, 0.2f, 1.0f});
     frame->SetActive(false);
     row->_frame = frame;
     return root;
@@ -141,7 +150,8 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
   });
   templates.Register(FlagButtonItemView::TemplatePath, [](Engine::Transform* parent) {
     namespace B = Engine::UI::Build;
-    Engine::GameObject* root = B::Child("FlagButtonItemView", parent ? parent->gameObject() : nullptr, {0, 0}, {200, 140});
+    Engine::GameObject* root =
+        B::Child("FlagButtonItemView", parent ? parent->gameObject() : nullptr, {0, 0}, {200, 140});
     auto* image = root->AddComponent<Engine::UI::Image>();
     root->AddComponent<FlagButtonItemView>()->SetFlagImage(image);
     return root;
@@ -149,7 +159,8 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
 }
 
 Engine::UI::RectTransform* LeaderboardItemView::RectTransform() {
-  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  if (!_rectTransform)
+    _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
   return _rectTransform.Get();
 }
 
@@ -185,7 +196,8 @@ void LeaderboardItemView::SetTrophyCount(int amount) {
 }
 
 Engine::UI::RectTransform* CoinItemView::RectTransform() {
-  if (!_rectTransform) _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
+  if (!_rectTransform)
+    _rectTransform = Engine::Handle<Engine::UI::RectTransform>(GetComponent<Engine::UI::RectTransform>());
   return _rectTransform.Get();
 }
 
