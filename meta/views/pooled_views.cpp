@@ -99,8 +99,16 @@ Engine::GameObject* BuildListButton(Engine::Transform* parent, const char* name)
   p.iconImage = B::Child("Icon", root, {0, 30}, {200, 200})->AddComponent<Engine::UI::Image>();
   p.coinImage = B::Child("Coin", root, {-80, -110}, {50, 50})->AddComponent<Engine::UI::Image>();
   p.priceText = B::Label(B::Child("PriceText", root, {20, -110}, {200, 60}), {36});
+  // An outline around the chosen item, leaving its icon and price in sight.
   p.selectedFrame = B::Child("SelectedFrame", root, {0, 0}, {270, 310});
-  p.selectedFrame->AddComponent<Engine::UI::Image>()->SetRaycastTarget(false);
+  const struct {
+    Engine::Vector2 at, size;
+  } edges[] = {{{0, 151}, {270, 8}}, {{0, -151}, {270, 8}}, {{-131, 0}, {8, 310}}, {{131, 0}, {8, 310}}};
+  for (const auto& e : edges) {
+    auto* edge = B::Child("Edge", p.selectedFrame, e.at, e.size)->template AddComponent<Engine::UI::Image>();
+    edge->SetColor({0.95f, 0.75f, 0.2f, 1.0f});
+    edge->SetRaycastTarget(false);
+  }
   p.selectedFrame->SetActive(false);
   if (parts.label) parts.label->gameObject()->SetActive(false);
   view->SetParts(p);
