@@ -1,11 +1,13 @@
 #include "meta/hud/hud_scene_part.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_builder.h"
+#include "framework/popups/popup_manager.h"
 #include "game/scene/game_scene_parts.h"
 #include "game/sides/health.h"
 #include "meta/hud/match_hud.h"
@@ -21,7 +23,8 @@ namespace {
 const Engine::Color kHudText{1.0f, 1.0f, 1.0f, 1.0f};
 
 Engine::UI::Text* StretchedLabel(Engine::GameObject* parent, const char* name, float fontSize) {
-  return B::Label(B::Child(name, parent, B::Preset::Stretch), {fontSize, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  return B::Label(B::Child(name, parent, B::Preset::Stretch),
+                  {fontSize, Engine::UI::TextAnchor::MiddleCenter, kHudText});
 }
 
 }  // namespace
@@ -32,6 +35,7 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
     return;
   }
   Engine::GameObject* canvas = build.canvas;
+  const size_t before = canvas->children().size();
 
   auto* balls = B::Child("RemainingBallAmount", canvas, B::Preset::Bottom, {0, 60}, {320, 120});
   balls->AddComponent<RemainingBallAmountView>()->_ballAmountText = StretchedLabel(balls, "Count", 72);
@@ -40,8 +44,8 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
   auto* slider = force->AddComponent<ThrowForceAmountView>();
   slider->_amountSlider = force->AddComponent<Engine::UI::Slider>();
   slider->_fillImage = B::Child("Fill", force, B::Preset::Stretch)->AddComponent<Engine::UI::Image>();
-  slider->_percentageText =
-      B::Label(B::Child("Percentage", force, B::Preset::Top, {0, 70}, {200, 60}), {40, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  slider->_percentageText = B::Label(B::Child("Percentage", force, B::Preset::Top, {0, 70}, {200, 60}),
+                                     {40, Engine::UI::TextAnchor::MiddleCenter, kHudText});
   build.refs.throwForceAmountView = slider;
 
   auto* swipe = B::Child("SwipeVisualizer", canvas, B::Preset::Stretch);
@@ -85,11 +89,18 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
   bounceCount->AddComponent<BounceShotAmountText>()->SetText(StretchedLabel(bounceCount, "Text", 56));
   auto* combo = B::Child("ComboText", canvas, {0, 450}, {800, 200});
   auto* comboLabel = combo->AddComponent<ComboTextView>();
-  comboLabel->_comboDescText =
-      B::Label(B::Child("Description", combo, B::Preset::TopBand, {0, 0}, {0, 100}), {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  comboLabel->_comboDescText = B::Label(B::Child("Description", combo, B::Preset::TopBand, {0, 0}, {0, 100}),
+                                        {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
   comboLabel->_comboDescText->SetText("Combo");
-  comboLabel->_comboCountText =
-      B::Label(B::Child("Count", combo, B::Preset::BottomBand, {0, 0}, {0, 100}), {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+  comboLabel->_comboCountText = B::Label(B::Child("Count", combo, B::Preset::BottomBand, {0, 0}, {0, 100}),
+                                         {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+
+  // Under the screens: a menu opened over the match covers the HUD instead of showing it through.
+  if (auto* popups = build.refs.gamePopupManager.Get(); popups && popups->gameObject()->parent() == canvas) {
+    std::vector<Engine::Transform*> hud;
+    for (size_t i = before; i < canvas->children().size(); ++i) hud.push_back(canvas->children()[i]->transform());
+    for (Engine::Transform* t : hud) t->SetSiblingIndex(popups->transform()->GetSiblingIndex());
+  }
 }
 
 }  // namespace Core::UI::View
