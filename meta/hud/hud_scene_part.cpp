@@ -1,11 +1,13 @@
 #include "meta/hud/hud_scene_part.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_builder.h"
+#include "framework/popups/popup_manager.h"
 #include "game/scene/game_scene_parts.h"
 #include "game/sides/health.h"
 #include "meta/hud/match_hud.h"
@@ -33,6 +35,7 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
     return;
   }
   Engine::GameObject* canvas = build.canvas;
+  const size_t before = canvas->children().size();
 
   auto* balls = B::Child("RemainingBallAmount", canvas, B::Preset::Bottom, {0, 60}, {320, 120});
   balls->AddComponent<RemainingBallAmountView>()->_ballAmountText = StretchedLabel(balls, "Count", 72);
@@ -91,6 +94,13 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
   comboLabel->_comboDescText->SetText("Combo");
   comboLabel->_comboCountText = B::Label(B::Child("Count", combo, B::Preset::BottomBand, {0, 0}, {0, 100}),
                                          {64, Engine::UI::TextAnchor::MiddleCenter, kHudText});
+
+  // Under the screens: a menu opened over the match covers the HUD instead of showing it through.
+  if (auto* popups = build.refs.gamePopupManager.Get(); popups && popups->gameObject()->parent() == canvas) {
+    std::vector<Engine::Transform*> hud;
+    for (size_t i = before; i < canvas->children().size(); ++i) hud.push_back(canvas->children()[i]->transform());
+    for (Engine::Transform* t : hud) t->SetSiblingIndex(popups->transform()->GetSiblingIndex());
+  }
 }
 
 }  // namespace Core::UI::View

@@ -99,8 +99,16 @@ Engine::GameObject* BuildListButton(Engine::Transform* parent, const char* name)
   p.iconImage = B::Child("Icon", root, {0, 30}, {200, 200})->AddComponent<Engine::UI::Image>();
   p.coinImage = B::Child("Coin", root, {-80, -110}, {50, 50})->AddComponent<Engine::UI::Image>();
   p.priceText = B::Label(B::Child("PriceText", root, {20, -110}, {200, 60}), {36});
+  // An outline around the chosen item, leaving its icon and price in sight.
   p.selectedFrame = B::Child("SelectedFrame", root, {0, 0}, {270, 310});
-  p.selectedFrame->AddComponent<Engine::UI::Image>()->SetRaycastTarget(false);
+  const struct {
+    Engine::Vector2 at, size;
+  } edges[] = {{{0, 151}, {270, 8}}, {{0, -151}, {270, 8}}, {{-131, 0}, {8, 310}}, {{131, 0}, {8, 310}}};
+  for (const auto& e : edges) {
+    auto* edge = B::Child("Edge", p.selectedFrame, e.at, e.size)->template AddComponent<Engine::UI::Image>();
+    edge->SetColor({0.95f, 0.75f, 0.2f, 1.0f});
+    edge->SetRaycastTarget(false);
+  }
   p.selectedFrame->SetActive(false);
   if (parts.label) parts.label->gameObject()->SetActive(false);
   view->SetParts(p);
@@ -118,20 +126,28 @@ void RegisterPooledViewTemplates(Engine::TemplateRegistry& templates) {
     return BuildListButton<FormationButtonView>(parent, "FormationButtonView");
   });
   templates.Register(LeaderboardItemView::TemplatePath, [](Engine::Transform* parent) {
+    namespace B = Engine::UI::Build;
     auto* root = Engine::UI::CreateUIObject("LeaderboardItemView", parent);
     Engine::UI::RectTransform::Of(root)->SetSizeDelta({900, 120});
     auto* row = root->AddComponent<LeaderboardItemView>();
     row->_background = root->AddComponent<Engine::UI::Image>();
-    auto text = [root](const char* name) {
-      return Engine::UI::CreateUIObject(name, root->transform())->AddComponent<Engine::UI::Text>();
+    row->_background->SetColor({0.86f, 0.89f, 0.95f, 1.0f});
+    // One line: rank, picture, nickname, trophies, each in its own part of the row.
+    auto text = [root](const char* name, Engine::Vector2 at, Engine::Vector2 size, Engine::UI::TextAnchor alignment) {
+      B::TextStyle style;
+      style.fontSize = 44;
+      style.alignment = alignment;
+      return B::Label(B::Child(name, root, at, size), style);
     };
-    row->_rankText = text("Rank");
-    row->_nicknameText = text("Nickname");
-    row->_trophyCountText = text("TrophyCount");
-    row->_profilePictureImage =
-        Engine::UI::CreateUIObject("Picture", root->transform())->AddComponent<Engine::UI::Image>();
-    auto* frame = Engine::UI::CreateUIObject("Frame", root->transform());
-    frame->AddComponent<Engine::UI::Image>();
+    row->_rankText = text("Rank", {-385, 0}, {110, 100}, Engine::UI::TextAnchor::MiddleCenter);
+    row->_nicknameText = text("Nickname", {20, 0}, {460, 100}, Engine::UI::TextAnchor::MiddleLeft);
+    row->_trophyCountText = text("TrophyCount", {350, 0}, {180, 100}, Engine::UI::TextAnchor::MiddleRight);
+    auto* picture = B::Child("Picture", root, {-270, 0}, {90, 90})->AddComponent<Engine::UI::Image>();
+    picture->SetColor({0.55f, 0.62f, 0.78f, 1.0f});
+    row->_profilePictureImage = picture;
+    // The player's own row: a marker along its left edge.
+    auto* frame = B::Child("Frame", root, {-444, 0}, {12, 120});
+    frame->AddComponent<Engine::UI::Image>()->SetColor({0.95f, 0.75f, 0.2f, 1.0f});
     frame->SetActive(false);
     row->_frame = frame;
     return root;

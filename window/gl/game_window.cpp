@@ -148,6 +148,8 @@ std::unique_ptr<GameWindow> GameWindow::Open(Engine::Runtime& runtime, const Win
     message = w->_renderer->problem();
     return nullptr;
   }
+  // Typed characters reach the game as text; an input field takes them while it is being edited.
+  SDL_StartTextInput();
   GameWindow* self = w.get();
   w->_hook = runtime.AddHook(Engine::FramePhase::Render, [self] { self->Draw(); });
   w->_lastPresent = Ticks();
@@ -156,6 +158,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(Engine::Runtime& runtime, const Win
 
 GameWindow::~GameWindow() {
   if (_hook) _runtime.RemoveHook(_hook);
+  if (_window) SDL_StopTextInput();
   if (_context) SDL_GL_MakeCurrent(Sdl(_window), static_cast<SDL_GLContext>(_context));
   _renderer.reset();
   if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
@@ -281,6 +284,7 @@ void GameWindow::OnEvent(const void* raw) {
       }
       break;
     }
+    case SDL_TEXTINPUT: touch.InjectText(e.text.text); break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
       if (Engine::KeyCode key = KeyOf(e.key.keysym.sym); key != Engine::KeyCode::None) touch.InjectKeyDown(key);

@@ -2,7 +2,7 @@
 // The desktop window of a runtime: an SDL2 window with an OpenGL 3.3 core context that draws the
 // runtime in its Render phase and turns the window's events into the engine's input: the left
 // mouse button is finger 0 (and the UI's pointer), touches are fingers, keys feed the key
-// queries, losing focus or being minimised pauses the application.
+// queries, typed text feeds the text entry, losing focus or being minimised pauses the application.
 
 #include <cstdint>
 #include <memory>

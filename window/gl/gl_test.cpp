@@ -4,10 +4,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/runtime.h"
+#include "engine/input/input_field.h"
 #include "engine/input/touch_input.h"
 #include "engine/rendering/camera.h"
 #include "engine/rendering/light.h"
@@ -340,6 +342,39 @@ TEST_F(WindowTest, TouchesAreFingersKeysAreKeyDownsAndLosingFocusPauses) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(window->PumpEvents());
+}
+
+TEST_F(WindowTest, TypedTextReachesTheFocusedInputField) {
+  BuildScene();
+  auto* canvasObject = UI::CreateUIObject("Canvas");
+  canvasObject->AddComponent<UI::Canvas>();
+  auto* fieldObject = UI::CreateUIObject("Nickname", canvasObject->transform());
+  auto* label = UI::CreateUIObject("Text", fieldObject->transform())->AddComponent<UI::Text>();
+  auto* field = fieldObject->AddComponent<UI::InputField>();
+  field->SetTextComponent(label);
+  Open();
+  Frame();
+  ASSERT_TRUE(field->ActivateInputField());
+  auto type = [](const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+    SDL_PushEvent(&e);
+  };
+  type("Zo");
+  type("\xc3\xab");  // a character of two bytes arrives whole
+  Frame();
+  EXPECT_EQ(runtime->Service<Engine::TouchInput>().TypedText(), "Zo\xc3\xab");
+  Frame();
+  EXPECT_EQ(field->text(), "Zo\xc3\xab");
+  // Backspace still goes through the keys, and removes the whole last character.
+  SDL_Event back{};
+  back.type = SDL_KEYDOWN;
+  back.key.keysym.sym = SDLK_BACKSPACE;
+  SDL_PushEvent(&back);
+  Frame();
+  Frame();
+  EXPECT_EQ(field->text(), "Zo");
 }
 
 TEST_F(WindowTest, GroupAlphaMasksLinesAndWrappedTextsDrawAsTheDataSays) {

@@ -162,27 +162,32 @@ TEST_F(GameInWindow, StartScreenShowsPlayInItsColourWithItsLabelInside) {
 }
 
 TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
-  // The first match is the training level; the scripted player plays it, and the picture is of the
-  // next match, with the opponent's figure dressed.
+  // The first house is training, with no opponent dressed; the scripted player plays through it,
+  // and the picture is of the first match with the opponent's figure on its side.
   Core::Autoplay::ScriptedPlayer::Options play;
-  play.matches = 2;
+  play.matches = 4;
   Core::Autoplay::ScreenAutoplay autoplay(game->Runtime(), play);
   auto& rendering = game->Runtime().Service<Engine::RenderingSystem>();
-  auto figureParts = [&] {
+  // The figures' models: the chosen skin under the player's side, the opponent's under its own.
+  const std::string figureNames[] = {"PlayerVisual", "EnemyVisual"};
+  auto figureOf = [&](Engine::GameObject* go) {
+    for (Engine::GameObject* o = go; o; o = o->parent())
+      for (int i = 0; i < 2; ++i)
+        if (o->name() == figureNames[i]) return i;
+    return -1;
+  };
+  auto figureParts = [&](int figure) {
     int n = 0;
-    for (Engine::Renderer* r : rendering.Renderers()) {
-      if (!r->isActiveAndEnabled()) continue;
-      for (Engine::GameObject* o = r->gameObject(); o; o = o->parent())
-        if (o->name() == "PlayerFigure" || o->name() == "EnemyFigure" || o->name() == "EnemyVisual") ++n;
-    }
+    for (Engine::Renderer* r : rendering.Renderers())
+      if (r->isActiveAndEnabled() && dynamic_cast<Engine::MeshRenderer*>(r) && figureOf(r->gameObject()) == figure) ++n;
     return n;
   };
   ASSERT_TRUE(FramesUntil(
       [&] {
         autoplay.Step();
-        return !autoplay.Records().empty() && popups->Get<Screen::InGameScreen>() != nullptr && figureParts() > 0;
+        return popups->Get<Screen::InGameScreen>() != nullptr && figureParts(0) > 0 && figureParts(1) > 0;
       },
-      60 * 120))
+      60 * 240))
       << [&] {
            std::string paths;
            for (Engine::Renderer* r : rendering.Renderers()) {
@@ -198,7 +203,8 @@ TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
   Engine::Camera* camera = Engine::Camera::main();
   ASSERT_TRUE(camera);
   Rgb sky = ToRgb(camera->backgroundColor());
-  int tableSeen = 0, cupsSeen = 0, cupsInView = 0, figuresSeen = 0, figures = 0;
+  int tableSeen = 0, cupsSeen = 0, cupsInView = 0;
+  int partsInView[2] = {0, 0}, partsSeen[2] = {0, 0};
   for (Engine::Renderer* r : rendering.Renderers()) {
     if (!r->isActiveAndEnabled() || !dynamic_cast<Engine::MeshRenderer*>(r)) continue;
     Engine::GameObject* go = r->gameObject();
@@ -225,18 +231,20 @@ TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
       if (!inView) continue;
       ++cupsInView;
       if (shown.Distance(sky) > 20) ++cupsSeen;
-    } else if (path.find("PlayerFigure/") != std::string::npos || path.find("EnemyFigure/") != std::string::npos ||
-               path.find("EnemyVisual/") != std::string::npos) {
+    } else if (int figure = figureOf(go); figure >= 0) {
       if (!inView) continue;
-      ++figures;
-      if (shown.Distance(sky) > 20) ++figuresSeen;
+      ++partsInView[figure];
+      if (shown.Distance(sky) > 20) ++partsSeen[figure];
     }
   }
   EXPECT_EQ(tableSeen, 1);
   EXPECT_GE(cupsInView, 3);
   EXPECT_EQ(cupsSeen, cupsInView);
-  EXPECT_GE(figures, 2);
-  EXPECT_EQ(figuresSeen, figures);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(figureNames[i]);
+    EXPECT_GE(partsInView[i], 2);
+    EXPECT_EQ(partsSeen[i], partsInView[i]);
+  }
   // The HUD: the texts over the match outside the screens (counts, names) draw their glyphs.
   auto* canvasRoot = popups->gameObject()->parent();
   ASSERT_TRUE(canvasRoot);
@@ -271,7 +279,19 @@ TEST_F(GameInWindow, TwoFramesOfAThrowDifferWhereTheBallFlies) {
     return ball != nullptr;
   };
   ASSERT_TRUE(FramesUntil(flying, 60 * 60));
-  Frames(3);
+  // Out of the thrower's hand, the ball is behind the player's own figure; the first frame is
+  // taken once it has left the figure behind.
+  Engine::GameObject* player = nullptr;
+  for (Engine::Scene* scene : game->Runtime().Scenes().LoadedScenes())
+    for (auto& root : scene->roots())
+      if (root->name() == "Player") player = root.get();
+  ASSERT_TRUE(player);
+  auto pastFigure = [&] {
+    autoplay.Step();
+    Vector3 d = ball->transform()->position() - player->transform()->position();
+    return Vector3{d.x, 0, d.z}.magnitude() > 1.5f;
+  };
+  ASSERT_TRUE(FramesUntil(pastFigure, 60));
   Vector3 first = ball->transform()->position();
   std::vector<uint8_t> before = window->ReadPixels(width, height);
   Keep("throw-1");
