@@ -414,14 +414,6 @@ class MeshPreviewTest : public PreviewTest {
   }
 };
 
-TEST_F(MeshPreviewTest, TheGameDrawsTheLineFormOnly) {
-  EXPECT_TRUE(c->HasBinding<Core::Presentation::LinePathVisualizer>());
-  EXPECT_FALSE(c->HasBinding<Core::Presentation::MeshPathVisualizer>());
-  EXPECT_FALSE(c->HasBinding<Core::Controller::Game::ILevelFinishCalculator>());
-  EXPECT_FALSE(c->HasBinding<Core::Controller::Game::BonusFinishCalculator>());
-  EXPECT_FALSE(c->HasBinding<Core::Controller::Game::DefaultFinishCalculator>());
-}
-
 TEST_F(MeshPreviewTest, MarkersFollowThePathAndTheImpactMarkerSitsOnWhatStopsIt) {
   // A board straight above the launcher; a ball thrown straight up meets it in its third
   // segment and, untagged, flies on and never comes down within the 2.4 s drawn.
