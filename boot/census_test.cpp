@@ -27,7 +27,10 @@
 #include "game/data/binding_ids.h"
 #include "game/effects/effect_views.h"
 #include "game/flow/level_controller.h"
+#include "game/missed_balls/level_finish_calculators.h"
 #include "game/players/enemy.h"
+#include "game/players/line_path_visualizer.h"
+#include "game/players/mesh_path_visualizer.h"
 #include "game/players/player.h"
 #include "game/sides/character_animation.h"
 #include "game/spawner/level_spawner.h"
@@ -151,6 +154,27 @@ const std::vector<ScreenPlacement>& ScreenPlacements() {
   return rows;
 }
 
+struct LeftOut {
+  const char* what;
+  bool (*bound)(Engine::DiContainer& c);
+};
+
+// Built and tested, but by design not in the game: the point preview would draw over the line,
+// and the level end is the game modes' to decide.
+const std::vector<LeftOut>& LeftOutOfTheGame() {
+  static const std::vector<LeftOut> rows = {
+      {"MeshPathVisualizer",
+       [](Engine::DiContainer& c) { return c.HasBinding<Core::Presentation::MeshPathVisualizer>(); }},
+      {"ILevelFinishCalculator",
+       [](Engine::DiContainer& c) { return c.HasBinding<Core::Controller::Game::ILevelFinishCalculator>(); }},
+      {"BonusFinishCalculator",
+       [](Engine::DiContainer& c) { return c.HasBinding<Core::Controller::Game::BonusFinishCalculator>(); }},
+      {"DefaultFinishCalculator",
+       [](Engine::DiContainer& c) { return c.HasBinding<Core::Controller::Game::DefaultFinishCalculator>(); }},
+  };
+  return rows;
+}
+
 class Census : public ::testing::Test {
  protected:
   HeadlessGame game{{}};
@@ -181,6 +205,11 @@ class Census : public ::testing::Test {
 TEST_F(Census, TheBootedGameSceneHoldsEveryPlacedComponent) {
   for (const ScenePlacement& row : GameScenePlacements())
     EXPECT_TRUE(row.placed()) << row.what << " is not in the game scene";
+}
+
+TEST_F(Census, TheFormsLeftOutOfTheGameStayOut) {
+  EXPECT_TRUE(game.Game()->HasBinding<Core::Presentation::LinePathVisualizer>()) << "the preview the game draws";
+  for (const LeftOut& row : LeftOutOfTheGame()) EXPECT_FALSE(row.bound(*game.Game())) << row.what << " is bound";
 }
 
 TEST_F(Census, EachScreenOnceOpenHoldsItsViews) {

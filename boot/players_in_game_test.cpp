@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/preferences_store.h"
@@ -20,10 +21,12 @@
 #include "game/flow/bonus_level_controller.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/tournament_controller.h"
+#include "game/missed_balls/level_finish_calculators.h"
 #include "game/players/default_enemy_ai_strategy.h"
 #include "game/players/default_thrower.h"
 #include "game/players/enemy.h"
 #include "game/players/line_path_visualizer.h"
+#include "game/players/mesh_path_visualizer.h"
 #include "game/players/player.h"
 #include "game/sides/character_animation.h"
 #include "game/signals/signals.h"
@@ -395,6 +398,155 @@ TEST_F(PreviewTest, OtherInputTypesTakeNothingAndDrawNothing) {
     drag.during = false;
     drag.OnDragEnded.Invoke();
   }
+}
+
+// ---- point preview -----------------------------------------------------------------------------
+
+class MeshPreviewTest : public PreviewTest {
+ protected:
+  std::unique_ptr<Core::Presentation::MeshPathVisualizer> MakeMesh() {
+    return std::make_unique<Core::Presentation::MeshPathVisualizer>(
+        force, drag, c->ResolveId<Engine::Transform>(Core::Data::BindingIds::BallLauncherTransform), Pool());
+  }
+  Core::View::MeshPathPointView::Pool& Pool() { return c->Resolve<Core::View::MeshPathPointView::Pool>(); }
+  Vector3 Launcher() {
+    return c->ResolveId<Engine::Transform>(Core::Data::BindingIds::BallLauncherTransform).position();
+  }
+};
+
+TEST_F(MeshPreviewTest, MarkersFollowThePathAndTheImpactMarkerSitsOnWhatStopsIt) {
+  // A board straight above the launcher; a ball thrown straight up meets it in its third
+  // segment and, untagged, flies on and never comes down within the 2.4 s drawn.
+  Vector3 from = Launcher();
+  Engine::GameObject* board = Engine::GameObject::Create("PreviewBoard");
+  board->transform()->SetPosition(from + Vector3{0, 5, 0});
+  board->AddComponent<Engine::BoxCollider>()->SetSize({2, 0.2f, 2});
+  struct Case {
+    const char* tag;
+    bool stops;
+  };
+  const Case cases[] = {{"Cup", true}, {"Environment", true}, {"Table", true}, {"Untagged", false}};
+  auto preview = MakeMesh();
+  Vector3 g = Engine::Physics::gravity();
+  force.velocity = {0, 20, 0};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.tag);
+    board->SetTag(tc.tag);
+    int idle = Pool().NumActive();
+    drag.during = true;
+    drag.current = {600, 700};
+    drag.OnDragStarted.Invoke();
+    ASSERT_NE(preview->ImpactPoint(), nullptr);
+    ASSERT_EQ(preview->MeshPathPoints().size(), 25u);
+    EXPECT_EQ(Pool().NumActive(), idle + 26) << "the impact marker and 25 path markers";
+    Vector3 initial = preview->ImpactPoint()->InitialScale;
+    preview->Tick();
+    EXPECT_EQ(force.lastDrag, (Vector2{60, 300}));
+    for (int j = 0; j < 25; ++j) {
+      float t = 0.1f * static_cast<float>(j);
+      Vector3 expected = from + force.velocity * t + g * (0.5f * t * t);
+      Vector3 at = preview->MeshPathPoints()[static_cast<size_t>(j)]->transform()->position();
+      EXPECT_NEAR((at - expected).magnitude(), 0.0f, 1e-3f) << j;
+    }
+    auto* impact = preview->ImpactPoint();
+    EXPECT_EQ(impact->gameObject()->activeSelf(), tc.stops);
+    if (tc.stops) {
+      EXPECT_NEAR(impact->transform()->position().y, from.y + 4.9f, 1e-2f) << "the board's underside";
+      EXPECT_EQ(impact->transform()->localScale(), initial * 2.0f);
+    }
+    drag.during = false;
+    drag.OnDragEnded.Invoke();
+    EXPECT_EQ(preview->ImpactPoint(), nullptr);
+    EXPECT_TRUE(preview->MeshPathPoints().empty());
+    EXPECT_EQ(Pool().NumActive(), idle) << "all markers back in the pool";
+  }
+  Engine::DestroyImmediate(board);
+}
+
+TEST_F(MeshPreviewTest, TheImpactMarkerHidesWhenALaterPathMeetsNothingAndNothingMovesOutsideADrag) {
+  auto preview = MakeMesh();
+  drag.during = true;
+  drag.OnDragStarted.Invoke();
+  force.velocity = {0, -20, 2};  // plunges into the table
+  preview->Tick();
+  ASSERT_TRUE(preview->ImpactPoint()->gameObject()->activeSelf());
+  force.velocity = {0, 30, 0.2f};  // still rising after 2.4 s
+  preview->Tick();
+  EXPECT_FALSE(preview->ImpactPoint()->gameObject()->activeSelf());
+  // Once the finger is up the markers stay where they were.
+  Vector3 first = preview->MeshPathPoints()[5]->transform()->position();
+  drag.during = false;
+  force.velocity = {0, -20, 2};
+  preview->Tick();
+  EXPECT_EQ(preview->MeshPathPoints()[5]->transform()->position(), first);
+  EXPECT_EQ(preview->BallVelocity(), (Vector3{0, 30, 0.2f}));
+  // A second finger-down without a finger-up takes no more than one drag's markers.
+  int held = Pool().NumActive();
+  drag.OnDragStarted.Invoke();
+  EXPECT_EQ(Pool().NumActive(), held);
+  drag.OnDragEnded.Invoke();
+}
+
+// ---- level-finish calculators ------------------------------------------------------------------
+
+// The base's hook, counted by a subclass.
+class CountingFinish : public Core::Controller::Game::BaseFinishCalculator {
+ public:
+  using BaseFinishCalculator::BaseFinishCalculator;
+  void ControlFinishStatus() override {}
+  void HandleBallEnterToCup() override { ++hooks; }
+  int hooks = 0;
+};
+
+TEST_F(BootedGame, TheFinishCalculatorsDecideNothingAndTheBaseListensOnlyWhileItLives) {
+  using namespace Core::Controller::Game;
+  auto& level = c->Resolve<LevelController>();
+  auto& settings = c->Resolve<Core::Data::GameSettings>();
+  int ended = 0;
+  auto endedToken = bus->Subscribe<LevelEndedSignal>([&] { ++ended; });
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  Frames(2);
+  ASSERT_TRUE(level.IsDuringLevel);
+  // Cup entries go over a bus of their own: the game's sides would take the made-up entry for a hit.
+  Engine::SignalBus entries;
+  entries.DeclareSignal<BallEnteredToCupSignal>();
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<ILevelFinishCalculator>()> make;
+    int listens;  // cup-entry subscriptions it adds
+  };
+  CountingFinish* base = nullptr;
+  const Case cases[] = {
+      {"BonusFinishCalculator", [&] { return std::make_unique<BonusFinishCalculator>(entries, level); }, 0},
+      {"DefaultFinishCalculator", [&] { return std::make_unique<DefaultFinishCalculator>(entries, level); }, 0},
+      {"BaseFinishCalculator",
+       [&] {
+         auto made = std::make_unique<CountingFinish>(entries, settings, level);
+         base = made.get();
+         return made;
+       },
+       1},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    {
+      auto calculator = tc.make();
+      EXPECT_EQ(entries.SubscriberCount<BallEnteredToCupSignal>(), tc.listens);
+      entries.Fire(BallEnteredToCupSignal(nullptr, nullptr));
+      calculator->ControlFinishStatus();
+      Frames(2);
+      EXPECT_TRUE(level.IsDuringLevel) << "the level runs on";
+      EXPECT_EQ(ended, 0);
+      if (tc.listens) {
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->hooks, 0) << "the base's handler passes nothing on";
+      }
+    }
+    base = nullptr;
+    EXPECT_EQ(entries.SubscriberCount<BallEnteredToCupSignal>(), 0) << "gone with the calculator";
+  }
+  bus->Unsubscribe(endedToken);
 }
 
 }  // namespace
