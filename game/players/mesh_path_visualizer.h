@@ -10,7 +10,7 @@
 #include "engine/di/deps.h"
 #include "game/data/binding_ids.h"
 #include "game/players/line_path_visualizer.h"
-#include "game/presentation/pooled_views.h"
+#include "game/presentation/presentation_pool_views.h"
 #include "game/throwing/throwing_interfaces.h"
 
 namespace Core::Presentation {
