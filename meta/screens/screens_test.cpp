@@ -9,9 +9,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
-#include "engine/ui/event_system.h"
 #include "engine/input/input_field.h"
 #include "engine/input/touch_input.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_builder.h"
 #include "framework/notices/default_notice_item.h"
@@ -27,12 +27,10 @@
 #include "meta/progression/rank_controller.h"
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
+#include "meta/screens/leaderboard_view.h"
 #include "meta/screens/league_views.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_catalogue.h"
-#include "meta/screens/leaderboard_view.h"
-#include "meta/progression/rank_controller.h"
-#include "game/sides/health.h"
 #include "meta/screens/screen_kit.h"
 #include "meta/screens/screens.h"
 #include "meta/screens/ui_controller.h"
@@ -1568,7 +1566,9 @@ TEST_F(ShopTest, TheStoreListsOwnedItemsFirstAndSellsTheViewedOne) {
     EXPECT_EQ(coins->CurrentCoinAmount(), c.bought ? 0 : c.balance);
     EXPECT_EQ(Price(buttons[1].Get()), c.bought ? "SELECTED" : "250");
     EXPECT_EQ(Shown(Find(store, "BuyButton")), !c.bought);
-    if (!c.bought) { EXPECT_EQ(Notice(), c.notice); }
+    if (!c.bought) {
+      EXPECT_EQ(Notice(), c.notice);
+    }
   }
   ASSERT_TRUE(Press("SkinTabButton"));
   EXPECT_EQ(tabEvents, 1) << "the active tab does not rebuild";
@@ -1670,7 +1670,9 @@ TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
     EXPECT_EQ(formation->IsOwned(302), bought);
     EXPECT_EQ(formation->IsChosen(302), bought);
     EXPECT_EQ(Price(buttons[2].Get()), bought ? "SELECTED" : "300");
-    if (!bought) { EXPECT_EQ(Notice(), "Not Enough Coin!"); }
+    if (!bought) {
+      EXPECT_EQ(Notice(), "Not Enough Coin!");
+    }
   }
   ASSERT_TRUE(Press("BackButton"));
   Run(0.3);
@@ -1972,6 +1974,36 @@ TEST_F(ScreensTest, AFlagPickIsStoredAndShownOnTheStartScreenAtOnce) {
   Run(0.4);
   View::FlagButtonItemView::OnClicked.Invoke(Data::Sprite{"Flags/XX"});
   EXPECT_EQ(w.user->Earning().FlagIndex, 2);
+}
+
+// Flag buttons come back from the pool on every opening: each later opening is pressable and a
+// pick closes it again.
+TEST_F(ScreensTest, TheFlagScreenReopensWithPressableFlags) {
+  w.flags.Flags.push_back(Data::Sprite{"Flags/FR"});
+  Build(1);
+  Open<StartScreen>();
+  Run(0.3);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Press("FlagButton"));
+    Run(0.4);
+    ASSERT_EQ(Top(), "FlagScreen");
+    auto* flags = popups->Get<FlagScreen>();
+    ASSERT_EQ(flags->ActiveFlagButtons().size(), 3u);
+    for (const auto& h : flags->ActiveFlagButtons()) {
+      auto* b = h.Get();
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(b->gameObject()->activeInHierarchy());
+      EXPECT_EQ(b->transform()->parent()->gameObject()->name(), "Container");
+    }
+    const int pick = (round + 1) % 3;
+    auto* chosen = flags->ActiveFlagButtons()[pick].Get();
+    ASSERT_TRUE(Engine::UI::EventSystem::Current().Click(chosen->gameObject()));
+    EXPECT_EQ(w.user->Earning().FlagIndex, pick);
+    Run(0.4);
+    ASSERT_EQ(Top(), "StartScreen") << "a pick leaves the flag screen";
+    EXPECT_FALSE(chosen->gameObject()->activeSelf()) << "back in the pool";
+  }
 }
 
 TEST_F(ScreensTest, RateUsFillsTheStarsUpToThePickAndCloses) {
