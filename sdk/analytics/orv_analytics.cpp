@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "engine/core/bounded_json.h"
@@ -72,7 +73,8 @@ std::optional<UserPropertySnapshot> EventBase::CurrentUserSnapshot() {
 // ---- sessions --------------------------------------------------------------------------------
 
 float SessionCounter::TotalSeconds() const {
-  return static_cast<float>(Engine::Time::unscaledTime() - static_cast<double>(std::max<int64_t>(_timeSpentInBackground, 0)));
+  return static_cast<float>(Engine::Time::unscaledTime() -
+                            static_cast<double>(std::max<int64_t>(_timeSpentInBackground, 0)));
 }
 
 int64_t SessionCounter::GetNewSession() { return Crypto::Snowflake::Instance().Generate(); }
@@ -94,7 +96,8 @@ void SessionCounter::Run() {
 }
 
 void SessionCounter::OnApplicationResignOrPause() {
-  if (TotalSeconds() - _lastSessionSentTime >= _maxSessionDurationSeconds) RollOver("OnApplicationResignOrPause", false);
+  if (TotalSeconds() - _lastSessionSentTime >= _maxSessionDurationSeconds)
+    RollOver("OnApplicationResignOrPause", false);
   SendSession();
 }
 
@@ -102,10 +105,10 @@ void SessionCounter::SendSession() {
   float total = TotalSeconds();
   float played = total - _lastSessionSentTime;
   _lastSessionSentTime = total;
-  Log::Instance().Debug("You played for " + InvariantText::Format(played) + " seconds since the last time whilst spending " +
-                            InvariantText::Format(std::max<int64_t>(_timeSpentInBackground, 0)) +
-                            " seconds in background. Nice!",
-                        "SendSession");
+  Log::Instance().Debug(
+      "You played for " + InvariantText::Format(played) + " seconds since the last time whilst spending " +
+          InvariantText::Format(std::max<int64_t>(_timeSpentInBackground, 0)) + " seconds in background. Nice!",
+      "SendSession");
   _owner.LogSessionDisruptEvent(played);
 }
 
@@ -197,9 +200,9 @@ void OrvAnalytics::LoadUserData() {
         // that is a new install: first_open and session 1, not a user out of nowhere.
         storage.SetString(kUnreadableUserDataKey, text);
         _isFirstSession = true;
-        Log::Instance().Exception(std::string("Stored user record kept aside under ") + kUnreadableUserDataKey + ": " +
-                                      e.what(),
-                                  "LoadUserData");
+        Log::Instance().Exception(
+            std::string("Stored user record kept aside under ") + kUnreadableUserDataKey + ": " + e.what(),
+            "LoadUserData");
       }
     }
     Analytics::UserData fresh;
@@ -221,7 +224,8 @@ void OrvAnalytics::SaveUserData() {
 
 void OrvAnalytics::IncreaseSessionNumber() {
   if (!_userData) return;
-  ++_userData->AmountSession;
+  // Saturates: a stored count at the top stays there.
+  if (_userData->AmountSession < std::numeric_limits<int32_t>::max()) ++_userData->AmountSession;
   SaveUserData();
 }
 
@@ -345,8 +349,8 @@ void OrvAnalytics::LogLevelEvent(const std::string& level, LevelStatus status, c
 }
 
 template <class Level>
-void OrvAnalytics::LevelResult(int32_t progress, const Level& level, LevelStatus status,
-                               std::optional<double> duration, const ExtraParameters* extra) {
+void OrvAnalytics::LevelResult(int32_t progress, const Level& level, LevelStatus status, std::optional<double> duration,
+                               const ExtraParameters* extra) {
   constexpr bool textLevel = std::is_same_v<Level, OptionalText>;
   if (auto* orv = Core::Orv::Registered()) orv->GetCommandBuffer().OnLevelEvent();
   OptionalText levelText = LevelText(level);
@@ -383,8 +387,7 @@ void OrvAnalytics::LevelResult(int32_t progress, const Level& level, LevelStatus
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   int32_t playCount = _userData ? _userData->PlayCount : 0;
   Send(std::make_shared<Events::LevelEvent>(progress, level, status, seconds, playCount, extra));
@@ -448,8 +451,7 @@ void OrvAnalytics::OnImpressionRequested(AdUnitType type) {
     case AdUnitType::Rewarded:
       if (!ads || !ads->IsRewardedLoaded(false)) ++SessionMissedRewardedCount;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -486,8 +488,7 @@ void OrvAnalytics::OnImpression(AdUnitType type) {
       ++SessionRewardedCount;
       ++_userData->AmountRewardedImpressions;
       break;
-    default:
-      return;
+    default: return;
   }
   SaveUserData();
 }
@@ -623,7 +624,9 @@ void OrvAnalytics::LogLowPerformanceEvent(const OptionalText& level, float fps, 
   Send(std::make_shared<Events::LowPerformanceEvent>(level, fps, threshold));
 }
 
-std::string OrvAnalytics::GetMessagingToken() const { return _cloudAnalytics ? _cloudAnalytics->GetMessagingToken() : ""; }
+std::string OrvAnalytics::GetMessagingToken() const {
+  return _cloudAnalytics ? _cloudAnalytics->GetMessagingToken() : "";
+}
 std::string OrvAnalytics::GetCloudInstanceId() const { return _cloudAnalytics ? _cloudAnalytics->GetInstanceID() : ""; }
 
 void OrvAnalytics::InitPushNotifications() {

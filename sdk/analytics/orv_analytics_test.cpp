@@ -89,7 +89,8 @@ TEST_F(FacadeTest, StartUpSendsFirstOpenOrAppUpdateBeforeSessionStartAndCountsSe
     int sessionNumber;
     bool firstSession;
   };
-  const std::string record = R"({"user_id":"u-1","first_touch_timestamp":1700000000000,"amount_session":4,"PlayCount":2})";
+  const std::string record =
+      R"({"user_id":"u-1","first_touch_timestamp":1700000000000,"amount_session":4,"PlayCount":2})";
   const Case cases[] = {
       {"first run", std::nullopt, std::nullopt, {"first_open", "session_start"}, 1, true},
       {"later run", record, std::string("1.0.0"), {"session_start"}, 5, false},
@@ -116,8 +117,8 @@ TEST_F(FacadeTest, StartUpSendsFirstOpenOrAppUpdateBeforeSessionStartAndCountsSe
     EXPECT_EQ(Engine::PlayerPrefs::GetString(Constants::AppVersion), "1.0.0");
     // The line shows the count before this start's increment.
     int logged = c.firstSession ? 1 : c.sessionNumber - 1;
-    EXPECT_TRUE(log.Contains(std::string("Initializing Analytics. IsFirstSession: ") + (c.firstSession ? "True" : "False") +
-                             " Sessions: " + std::to_string(logged)));
+    EXPECT_TRUE(log.Contains(std::string("Initializing Analytics. IsFirstSession: ") +
+                             (c.firstSession ? "True" : "False") + " Sessions: " + std::to_string(logged)));
     if (c.firstSession) {
       EXPECT_EQ(Param(*events.front(), "first_open_time"), std::to_string(kInstall));
       EXPECT_EQ(saved.FirstTouchTimestamp, kInstall);
@@ -132,6 +133,44 @@ TEST_F(FacadeTest, StartUpSendsFirstOpenOrAppUpdateBeforeSessionStartAndCountsSe
     // Every event carries the user and the session of the record.
     EXPECT_EQ(start.UserId(), saved.UserId);
     EXPECT_EQ(*start.UserProperties().Find("session_number"), std::to_string(c.sessionNumber));
+  }
+}
+
+// A stored session count at the top saturates; one outside an int reads as missing with one error line.
+TEST_F(FacadeTest, AStoredSessionCountNeverWrapsAround) {
+  struct Case {
+    const char* stored;
+    int sessionNumber;
+    size_t errors;
+  };
+  const Case cases[] = {
+      {"2147483646", 2147483647, 0},
+      {"2147483647", 2147483647, 0},
+      {"4294967297", 1, 1},
+      {"-2147483649", 1, 1},
+      {"1e12", 1, 1},
+      {"18446744073709551615", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Core::SdkModules::SetGameConfig([this] { return &config; });
+    Engine::PlayerPrefs::SetString(
+        Constants::AnalyticsData,
+        std::string(R"({"user_id":"u-1","first_touch_timestamp":1700000000000,"amount_session":)") + c.stored +
+            R"(,"PlayCount":2})");
+    Engine::LogCapture log;
+    Start();
+    EXPECT_EQ(Param(*Stored().back(), "session_number"), std::to_string(c.sessionNumber));
+    auto saved = UserData::FromJson(Engine::PlayerPrefs::GetString(Constants::AnalyticsData));
+    EXPECT_EQ(saved.AmountSession, c.sessionNumber);
+    EXPECT_EQ(saved.UserId, "u-1") << "the rest of the record is kept";
+    EXPECT_EQ(saved.PlayCount, 2);
+    size_t rangeErrors = 0;
+    for (const auto& line : log.Lines(Engine::LogLevel::Error))
+      if (line.find("amount_session") != std::string::npos) ++rangeErrors;
+    EXPECT_EQ(rangeErrors, c.errors);
   }
 }
 
@@ -403,7 +442,6 @@ TEST_F(FacadeTest, TheCloudServiceGivesTheInstanceIdAndTheTokenInALaterFrame) {
   EXPECT_EQ(next.GetMessagingToken(), service.MessagingToken());
 }
 
-
 // The cloud service's view: each mirrored operation's event names and typed parameters.
 TEST_F(FacadeTest, EachOperationIsMirroredWithItsCloudNameAndTypedParameters) {
   using P = std::map<std::string, Platform::AnalyticsParameter>;
@@ -422,12 +460,20 @@ TEST_F(FacadeTest, EachOperationIsMirroredWithItsCloudNameAndTypedParameters) {
   const Case cases[] = {
       {"level with typed extras",
        [&] {
-         ExtraParameters extras = {{"i", int32_t{5}}, {"f", 1.5f}, {"d", 2.25}, {"l", int64_t{9}}, {"b", true}, {"s", std::string("x")}};
+         ExtraParameters extras = {{"i", int32_t{5}}, {"f", 1.5f}, {"d", 2.25},
+                                   {"l", int64_t{9}}, {"b", true}, {"s", std::string("x")}};
          facade.LogLevelEvent(7, 3, LevelStatus::Success, 2.5, &extras);
        },
-       {{"level_event",
-         P{{"progress", 7LL}, {"level", 3LL}, {"status", 1LL}, {"duration", 2.5}, {"i", 5LL}, {"f", 1.5}, {"d", 2.25},
-           {"l", 9LL}, {"b", std::string("True")}, {"s", std::string("x")}}}}},
+       {{"level_event", P{{"progress", 7LL},
+                          {"level", 3LL},
+                          {"status", 1LL},
+                          {"duration", 2.5},
+                          {"i", 5LL},
+                          {"f", 1.5},
+                          {"d", 2.25},
+                          {"l", 9LL},
+                          {"b", std::string("True")},
+                          {"s", std::string("x")}}}}},
       {"level with an empty extra map",
        [&] {
          ExtraParameters none;
@@ -436,58 +482,85 @@ TEST_F(FacadeTest, EachOperationIsMirroredWithItsCloudNameAndTypedParameters) {
        {{"level_event", P{{"progress", 7LL}, {"level", 3LL}, {"status", 3LL}, {"duration", 0.0}}}}},
       {"rewarded impression with its place",
        [&] { facade.LogImpression(AdUnitType::Rewarded, "net", "pl", 0.02, "cr", "revive"); },
-       {{"rewarded_impression",
-         P{{"network", std::string("net")}, {"revenue", 0.02}, {"placement_id", std::string("pl")},
-           {"creative_id", std::string("cr")}, {"rewarded_place", std::string("revive")}}},
+       {{"rewarded_impression", P{{"network", std::string("net")},
+                                  {"revenue", 0.02},
+                                  {"placement_id", std::string("pl")},
+                                  {"creative_id", std::string("cr")},
+                                  {"rewarded_place", std::string("revive")}}},
         {"realtime_ad_impression", P{{"currency", std::string("USD")}, {"value", 0.02}}}}},
       {"rewarded impression with an empty place",
        [&] { facade.LogImpression(AdUnitType::Rewarded, std::nullopt, "pl", 0.1, "cr", ""); },
-       {{"rewarded_impression",
-         P{{"network", std::string("")}, {"revenue", 0.1}, {"placement_id", std::string("pl")},
-           {"creative_id", std::string("cr")}}},
+       {{"rewarded_impression", P{{"network", std::string("")},
+                                  {"revenue", 0.1},
+                                  {"placement_id", std::string("pl")},
+                                  {"creative_id", std::string("cr")}}},
         {"realtime_ad_impression", P{{"currency", std::string("USD")}, {"value", 0.1}}}}},
       {"interstitial impression ignores a place",
        [&] { facade.LogImpression(AdUnitType::Interstitial, "net", "pl", 0.3, "cr", "revive"); },
-       {{"interstitial_impression",
-         P{{"network", std::string("net")}, {"revenue", 0.3}, {"placement_id", std::string("pl")},
-           {"creative_id", std::string("cr")}}},
+       {{"interstitial_impression", P{{"network", std::string("net")},
+                                      {"revenue", 0.3},
+                                      {"placement_id", std::string("pl")},
+                                      {"creative_id", std::string("cr")}}},
         {"realtime_ad_impression", P{{"currency", std::string("USD")}, {"value", 0.3}}}}},
       {"ad load",
        [&] { facade.LogAdStatistics(AdUnitType::Banner, 0.75, info); },
-       {{"ad_load", P{{"type", std::string("banner")}, {"load_time", 0.75}, {"is_lat", std::string("0")},
+       {{"ad_load", P{{"type", std::string("banner")},
+                      {"load_time", 0.75},
+                      {"is_lat", std::string("0")},
                       {"network", std::string("net")}}}}},
       {"line item keeps the raw ad type",
        [&] { facade.LogLineItemEvent(fill, false); },
-       {{"line_item_request",
-         P{{"ad_type", std::string("REWARDED_VIDEO")}, {"stepback", 3LL}, {"previous_fill_index", 1LL},
-           {"fill_index", 2LL}, {"is_lat", std::string("1")}, {"network", std::string("n")},
-           {"line_item_name", std::string("li")}, {"current_floor", std::string("0.4")},
-           {"previous_floor", std::string("0.2")}, {"duration", 850LL}, {"status", std::string("0")}}}}},
-      {"market by number", [&] { facade.LogMarketEvent("skin", 4, 100.0); },
+       {{"line_item_request", P{{"ad_type", std::string("REWARDED_VIDEO")},
+                                {"stepback", 3LL},
+                                {"previous_fill_index", 1LL},
+                                {"fill_index", 2LL},
+                                {"is_lat", std::string("1")},
+                                {"network", std::string("n")},
+                                {"line_item_name", std::string("li")},
+                                {"current_floor", std::string("0.4")},
+                                {"previous_floor", std::string("0.2")},
+                                {"duration", 850LL},
+                                {"status", std::string("0")}}}}},
+      {"market by number",
+       [&] { facade.LogMarketEvent("skin", 4, 100.0); },
        {{"market", P{{"type", std::string("skin")}, {"id", 4LL}, {"cost", 100.0}}}}},
-      {"market by text", [&] { facade.LogMarketEvent("cup", std::string("gold"), 2.5); },
+      {"market by text",
+       [&] { facade.LogMarketEvent("cup", std::string("gold"), 2.5); },
        {{"market", P{{"type", std::string("cup")}, {"id", std::string("gold")}, {"cost", 2.5}}}}},
       {"market click twice", [&] { facade.LogMarketClick(); }, {{"market_click", P{}}, {"market_click", P{}}}},
-      {"in-app purchase", [&] { facade.LogInAppPurchase("gems", "EUR", 1.99, true); },
-       {{"iap", P{{"product", std::string("gems")}, {"currency", std::string("EUR")}, {"price", 1.99}, {"valid", 1LL}}}}},
-      {"ad purchase", [&] { facade.LogAdPurchase("unit-1", info); },
-       {{"purchase", P{{"adUnitIdentifier", std::string("unit-1")}, {"currency", std::string("USD")},
-                       {"networkName", std::string("net")}, {"value", 0.5}, {"location", std::string("")}}}}},
-      {"realtime revenue", [&] { facade.LogRealtimeRevenue(0.25); },
+      {"in-app purchase",
+       [&] { facade.LogInAppPurchase("gems", "EUR", 1.99, true); },
+       {{"iap",
+         P{{"product", std::string("gems")}, {"currency", std::string("EUR")}, {"price", 1.99}, {"valid", 1LL}}}}},
+      {"ad purchase",
+       [&] { facade.LogAdPurchase("unit-1", info); },
+       {{"purchase", P{{"adUnitIdentifier", std::string("unit-1")},
+                       {"currency", std::string("USD")},
+                       {"networkName", std::string("net")},
+                       {"value", 0.5},
+                       {"location", std::string("")}}}}},
+      {"realtime revenue",
+       [&] { facade.LogRealtimeRevenue(0.25); },
        {{"realtime_revenue", P{{"currency", std::string("USD")}, {"value", 0.25}}}}},
-      {"missed opportunity", [&] { facade.LogMissedOpportunity(AdUnitType::Rewarded); },
+      {"missed opportunity",
+       [&] { facade.LogMissedOpportunity(AdUnitType::Rewarded); },
        {{"missed_opportunity", P{{"type", std::string("rewarded")}}}}},
-      {"ad request", [&] { facade.LogAdRequest(AdUnitType::Interstitial); },
+      {"ad request",
+       [&] { facade.LogAdRequest(AdUnitType::Interstitial); },
        {{"ad_request", P{{"type", std::string("interstitial")}}}}},
-      {"cross-promotion impression", [&] { facade.LogCrossPromoImpression("g1", "Darts", "v2"); },
-       {{"cross_promo_impression", P{{"game_id", std::string("g1")}, {"game_name", std::string("Darts")},
-                                     {"creative", std::string("v2")}}}}},
-      {"cross-promotion click", [&] { facade.LogCrossPromoClick("g1", "Darts", std::nullopt); },
-       {{"cross_promo_click", P{{"game_id", std::string("g1")}, {"game_name", std::string("Darts")},
-                                {"creative", std::string("")}}}}},
-      {"rate-us choice", [&] { facade.LogRateUsChoice(2, 5, true); },
+      {"cross-promotion impression",
+       [&] { facade.LogCrossPromoImpression("g1", "Darts", "v2"); },
+       {{"cross_promo_impression",
+         P{{"game_id", std::string("g1")}, {"game_name", std::string("Darts")}, {"creative", std::string("v2")}}}}},
+      {"cross-promotion click",
+       [&] { facade.LogCrossPromoClick("g1", "Darts", std::nullopt); },
+       {{"cross_promo_click",
+         P{{"game_id", std::string("g1")}, {"game_name", std::string("Darts")}, {"creative", std::string("")}}}}},
+      {"rate-us choice",
+       [&] { facade.LogRateUsChoice(2, 5, true); },
        {{"rate_us_choice", P{{"showed_session", 2LL}, {"showed_level", 5LL}, {"choice", 1LL}}}}},
-      {"generic with no map", [&] { facade.LogGenericEventWithParams("tutorial_done", nullptr); },
+      {"generic with no map",
+       [&] { facade.LogGenericEventWithParams("tutorial_done", nullptr); },
        {{"tutorial_done", P{}}}},
       {"session disrupt: no mirror", [&] { facade.LogSessionDisruptEvent(12.0f); }, {}},
       {"low performance: no mirror", [&] { facade.LogLowPerformanceEvent(std::string("3"), 20.0f, 30); }, {}},
@@ -613,8 +686,12 @@ TEST_F(FacadeTest, TheAttributionSdkStartsOnceTheUserHasConsentedAndOnlyOnce) {
 #else
   const std::string debug = "true";
 #endif
-  const std::vector<std::string> expected = {"LogAdRevenue(net,0.5)", "Init", "SetDebug(" + debug + ")", "StartAdRevenue",
-                                             "SetAdRevenueDebug(" + debug + ")", "Start"};
+  const std::vector<std::string> expected = {"LogAdRevenue(net,0.5)",
+                                             "Init",
+                                             "SetDebug(" + debug + ")",
+                                             "StartAdRevenue",
+                                             "SetAdRevenueDebug(" + debug + ")",
+                                             "Start"};
   EXPECT_EQ(AttributionSdk::Instance().Calls(), expected);
   flag.consent = false;
   Frames(2);
