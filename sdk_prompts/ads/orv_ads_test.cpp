@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 #include "sdk_prompts/ads/ads_test_support.h"
 
 namespace Orv::Ads::Testing {
@@ -37,6 +40,23 @@ class OrvAdsTest : public AdsTest {
     return [&results](bool r) { results.push_back(r); };
   }
 };
+
+TEST_F(OrvAdsTest, TheDebugConsoleOffersTheAdCommands) {
+  OrvAds::RegisterWithSdk();
+  auto& console = Engine::Runtime::Current().Service<Platform::DebugServiceManager>();
+  for (const char* name : {"ShowBanner", "HideBanner", "DestroyBanner", "ShowInterstitial", "ShowRewardedVideo"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(console.HasCommand(name));
+  }
+  Engine::LogCapture log;
+  Components::Log::Instance().SetLogLevel(Components::LogLevel::Info);
+  InitAds();
+  EXPECT_NE(Ads().Banner(), nullptr);
+  EXPECT_TRUE(console.RunCommand("DestroyBanner"));
+  EXPECT_EQ(Ads().Banner(), nullptr);
+  EXPECT_TRUE(console.RunCommand("ShowBanner"));
+  EXPECT_TRUE(log.Contains("No registered banner unit!")) << "the command reached the facade";
+}
 
 TEST_F(OrvAdsTest, InitStartsTheMediationWithTheUnitsAndRequestsAdsOnceItIsReady) {
   int requested = 0;
@@ -308,11 +328,15 @@ TEST_F(OrvAdsTest, BannerAskedBeforeInitialisationIsShownWithTheLastCallback) {
     EXPECT_EQ(Ads().IsBannerShowing(), shown);
     EXPECT_EQ(Sdk().IsBannerShowing(kBanner), shown);
     size_t logged = 0;
-    for (const auto& line : capture.Lines()) logged += line.find("Showing banner before initialization ...") != std::string::npos;
+    for (const auto& line : capture.Lines())
+      logged += line.find("Showing banner before initialization ...") != std::string::npos;
     EXPECT_EQ(logged, shown ? 1u : 0u);
-    if (!shown) { EXPECT_TRUE(calls.empty()); }
-    else if (c.twice) EXPECT_EQ(calls, std::vector<std::string>{"second 50"});
-    else EXPECT_EQ(calls, std::vector<std::string>{"first 50"});
+    if (!shown) {
+      EXPECT_TRUE(calls.empty());
+    } else if (c.twice)
+      EXPECT_EQ(calls, std::vector<std::string>{"second 50"});
+    else
+      EXPECT_EQ(calls, std::vector<std::string>{"first 50"});
   }
 }
 

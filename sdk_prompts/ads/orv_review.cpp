@@ -4,6 +4,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/templates.h"
 #include "engine/core/time.h"
+#include "engine/input/touch_input.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -71,6 +72,12 @@ void RateUsPanelMiddle::OnYes(std::function<void()> onComplete) {
   });
 }
 
+void RateUsPanelMiddle::HandleKeys() {
+  auto& input = Engine::TouchInput::Current();
+  if (input.GetKeyDown(Engine::KeyCode::R)) Open(nullptr);
+  if (input.GetKeyDown(Engine::KeyCode::T)) Close(nullptr);
+}
+
 Engine::Routine RateUsPanelMiddle::WaitAndRun(float delay, std::function<void()> callback) {
   Engine::WaitForSecondsRealtime wait{delay};
   co_yield wait;
@@ -93,6 +100,10 @@ void OrvReview::Awake() {
   AutoSingletonComponent<OrvReview>::Awake();
   Engine::DontDestroyOnLoad(gameObject());
   gameObject()->SetName(kObjectName);
+}
+
+void OrvReview::Update() {
+  if (auto* panel = RateUsPanel.Get()) panel->HandleKeys();
 }
 
 bool OrvReview::ShouldShowThisLevel() {
@@ -128,17 +139,20 @@ void OrvReview::Show() {
   _lastShowedLevel = user ? user->PlayCount : 0;
   if (analytics) {
     auto& config = OrvGameConfig::Instance();
-    analytics->SendRateUsImpression(config.GetIntValueWithOverride(Keys::RateUsType, Overrides::RateUsType),
-                                    config.GetIntValueWithOverride(Keys::RateUsShowLevel, Overrides::RateUsShowLevel),
-                                    config.GetIntValueWithOverride(Keys::RateUsShowSession, Overrides::RateUsShowSession));
+    analytics->SendRateUsImpression(
+        config.GetIntValueWithOverride(Keys::RateUsType, Overrides::RateUsType),
+        config.GetIntValueWithOverride(Keys::RateUsShowLevel, Overrides::RateUsShowLevel),
+        config.GetIntValueWithOverride(Keys::RateUsShowSession, Overrides::RateUsShowSession));
   }
   PrefsStorage::Instance().SetInt(Constants::RateUs, 1);
   Engine::Time::SetTimeScale(0.0f);
 }
 
 void OrvReview::OnNoButtonClicked() {
-  if (auto* panel = RateUsPanel.Get()) panel->Close(nullptr);
-  else if (auto* analytics = Ads::AdsAnalytics::Get()) analytics->SetGameRated();
+  if (auto* panel = RateUsPanel.Get())
+    panel->Close(nullptr);
+  else if (auto* analytics = Ads::AdsAnalytics::Get())
+    analytics->SetGameRated();
   if (auto* analytics = Ads::AdsAnalytics::Get()) {
     const auto user = analytics->UserData();
     analytics->LogRateUsChoice(user ? user->AmountSession : 0, _lastShowedLevel, false);
@@ -159,8 +173,10 @@ void OrvReview::OnYesButtonClicked() {
     Engine::Time::SetTimeScale(kGameTimeScale);
     if (auto* panel = review->RateUsPanel.Get()) panel->Close(nullptr);
   };
-  if (auto* panel = RateUsPanel.Get()) panel->OnYes(then);
-  else then();
+  if (auto* panel = RateUsPanel.Get())
+    panel->OnYes(then);
+  else
+    then();
 }
 
 // ---- the template -----------------------------------------------------------------------------

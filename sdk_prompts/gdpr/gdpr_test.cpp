@@ -1,7 +1,10 @@
 #include "sdk_prompts/gdpr/gdpr.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -48,8 +51,8 @@ class GdprTest : public Testing::SdkTest {
 
   // What is on screen, in GDPRUI's order.
   std::vector<bool> Shown() const {
-    return {ui->InitialScreen->IsActive(),    ui->WarningScreen->IsActive(),   ui->SupportBanner->IsActive(),
-            ui->LastScreen->IsActive(),       ui->SettingsPanelOff->IsActive(), ui->SettingsPanelOn->IsActive(),
+    return {ui->InitialScreen->IsActive(), ui->WarningScreen->IsActive(),    ui->SupportBanner->IsActive(),
+            ui->LastScreen->IsActive(),    ui->SettingsPanelOff->IsActive(), ui->SettingsPanelOn->IsActive(),
             ui->DeletePanel->IsActive()};
   }
 
@@ -169,6 +172,18 @@ TEST_F(GdprTest, DecliningLeadsThroughTheWarningToAnAnswerWithoutAdsAndTheBanner
   EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, false, true, false, false}));
 }
 
+TEST_F(GdprTest, TheDebugConsolesCommandOpensTheSettingsPanelWhileTheCanvasLives) {
+  auto& console = Engine::Runtime::Current().Service<Platform::DebugServiceManager>();
+  ASSERT_TRUE(console.HasCommand(GDPRUI::kSettingsCommand));
+  ui->DeactivateAllScreens();
+  EXPECT_TRUE(console.RunCommand("ActivateSettingsPanel"));
+  EXPECT_TRUE(ui->SettingsPanelOff->IsActive()) << "no result yet: the consent-off panel";
+  EXPECT_FALSE(ui->SettingsPanelOn->IsActive());
+  Engine::DestroyImmediate(ui->gameObject());
+  ui = nullptr;
+  EXPECT_FALSE(console.HasCommand(GDPRUI::kSettingsCommand));
+}
+
 TEST_F(GdprTest, TheSettingsPanelFollowsTheSessionResult) {
   ui->ActivateSettingsPanel();  // before any result
   EXPECT_TRUE(ui->SettingsPanelOff->IsActive());
@@ -254,8 +269,9 @@ TEST_F(GdprTest, LinksOpenOnlyHttpsAddresses) {
   ui->InitialScreen->OnAdLinkButton();
   ui->InitialScreen->OnAnalyticsButton();
   ui->SettingsPanelOff->OnAccessModifyClicked();
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://privacy.example.test/privacy", "https://privacy.example.test/consent",
-                                              "https://privacy.example.test/terms", "https://privacy.example.test/request"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"https://privacy.example.test/privacy", "https://privacy.example.test/consent",
+                                      "https://privacy.example.test/terms", "https://privacy.example.test/request"}));
   opened.clear();
   struct Case {
     const char* address;

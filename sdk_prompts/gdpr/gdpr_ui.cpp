@@ -1,6 +1,8 @@
 #include "sdk_prompts/gdpr/gdpr_ui.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/log.h"
 
@@ -55,7 +57,8 @@ void UIInitialGDPR::OnStart() {
   ResetToggles();
   bool filled = false;
   LoadTexts("Start", [&](const Localization& l) {
-    TitleText.text = StringUtils::GetValueOrOriginal(WithGameName(l.initial_text_title()), WithGameName(TitleText.text));
+    TitleText.text =
+        StringUtils::GetValueOrOriginal(WithGameName(l.initial_text_title()), WithGameName(TitleText.text));
     filled = true;
     Set(DescText, l.initial_text_desc());
     Set(RowPrivacyText, l.initial_text_privacy_policy());
@@ -200,7 +203,8 @@ void UISettingsPanelGDPROn::OnHyperLinkClicked() {
   if (!IsActive()) return;
   _isHyperLinkClicked = true;
   auto fallback = [this] {
-    DescText.text += "\n\n\nYou will stop sharing information for Advertising purposes. Please click on 'Save my choice.'";
+    DescText.text +=
+        "\n\n\nYou will stop sharing information for Advertising purposes. Please click on 'Save my choice.'";
     ButtonText.text = "Save my choice";
   };
   const bool read = Components::ReportFailure("OnHyperLinkClicked", [&] {
@@ -241,7 +245,8 @@ void UIDeleteGDPR::OnClose() {
 
 void UISupportBannerGDPR::OnStart() {
   LoadTexts("Start", [&](const Localization& l) {
-    Text.text = l.banner_desc().empty() ? std::string(kFallback) : StringUtils::GetValueOrOriginal(l.banner_desc(), Text.text);
+    Text.text =
+        l.banner_desc().empty() ? std::string(kFallback) : StringUtils::GetValueOrOriginal(l.banner_desc(), Text.text);
   });
 }
 
@@ -318,6 +323,20 @@ void GDPRUI::RegisterTemplate(Engine::TemplateRegistry& templates) {
 void GDPRUI::Awake() {
   AutoSingletonComponent<GDPRUI>::Awake();
   if (IsRegistered() && !gameObject()->transform()->parent()) Engine::DontDestroyOnLoad(gameObject());
+  if (!IsRegistered()) return;
+  _ownsSettingsCommand = true;
+  Engine::Handle<GDPRUI> self(this);
+  Engine::Runtime::Current().Service<Platform::DebugServiceManager>().AddCommand(kSettingsCommand, [self] {
+    if (auto* ui = self.Get()) ui->ActivateSettingsPanel();
+  });
+}
+
+void GDPRUI::OnDestroy() {
+  if (_ownsSettingsCommand)
+    if (auto* runtime = Engine::Runtime::TryCurrent())
+      if (auto* console = runtime->TryService<Platform::DebugServiceManager>())
+        console->RemoveCommand(kSettingsCommand);
+  _ownsSettingsCommand = false;
 }
 
 void GDPRUI::DeactivateAllScreens() {
