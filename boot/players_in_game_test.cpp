@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
-#include "engine/physics/collider.h"
+#include "engine/input/touch_input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/preferences_store.h"
@@ -30,6 +30,9 @@
 #include "game/players/player.h"
 #include "game/sides/character_animation.h"
 #include "game/signals/signals.h"
+#include "platform/debug_console/debug_console.h"
+#include "sdk_prompts/ads/orv_review.h"
+#include "sdk_prompts/gdpr/gdpr_ui.h"
 
 using namespace Signals::Level;
 using namespace Signals::Logic;
@@ -61,6 +64,34 @@ class BootedGame : public ::testing::Test {
     for (int i = 0; i < n; ++i) game.Frame();
   }
 };
+
+// ---- testers' entries ---------------------------------------------------------------------------
+
+TEST_F(BootedGame, TheDebugConsoleAndTheRateUsKeysWorkInTheRunningGame) {
+  auto& console = game.Runtime().Service<Platform::DebugServiceManager>();
+  for (const char* name : {"ShowBanner", "HideBanner", "DestroyBanner", "ShowInterstitial", "ShowRewardedVideo",
+                           "ActivateSettingsPanel"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(console.HasCommand(name));
+  }
+  auto* gdpr = Orv::Gdpr::GDPRUI::Registered();
+  ASSERT_NE(gdpr, nullptr) << "the canvas is made at start-up";
+  gdpr->DeactivateAllScreens();
+  ASSERT_TRUE(console.RunCommand("ActivateSettingsPanel"));
+  EXPECT_TRUE(gdpr->SettingsPanelOff->IsActive() || gdpr->SettingsPanelOn->IsActive());
+
+  auto* review = Orv::Core::OrvReview::Registered();
+  ASSERT_NE(review, nullptr);
+  auto* panel = review->RateUsPanel.Get();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(panel->gameObject()->activeSelf());
+  Engine::TouchInput::Current().InjectKeyDown(Engine::KeyCode::R);
+  Frames(1);
+  EXPECT_TRUE(panel->gameObject()->activeSelf());
+  Engine::TouchInput::Current().InjectKeyDown(Engine::KeyCode::T);
+  Frames(1);
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+}
 
 // ---- thrower -----------------------------------------------------------------------------------
 

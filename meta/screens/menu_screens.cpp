@@ -174,6 +174,11 @@ void FlagScreen::Release() {
   _activeFlagButtons.clear();
 }
 
+void FlagScreen::Clear() {
+  Release();
+  Popup<FlagScreen>::Clear();
+}
+
 void FlagScreen::OnClosed() {
   Release();
   Popup<FlagScreen>::OnClosed();

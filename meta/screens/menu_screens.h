@@ -64,6 +64,9 @@ class FlagScreen : public Vennik::PopupSystem::Scripts::Popup<FlagScreen>, publi
   void Setup();
 
   const std::vector<Engine::Handle<View::FlagButtonItemView>>& ActiveFlagButtons() const { return _activeFlagButtons; }
+  // The buttons go back to the pool before the screen's tree is destroyed: taken back later they
+  // would stay marked for destruction, inactive for good.
+  void Clear() override;
 
  protected:
   void OnOpenBegan() override;

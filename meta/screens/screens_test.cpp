@@ -28,7 +28,7 @@
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
 #include "meta/screens/leaderboard_view.h"
-#include "meta/screens/league_pips.h"
+#include "meta/screens/league_views.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/screen_kit.h"
@@ -1974,6 +1974,36 @@ TEST_F(ScreensTest, AFlagPickIsStoredAndShownOnTheStartScreenAtOnce) {
   Run(0.4);
   View::FlagButtonItemView::OnClicked.Invoke(Data::Sprite{"Flags/XX"});
   EXPECT_EQ(w.user->Earning().FlagIndex, 2);
+}
+
+// Flag buttons come back from the pool on every opening: each later opening is pressable and a
+// pick closes it again.
+TEST_F(ScreensTest, TheFlagScreenReopensWithPressableFlags) {
+  w.flags.Flags.push_back(Data::Sprite{"Flags/FR"});
+  Build(1);
+  Open<StartScreen>();
+  Run(0.3);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Press("FlagButton"));
+    Run(0.4);
+    ASSERT_EQ(Top(), "FlagScreen");
+    auto* flags = popups->Get<FlagScreen>();
+    ASSERT_EQ(flags->ActiveFlagButtons().size(), 3u);
+    for (const auto& h : flags->ActiveFlagButtons()) {
+      auto* b = h.Get();
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(b->gameObject()->activeInHierarchy());
+      EXPECT_EQ(b->transform()->parent()->gameObject()->name(), "Container");
+    }
+    const int pick = (round + 1) % 3;
+    auto* chosen = flags->ActiveFlagButtons()[pick].Get();
+    ASSERT_TRUE(Engine::UI::EventSystem::Current().Click(chosen->gameObject()));
+    EXPECT_EQ(w.user->Earning().FlagIndex, pick);
+    Run(0.4);
+    ASSERT_EQ(Top(), "StartScreen") << "a pick leaves the flag screen";
+    EXPECT_FALSE(chosen->gameObject()->activeSelf()) << "back in the pool";
+  }
 }
 
 TEST_F(ScreensTest, RateUsFillsTheStarsUpToThePickAndCloses) {

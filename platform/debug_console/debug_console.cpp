@@ -24,6 +24,28 @@ DebugConsole* DebugServiceManager::GetConsoleService() {
   return _console.get();
 }
 
+void DebugServiceManager::AddCommand(const std::string& name, std::function<void()> action) {
+  if (name.empty() || !action) return;
+  _commands[name] = std::move(action);
+}
+
+void DebugServiceManager::RemoveCommand(const std::string& name) { _commands.erase(name); }
+
+std::vector<std::string> DebugServiceManager::CommandNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, action] : _commands) names.push_back(name);
+  return names;
+}
+
+bool DebugServiceManager::RunCommand(const std::string& name) {
+  auto it = _commands.find(name);
+  if (it == _commands.end()) return false;
+  _calls.push_back("RunCommand(" + name + ")");
+  auto action = it->second;  // the command may replace or remove itself
+  action();
+  return true;
+}
+
 DebugConsole* DebugConsole::Instance() {
   auto* runtime = Engine::Runtime::TryCurrent();
   if (!runtime) return nullptr;

@@ -4,6 +4,8 @@
 // gesture that opens it) and its assertions. This stand-in draws nothing; it keeps the state and
 // records every call.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +37,18 @@ class DebugServiceManager {
 
   const std::vector<std::string>& Calls() const { return _calls; }
 
+  // The console's commands, by name; a command added again replaces the earlier one. Kept by the
+  // manager so that modules can add theirs before the console is made.
+  void AddCommand(const std::string& name, std::function<void()> action);
+  void RemoveCommand(const std::string& name);
+  bool HasCommand(const std::string& name) const { return _commands.count(name) != 0; }
+  std::vector<std::string> CommandNames() const;
+  // Runs the named command; false (and nothing run) for a name no one added.
+  bool RunCommand(const std::string& name);
+
  private:
   friend class DebugConsole;
+  std::map<std::string, std::function<void()>> _commands;
   bool _registered = false;
   std::unique_ptr<DebugConsole> _console;
   std::vector<std::string> _calls;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/runtime.h"
 
 namespace {
@@ -18,6 +21,39 @@ TEST(DebugConsole, ExistsOnlyAfterRegistrationAndRequest) {
   EXPECT_EQ(Platform::DebugConsole::Instance(), console);
   EXPECT_EQ(manager.Calls(), (std::vector<std::string>{"GetConsoleService", "RegisterServices", "GetConsoleService",
                                                        "GetConsoleService"}));
+}
+
+TEST(DebugConsole, CommandsRunByNameAndALaterAddReplaces) {
+  Engine::Runtime runtime;
+  auto& manager = Platform::DebugServiceManager::Current();
+  std::vector<std::string> ran;
+  manager.AddCommand("B", [&] { ran.push_back("b"); });  // before the console exists
+  manager.AddCommand("A", [&] { ran.push_back("a"); });
+  manager.AddCommand("", [&] { ran.push_back("nameless"); });
+  manager.AddCommand("Empty", nullptr);
+  EXPECT_EQ(manager.CommandNames(), (std::vector<std::string>{"A", "B"}));
+  struct Case {
+    const char* name;
+    bool known;
+  };
+  for (const Case& c : {Case{"A", true}, Case{"B", true}, Case{"C", false}, Case{"", false}, Case{"Empty", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(manager.RunCommand(c.name), c.known);
+  }
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+  manager.AddCommand("A", [&] { ran.push_back("a2"); });
+  EXPECT_TRUE(manager.RunCommand("A"));
+  EXPECT_EQ(ran.back(), "a2");
+  // A command that removes itself while it runs.
+  manager.AddCommand("Once", [&] {
+    manager.RemoveCommand("Once");
+    ran.push_back("once");
+  });
+  EXPECT_TRUE(manager.RunCommand("Once"));
+  EXPECT_FALSE(manager.RunCommand("Once"));
+  EXPECT_EQ(ran.back(), "once");
+  manager.RemoveCommand("B");
+  EXPECT_FALSE(manager.HasCommand("B"));
 }
 
 TEST(DebugConsole, TriggerInitialisationAndAssertions) {

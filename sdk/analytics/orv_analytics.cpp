@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "engine/core/bounded_json.h"
@@ -223,7 +224,8 @@ void OrvAnalytics::SaveUserData() {
 
 void OrvAnalytics::IncreaseSessionNumber() {
   if (!_userData) return;
-  ++_userData->AmountSession;
+  // Saturates: a stored count at the top stays there.
+  if (_userData->AmountSession < std::numeric_limits<int32_t>::max()) ++_userData->AmountSession;
   SaveUserData();
 }
 

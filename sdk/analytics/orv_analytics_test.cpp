@@ -136,6 +136,44 @@ TEST_F(FacadeTest, StartUpSendsFirstOpenOrAppUpdateBeforeSessionStartAndCountsSe
   }
 }
 
+// A stored session count at the top saturates; one outside an int reads as missing with one error line.
+TEST_F(FacadeTest, AStoredSessionCountNeverWrapsAround) {
+  struct Case {
+    const char* stored;
+    int sessionNumber;
+    size_t errors;
+  };
+  const Case cases[] = {
+      {"2147483646", 2147483647, 0},
+      {"2147483647", 2147483647, 0},
+      {"4294967297", 1, 1},
+      {"-2147483649", 1, 1},
+      {"1e12", 1, 1},
+      {"18446744073709551615", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::filesystem::remove(prefsPath);
+    Restart();
+    Core::SdkModules::SetGameConfig([this] { return &config; });
+    Engine::PlayerPrefs::SetString(
+        Constants::AnalyticsData,
+        std::string(R"({"user_id":"u-1","first_touch_timestamp":1700000000000,"amount_session":)") + c.stored +
+            R"(,"PlayCount":2})");
+    Engine::LogCapture log;
+    Start();
+    EXPECT_EQ(Param(*Stored().back(), "session_number"), std::to_string(c.sessionNumber));
+    auto saved = UserData::FromJson(Engine::PlayerPrefs::GetString(Constants::AnalyticsData));
+    EXPECT_EQ(saved.AmountSession, c.sessionNumber);
+    EXPECT_EQ(saved.UserId, "u-1") << "the rest of the record is kept";
+    EXPECT_EQ(saved.PlayCount, 2);
+    size_t rangeErrors = 0;
+    for (const auto& line : log.Lines(Engine::LogLevel::Error))
+      if (line.find("amount_session") != std::string::npos) ++rangeErrors;
+    EXPECT_EQ(rangeErrors, c.errors);
+  }
+}
+
 TEST_F(FacadeTest, AnUnreadableUserRecordIsKeptAsideAndAFreshOneWithAnIdStartsAsANewInstall) {
   for (const char* text : {"{broken", R"({"amount_session":3})", R"({"user_id":7})"}) {
     SCOPED_TRACE(text);

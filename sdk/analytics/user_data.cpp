@@ -1,10 +1,14 @@
 #include "sdk/analytics/user_data.h"
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/bounded_json.h"
+#include "engine/core/log.h"
 
 namespace Orv::Analytics {
 
@@ -14,10 +18,32 @@ using nlohmann::json;
 
 json Text(const OptionalText& text) { return text ? json(*text) : json(nullptr); }
 
+// Whether a JSON number fits the signed integer type T (a fraction is cut off when read).
+template <class T>
+bool FitsIn(const json& value) {
+  static_assert(std::is_signed_v<T>);
+  constexpr T lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
+  if (value.is_number_unsigned()) return value.get<uint64_t>() <= static_cast<uint64_t>(hi);
+  if (value.is_number_integer()) {
+    const int64_t v = value.get<int64_t>();
+    return v >= static_cast<int64_t>(lo) && v <= static_cast<int64_t>(hi);
+  }
+  const double d = value.get<double>();  // -lo is 2^(bits-1), exact as a double; NaN fails both
+  return d > static_cast<double>(lo) - 1.0 && d < -static_cast<double>(lo);
+}
+
 template <class T>
 void Read(const json& object, const char* name, T& into) {
   auto it = object.find(name);
   if (it == object.end() || it->is_null()) return;
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    // A count no build of ours could have written reads as missing rather than wrapping around.
+    if (it->is_number() && !FitsIn<T>(*it)) {
+      Engine::Debug::LogError(std::string("The user record's ") + name + " holds " + it->dump() +
+                              ", outside its range; it reads as missing.");
+      return;
+    }
+  }
   try {
     into = it->get<T>();
   } catch (const json::exception&) {

@@ -33,6 +33,11 @@ std::optional<int32_t> ParsePercentile(const std::string& text) {
   return static_cast<int32_t>(*value);
 }
 
+// Counters saturate: a stored count at the top stays there instead of wrapping around.
+void CountOne(int32_t& counter) {
+  if (counter < std::numeric_limits<int32_t>::max()) ++counter;
+}
+
 }  // namespace
 
 bool ConversionValueTracker::CPAEvent::Sent() const { return PlayerPrefs::GetInt(SentKey(), 0) == 1; }
@@ -76,19 +81,19 @@ void ConversionValueTracker::OnImpression(Ads::AdUnitType type, float revenue) {
   PlayerPrefs::SetFloat(_sumRevenueKey, _sumRevenue);
   switch (type) {
     case Ads::AdUnitType::Rewarded:
-      _sumRewardedImpressions += 1;
+      CountOne(_sumRewardedImpressions);
       _sumRewardedRevenue += revenue;
       PlayerPrefs::SetFloat(_sumRewardedRevenueKey, _sumRewardedRevenue);
       PlayerPrefs::SetInt(_sumRewardedImpressionsKey, _sumRewardedImpressions);
       break;
     case Ads::AdUnitType::Interstitial:
-      _sumInterstitialImpressions += 1;
+      CountOne(_sumInterstitialImpressions);
       _sumInterstitialRevenue += revenue;
       PlayerPrefs::SetFloat(_sumInterstitialRevenueKey, _sumInterstitialRevenue);
       PlayerPrefs::SetInt(_sumInterstitialImpressionsKey, _sumInterstitialImpressions);
       break;
     case Ads::AdUnitType::Banner:
-      _sumBannerImpressions += 1;
+      CountOne(_sumBannerImpressions);
       _sumBannerRevenue += revenue;
       PlayerPrefs::SetFloat(_sumBannerRevenueKey, _sumBannerRevenue);
       PlayerPrefs::SetInt(_sumBannerImpressionsKey, _sumBannerImpressions);
@@ -101,9 +106,9 @@ void ConversionValueTracker::OnImpression(Ads::AdUnitType type, float revenue) {
 }
 
 void ConversionValueTracker::OnLevel(Analytics::Events::LevelStatus status) {
-  _sumLevelEvents += 1;
+  CountOne(_sumLevelEvents);
   if (status == Analytics::Events::LevelStatus::Success) {
-    _sumSuccessfulLevelEvents += 1;
+    CountOne(_sumSuccessfulLevelEvents);
     PlayerPrefs::SetInt(_sumSuccessfulLevelEventsKey, _sumSuccessfulLevelEvents);
   }
   PlayerPrefs::SetInt(_sumLevelEventsKey, _sumLevelEvents);

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <clocale>
+#include <functional>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -306,3 +308,40 @@ TEST_F(TrackerTest, NumbersAreInvariantUnderAGlobalLocaleWithADecimalComma) {
 }
 
 }  // namespace
+
+// A stored count at or near the top of an int saturates there, in memory and in the file.
+TEST_F(TrackerTest, StoredCountsNearTheTopSaturateInsteadOfWrapping) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* key;
+    std::function<void()> count;
+    std::function<int32_t()> read;
+  };
+  const Case cases[] = {
+      {"Orv.CVT.I.B", [] { tracker().OnImpression(AdUnitType::Banner, 0.0f); },
+       [] { return tracker().GetBannerImpressions(); }},
+      {"Orv.CVT.I.I", [] { tracker().OnImpression(AdUnitType::Interstitial, 0.0f); },
+       [] { return tracker().GetInterstitialImpressions(); }},
+      {"Orv.CVT.I.R", [] { tracker().OnImpression(AdUnitType::Rewarded, 0.0f); },
+       [] { return tracker().GetRewardedImpressions(); }},
+      {"Orv.CVT.Lvl", [] { tracker().OnLevel(LevelStatus::Fail); }, [] { return tracker().GetSumLevelEvents(); }},
+      {"Orv.CVT.SLvl", [] { tracker().OnLevel(LevelStatus::Success); },
+       [] { return tracker().GetSumSuccessfulLevelEvents(); }},
+  };
+  OpenPrefsFile();
+  for (const Case& c : cases) {
+    for (int32_t stored : {kMax - 1, kMax}) {
+      SCOPED_TRACE(std::string(c.key) + " from " + std::to_string(stored));
+      Engine::PlayerPrefs::SetInt(c.key, stored);
+      Engine::PlayerPrefs::Save();
+      RestartTracker();
+      EXPECT_EQ(c.read(), stored);
+      c.count();
+      c.count();
+      EXPECT_EQ(c.read(), kMax);
+      EXPECT_EQ(Engine::PlayerPrefs::GetInt(c.key), kMax);
+      RestartTracker();
+      EXPECT_EQ(c.read(), kMax) << "the saturated count is what was saved";
+    }
+  }
+}

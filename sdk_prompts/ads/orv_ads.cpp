@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 #include "sdk/config/orv_game_config.h"
 #include "sdk/core/invariant_text.h"
 #include "sdk/core/log.h"
@@ -59,6 +60,18 @@ void OrvAds::RegisterWithSdk() {
   SdkModules::SetAds([]() -> IOrvAds* { return &OrvAds::Instance(); });
   static MediationSwitches switches;
   SdkModules::SetAdMediation([]() -> IAdMediationSettings* { return &switches; });
+  RegisterDebugCommands();
+}
+
+void OrvAds::RegisterDebugCommands() {
+  auto* runtime = Engine::Runtime::TryCurrent();
+  if (!runtime) return;
+  auto& console = runtime->Service<Platform::DebugServiceManager>();
+  console.AddCommand("ShowBanner", [] { OrvAds::Instance().ShowBanner(); });
+  console.AddCommand("HideBanner", [] { OrvAds::Instance().HideBanner(); });
+  console.AddCommand("DestroyBanner", [] { OrvAds::Instance().DestroyBanner(); });
+  console.AddCommand("ShowInterstitial", [] { OrvAds::Instance().ShowInterstitial(nullptr, false); });
+  console.AddCommand("ShowRewardedVideo", [] { OrvAds::Instance().ShowRewardedVideo([](bool) {}, "DebugConsole"); });
 }
 
 void OrvAds::Unsubscribe() {

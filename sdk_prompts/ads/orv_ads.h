@@ -32,6 +32,9 @@ class OrvAds : public Components::AutoSingleton<OrvAds>, public IOrvAds {
 
   // Makes this singleton the SDK facade's ads, and the mediation SDK its mediation switches.
   static void RegisterWithSdk();
+  // The debug console's ad commands: show, hide and destroy the banner, show an interstitial or a
+  // rewarded video.
+  static void RegisterDebugCommands();
 
   void Init(int mediationMode) override { Init(static_cast<MediationMode>(mediationMode)); }
   void Init(MediationMode mediationMode);

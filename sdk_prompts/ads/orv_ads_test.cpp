@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 #include "sdk_prompts/ads/ads_test_support.h"
 
 namespace Orv::Ads::Testing {
@@ -37,6 +40,23 @@ class OrvAdsTest : public AdsTest {
     return [&results](bool r) { results.push_back(r); };
   }
 };
+
+TEST_F(OrvAdsTest, TheDebugConsoleOffersTheAdCommands) {
+  OrvAds::RegisterWithSdk();
+  auto& console = Engine::Runtime::Current().Service<Platform::DebugServiceManager>();
+  for (const char* name : {"ShowBanner", "HideBanner", "DestroyBanner", "ShowInterstitial", "ShowRewardedVideo"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(console.HasCommand(name));
+  }
+  Engine::LogCapture log;
+  Components::Log::Instance().SetLogLevel(Components::LogLevel::Info);
+  InitAds();
+  EXPECT_NE(Ads().Banner(), nullptr);
+  EXPECT_TRUE(console.RunCommand("DestroyBanner"));
+  EXPECT_EQ(Ads().Banner(), nullptr);
+  EXPECT_TRUE(console.RunCommand("ShowBanner"));
+  EXPECT_TRUE(log.Contains("No registered banner unit!")) << "the command reached the facade";
+}
 
 TEST_F(OrvAdsTest, InitStartsTheMediationWithTheUnitsAndRequestsAdsOnceItIsReady) {
   int requested = 0;

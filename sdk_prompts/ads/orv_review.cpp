@@ -4,6 +4,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/templates.h"
 #include "engine/core/time.h"
+#include "engine/input/touch_input.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -71,6 +72,12 @@ void RateUsPanelMiddle::OnYes(std::function<void()> onComplete) {
   });
 }
 
+void RateUsPanelMiddle::HandleKeys() {
+  auto& input = Engine::TouchInput::Current();
+  if (input.GetKeyDown(Engine::KeyCode::R)) Open(nullptr);
+  if (input.GetKeyDown(Engine::KeyCode::T)) Close(nullptr);
+}
+
 Engine::Routine RateUsPanelMiddle::WaitAndRun(float delay, std::function<void()> callback) {
   Engine::WaitForSecondsRealtime wait{delay};
   co_yield wait;
@@ -93,6 +100,10 @@ void OrvReview::Awake() {
   AutoSingletonComponent<OrvReview>::Awake();
   Engine::DontDestroyOnLoad(gameObject());
   gameObject()->SetName(kObjectName);
+}
+
+void OrvReview::Update() {
+  if (auto* panel = RateUsPanel.Get()) panel->HandleKeys();
 }
 
 bool OrvReview::ShouldShowThisLevel() {

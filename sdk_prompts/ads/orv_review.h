@@ -32,6 +32,8 @@ class RateUsPanelMiddle : public Components::AutoSingletonComponent<RateUsPanelM
   // The thank-you animation in unscaled time, then the callback after 0.625 s of real time.
   void OnYes(std::function<void()> onComplete);
   static Engine::Routine WaitAndRun(float delay, std::function<void()> callback);
+  // The testers' keys of this frame: R opens the panel, T closes it, without the prompt's steps.
+  void HandleKeys();
 };
 
 }  // namespace Orv::UI::RateUS
@@ -47,6 +49,8 @@ class OrvReview : public Components::AutoSingletonComponent<OrvReview> {
   int _lastShowedLevel = 0;
 
   void Awake() override;
+  // The panel's keys are read here: the panel's own object is inactive while it is closed.
+  void Update() override;
   // Whether the prompt is due at this interstitial request.
   bool ShouldShowThisLevel();
   void Show();

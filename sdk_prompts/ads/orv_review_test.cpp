@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/time.h"
+#include "engine/input/touch_input.h"
 #include "engine/prefs/preferences_store.h"
 #include "sdk_prompts/ads/ads_test_support.h"
 
@@ -81,6 +82,26 @@ TEST_F(OrvReviewTest, OpeningPausesTheGameStoresTheKeyAndShowsTheRemoteText) {
   Remote({{"rate_us_text", "Rate us?"}});
   Review().Show();
   EXPECT_EQ(Panel()._reviewText.Get()->text(), "Rate us?") << "read at each opening";
+}
+
+TEST_F(OrvReviewTest, TheKeysROpenAndTCloseThePanelWithoutThePromptsSteps) {
+  Remote({{"rate_us_text", "Rate us?"}});
+  Engine::Time::SetTimeScale(1.0f);
+  ASSERT_FALSE(PanelOpen());
+  Engine::TouchInput::Current().InjectKeyDown(Engine::KeyCode::R);
+  Frame();
+  EXPECT_TRUE(PanelOpen());
+  EXPECT_EQ(Panel()._reviewText.Get()->text(), "Rate us?");
+  EXPECT_EQ(Engine::Time::timeScale(), 1.0f) << "the game is not paused";
+  EXPECT_FALSE(Engine::PlayerPrefs::HasKey("Orv.RateUsShown"));
+  Frame();
+  EXPECT_TRUE(PanelOpen()) << "one press, one opening";
+  Engine::TouchInput::Current().InjectKeyDown(Engine::KeyCode::T);
+  Frame();
+  EXPECT_FALSE(PanelOpen());
+  Engine::TouchInput::Current().InjectKeyDown(Engine::KeyCode::Q);
+  Frame();
+  EXPECT_FALSE(PanelOpen()) << "other keys do nothing";
 }
 
 TEST_F(OrvReviewTest, NoClosesAtOnceAndYesAfterItsAnimationAndWait) {

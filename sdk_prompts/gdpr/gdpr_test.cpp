@@ -1,7 +1,10 @@
 #include "sdk_prompts/gdpr/gdpr.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -167,6 +170,18 @@ TEST_F(GdprTest, DecliningLeadsThroughTheWarningToAnAnswerWithoutAdsAndTheBanner
   // The banner leads to the settings; without ads consent that is the consent-off panel.
   ui->SupportBanner->OnPrivacyButtonClicked();
   EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, false, true, false, false}));
+}
+
+TEST_F(GdprTest, TheDebugConsolesCommandOpensTheSettingsPanelWhileTheCanvasLives) {
+  auto& console = Engine::Runtime::Current().Service<Platform::DebugServiceManager>();
+  ASSERT_TRUE(console.HasCommand(GDPRUI::kSettingsCommand));
+  ui->DeactivateAllScreens();
+  EXPECT_TRUE(console.RunCommand("ActivateSettingsPanel"));
+  EXPECT_TRUE(ui->SettingsPanelOff->IsActive()) << "no result yet: the consent-off panel";
+  EXPECT_FALSE(ui->SettingsPanelOn->IsActive());
+  Engine::DestroyImmediate(ui->gameObject());
+  ui = nullptr;
+  EXPECT_FALSE(console.HasCommand(GDPRUI::kSettingsCommand));
 }
 
 TEST_F(GdprTest, TheSettingsPanelFollowsTheSessionResult) {

@@ -1,6 +1,8 @@
 #include "sdk_prompts/gdpr/gdpr_ui.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "platform/debug_console/debug_console.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/log.h"
 
@@ -321,6 +323,20 @@ void GDPRUI::RegisterTemplate(Engine::TemplateRegistry& templates) {
 void GDPRUI::Awake() {
   AutoSingletonComponent<GDPRUI>::Awake();
   if (IsRegistered() && !gameObject()->transform()->parent()) Engine::DontDestroyOnLoad(gameObject());
+  if (!IsRegistered()) return;
+  _ownsSettingsCommand = true;
+  Engine::Handle<GDPRUI> self(this);
+  Engine::Runtime::Current().Service<Platform::DebugServiceManager>().AddCommand(kSettingsCommand, [self] {
+    if (auto* ui = self.Get()) ui->ActivateSettingsPanel();
+  });
+}
+
+void GDPRUI::OnDestroy() {
+  if (_ownsSettingsCommand)
+    if (auto* runtime = Engine::Runtime::TryCurrent())
+      if (auto* console = runtime->TryService<Platform::DebugServiceManager>())
+        console->RemoveCommand(kSettingsCommand);
+  _ownsSettingsCommand = false;
 }
 
 void GDPRUI::DeactivateAllScreens() {

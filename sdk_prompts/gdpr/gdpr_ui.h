@@ -222,7 +222,10 @@ class GDPRUI : public Components::AutoSingletonComponent<GDPRUI> {
   // Registers the canvas template that the SDK instantiates before the first scene.
   static void RegisterTemplate(Engine::TemplateRegistry& templates);
 
+  // Adds the debug console's entry to the settings panel, the one way into these screens.
   void Awake() override;
+  void OnDestroy() override;
+  static constexpr const char* kSettingsCommand = "ActivateSettingsPanel";
 
   std::unique_ptr<UIInitialGDPR> InitialScreen;
   std::unique_ptr<UIWarningGDPR> WarningScreen;
@@ -249,6 +252,9 @@ class GDPRUI : public Components::AutoSingletonComponent<GDPRUI> {
   void ActivateAccessModifyScreen(bool /*adsConsent*/, bool /*analyticsConsent*/) { DeactivateAllScreens(); }
   void ActivatePopup(const std::string&, const std::string&) {}
   void ShowPopup(const std::string&, const std::string&) {}
+
+ private:
+  bool _ownsSettingsCommand = false;
 };
 
 }  // namespace Orv::Gdpr

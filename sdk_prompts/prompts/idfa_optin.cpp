@@ -58,9 +58,9 @@ const char* OccurenceName(Occurence occurence) {
 
 // ---- the holder ---------------------------------------------------------------------------------
 
-IDFAOptinData::IDFAOptinData() { Data = IDFAOptinUI::Services().cachedOptin(); }
+IDFAOptin::IDFAOptin() { Data = IDFAOptinUI::Services().cachedOptin(); }
 
-bool IDFAOptinData::IsShowing() const {
+bool IDFAOptin::IsShowing() const {
   auto* ui = IDFAOptinUI::Instance();
   return ui && ui->IsShowing();
 }
@@ -295,7 +295,7 @@ void IDFAOptinUI::EnablePopup(const std::string& testId, int where) {
   if (BannerMode || _exited) return;
   _warmupImpressionStartSeconds = 0;
   _optinImpressionStartSeconds = 0;
-  const auto& data = IDFAOptinData::Instance().Data;
+  const auto& data = IDFAOptin::Instance().Data;
   if (!data) {
     Log::Instance().Warn("Invalid data", kTagName);
     FailureExit();
@@ -394,7 +394,7 @@ void IDFAOptinUI::EnablePopup(const std::string& testId, int where) {
       group.SetTarget(this);
     }
   }
-  IDFAOptinData::Instance().InvokePopupShown();
+  IDFAOptin::Instance().InvokePopupShown();
   RefreshViews();
   _isShowing = true;
 }
@@ -499,7 +499,7 @@ void IDFAOptinUI::OnClickedNoAt(float pressedAt) {
   if (!_warmupPending) return;
   _warmupPending = false;
   CloseCurrentPopup();
-  IDFAOptinData::Instance().InvokePopupClosed();
+  IDFAOptin::Instance().InvokePopupClosed();
   LogEvent("warmup_click", 0, std::nullopt, pressedAt - _warmupImpressionStartSeconds);
   _warmupImpressionStartSeconds = 0;
   _optinImpressionStartSeconds = Engine::Time::time();
@@ -508,7 +508,7 @@ void IDFAOptinUI::OnClickedNoAt(float pressedAt) {
 
 void IDFAOptinUI::OnClickedX() {
   CloseCurrentPopup();
-  IDFAOptinData::Instance().InvokePopupClosed();
+  IDFAOptin::Instance().InvokePopupClosed();
 }
 
 void IDFAOptinUI::OnChoiceToAtt(int status) {
@@ -525,7 +525,7 @@ void IDFAOptinUI::OnAnswerToRealPopup(bool allow) {
     _delayedPopupClose = false;
   }
   _isShowing = false;
-  IDFAOptinData::Instance().InvokePopupClosed();
+  IDFAOptin::Instance().InvokePopupClosed();
   const char* tag = allow ? "OnClickedYesToRealPopup" : "OnClickedNoToRealPopup";
   Log::Instance().Debug(allow ? "Clicked yes to real popup" : "Clicked no to real popup", tag);
   SetOptinResponse(allow);
@@ -574,7 +574,7 @@ void IDFAOptinUI::LogEvent(const std::string& name, std::optional<int> option, s
 // ---- the variant ----------------------------------------------------------------------------------
 
 const OptinConfig* IDFAOptinUI::GetConfig() const {
-  const auto& data = IDFAOptinData::Instance().Data;
+  const auto& data = IDFAOptin::Instance().Data;
   if (!data) return nullptr;
   for (const OptinConfig& config : data->configs())
     if (config.identifier() == CurrentTestIdentifier) return &config;
@@ -582,7 +582,7 @@ const OptinConfig* IDFAOptinUI::GetConfig() const {
 }
 
 const OptinText* IDFAOptinUI::GetText(int64_t id) const {
-  const auto& data = IDFAOptinData::Instance().Data;
+  const auto& data = IDFAOptin::Instance().Data;
   if (!data) return nullptr;
   for (const OptinText& text : data->texts())
     if (text.id() == id) return &text;

@@ -97,7 +97,7 @@ struct OptinServices {
 };
 
 // The opt-in record of the process.
-class IDFAOptinData : public Components::AutoSingleton<IDFAOptinData> {
+class IDFAOptin : public Components::AutoSingleton<IDFAOptin> {
  public:
   std::optional<Optin> Data;
   Components::Event<> OnIDFAOptinPopupShown;
@@ -108,8 +108,8 @@ class IDFAOptinData : public Components::AutoSingleton<IDFAOptinData> {
   static std::string GetPrefKey(const std::string& testId) { return "test" + testId; }
 
  private:
-  friend class Components::AutoSingleton<IDFAOptinData>;
-  IDFAOptinData();
+  friend class Components::AutoSingleton<IDFAOptin>;
+  IDFAOptin();
 };
 
 class OptinView;

@@ -391,7 +391,7 @@ TEST_F(OptinTest, TheXButtonClosesWithoutAnEvent) {
   IDFAOptinUI* canvas = MakeCanvas();
   canvas->EnablePopup("t1", kDebugPanel);
   int closed = 0;
-  IDFAOptinData::Instance().OnIDFAOptinPopupClosed.Add([&] { ++closed; });
+  IDFAOptin::Instance().OnIDFAOptinPopupClosed.Add([&] { ++closed; });
   canvas->OnClickedX();
   EXPECT_EQ(EventNames(), std::vector<std::string>{"warmup_impression"});
   EXPECT_EQ(closed, 1);
@@ -468,7 +468,7 @@ TEST_F(OptinTest, ExtrasNeedTheMainTextAndFollowTheConfigOrder) {
   EXPECT_EQ(canvas->GetExtraData(Extras::XButton)->after_seconds(), 4);
   EXPECT_EQ(canvas->GetExtraData(Extras::Stylized), nullptr);
 
-  IDFAOptinData::Instance().Data->mutable_configs(0)->mutable_data()->set_text_id(99);
+  IDFAOptin::Instance().Data->mutable_configs(0)->mutable_data()->set_text_id(99);
   EXPECT_TRUE(canvas->GetExtras().empty());
   EXPECT_FALSE(canvas->HasExtra(Extras::Hand));
 }

@@ -709,7 +709,7 @@ TEST_F(OptinViewTest, Type1HandPulsesUntilTheNextRefresh) {
   EXPECT_LT(smallest, 0.97f);
   EXPECT_GE(smallest, 0.95f - 1e-4f);
   config.mutable_data()->clear_extras();
-  IDFAOptinData::Instance().Data = record;
+  IDFAOptin::Instance().Data = record;
   canvas->RefreshViews();
   Frames(1, 0.05);
   EXPECT_FALSE(v.Hand.shown);

@@ -46,7 +46,7 @@ class OptinTest : public Orv::Testing::SdkTest {
  protected:
   void SetUp() override {
     SdkTest::SetUp();
-    IDFAOptinData::ResetInstance();
+    IDFAOptin::ResetInstance();
     record.reset();
     place = 0;
     sessionLevels = 0;
@@ -69,7 +69,7 @@ class OptinTest : public Orv::Testing::SdkTest {
     ui = nullptr;
     canvasHandle.Reset();
     runtime.reset();
-    IDFAOptinData::ResetInstance();
+    IDFAOptin::ResetInstance();
     IDFAOptinUI::SetServices({});
     SdkTest::TearDown();
   }
