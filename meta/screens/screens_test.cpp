@@ -28,7 +28,7 @@
 #include "meta/screens/house_progress_bar_view.h"
 #include "meta/screens/hud_views.h"
 #include "meta/screens/leaderboard_view.h"
-#include "meta/screens/league_views.h"
+#include "meta/screens/league_pips.h"
 #include "meta/screens/screen_ads.h"
 #include "meta/screens/screen_catalogue.h"
 #include "meta/screens/screen_kit.h"
