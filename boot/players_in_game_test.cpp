@@ -12,6 +12,7 @@
 #include "engine/core/runtime.h"
 #include "engine/di/di_container.h"
 #include "engine/input/touch_input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/preferences_store.h"
