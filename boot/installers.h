@@ -11,29 +11,6 @@
 #include "game/themes/board_meshes.h"
 #include "meta/user/user_data.h"
 
-namespace Engine {
-class Camera;
-namespace UI {
-class Canvas;
-}  // namespace UI
-}  // namespace Engine
-namespace Vennik::PopupSystem::Scripts {
-class PopupManager;
-}
-namespace Tutorial {
-class TutorialHandAnimationView;
-}
-namespace Core::UI::View {
-class ThrowForceAmountView;
-class SwipeVisualizerView;
-}  // namespace Core::UI::View
-namespace Vennik::Notices {
-class NoticeManager;
-}
-namespace Core::Controller::Game {
-class FormationShower;
-}
-
 namespace Core::Boot {
 
 // Binds nothing.

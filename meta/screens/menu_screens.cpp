@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "engine/core/transform.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/rect_transform.h"
 #include "framework/popups/animation_strategies.h"
 #include "framework/routines/routine_manager.h"
 #include "framework/vibration/vibration.h"
@@ -258,6 +259,7 @@ Engine::GameObject* BuildRateUsScreen(Engine::Transform* parent) {
     });
   }
   auto* close = ScreenButton(screen, root, "CloseButton", "X", {400, 500}, &RateUsScreen::OnCloseButtonClicked);
+  Engine::UI::RectTransform::Of(close->gameObject())->SetSizeDelta({140, 140});
   screen->SetReferences(close, stars, "UI/StarFull", "UI/StarEmpty");
   return root;
 }

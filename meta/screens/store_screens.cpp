@@ -1,6 +1,7 @@
 #include "meta/screens/store_screens.h"
 
 #include "engine/core/transform.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/vertical_layout_group.h"
 #include "framework/popups/animation_strategies.h"
 #include "framework/routines/routine_manager.h"
@@ -250,7 +251,9 @@ Engine::GameObject* BuildStoreScreen(Engine::Transform* parent) {
   auto* video = ScreenButton(screen, root, "RewardedVideoButton", "FREE", {220, -650},
                              &StoreScreen::OnRewardedVideoButtonClicked);
   r.rewardedCoinAmountText = ScreenText(video->gameObject(), "RewardedCoinAmountText", {0, -90});
-  ScreenButton(screen, root, "CloseButton", "X", {420, 850}, &StoreScreen::OnCloseButtonClicked);
+  // A square close button in the corner, clear of the screen's edge.
+  auto* close = ScreenButton(screen, root, "CloseButton", "X", {420, 850}, &StoreScreen::OnCloseButtonClicked);
+  Engine::UI::RectTransform::Of(close->gameObject())->SetSizeDelta({140, 140});
   View::BuildCoinAmountView(root, {-300, 850});
   screen->SetReferences(r);
   InjectScreen(root, parent);
