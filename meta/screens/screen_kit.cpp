@@ -34,7 +34,10 @@ void InjectScreen(Engine::GameObject* root, Engine::Transform* parent) {
 Engine::UI::Text* ScreenText(Engine::GameObject* parent, const std::string& name, Engine::Vector2 position,
                              const std::string& text) {
   Engine::GameObject* object = Engine::UI::Build::Child(name, parent, position, {900, 120});
-  return Engine::UI::Build::Label(object, {}, text);
+  // Light text: the screens stand on dark backdrops or the room's colour.
+  Engine::UI::Build::TextStyle style;
+  style.color = {0.96f, 0.96f, 0.96f, 1.0f};
+  return Engine::UI::Build::Label(object, style, text);
 }
 
 std::weak_ptr<const void> ServicesLifetime(const Engine::Component* screen) {
