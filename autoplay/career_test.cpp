@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "autoplay/screen_autoplay.h"
+#include "autoplay/stored_player_test_support.h"
 #include "boot/headless_game.h"
 #include "engine/core/log.h"
 #include "engine/di/di_container.h"
@@ -40,20 +41,11 @@ constexpr int kCoins = 700;
 // opponent: written by a first run. House 2 gives a coin gift for its first level (always the coin
 // gift: the store gifts start a house later) and a formation for its second; the tournament is open.
 std::shared_ptr<Engine::PreferencesStore> StoredPlayer() {
-  std::shared_ptr<Engine::PreferencesStore> store(Engine::PreferencesStore::Open(":memory:"));
-  {
-    HeadlessGame::Options options;
-    options.store = store;
-    options.assetDirectory = std::string(CUPDUEL_SOURCE_DIR) + "/data";
-    HeadlessGame first(options);
-    EXPECT_TRUE(first.Boot());
-  }
-  const char* key = Core::Data::User::UserDataController::UserDataKey;
-  auto record = nlohmann::json::parse(store->GetString(key, "{}"));
-  record["UserProgress"]["LastPlayedHouseIndex"] = kHouse;
-  record["UserProgress"]["LastPlayedHouseLevelIndex"] = 0;
-  record["UserEarning"]["CoinAmount"] = kCoins;
-  store->SetString(key, record.dump());
+  auto store = Core::Autoplay::Testing::StoreWithPlayer([](nlohmann::json& record) {
+    record["UserProgress"]["LastPlayedHouseIndex"] = kHouse;
+    record["UserProgress"]["LastPlayedHouseLevelIndex"] = 0;
+    record["UserEarning"]["CoinAmount"] = kCoins;
+  });
   store->SetInt(Core::Controller::Game::BonusLevelController::ShouldPlayBonusKey, 1);
   // An opponent at the top of its points, so that matches are lost (and revived) too.
   store->SetInt(Core::Ai::DefaultEnemyAiStrategy::TotalAiPointKey, 100);

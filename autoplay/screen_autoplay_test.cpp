@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include "autoplay/screen_autoplay.h"
+#include "autoplay/stored_player_test_support.h"
 #include "boot/headless_game.h"
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
@@ -87,19 +88,10 @@ TEST(ScreenAutoplay, ThrowsInTheMatchesAndReportsTheScreensEachPassed) {
 
 // A stored player in house 2 (the tournament unlocked) with 60 coins and a bonus level pending.
 std::shared_ptr<Engine::PreferencesStore> StoredPlayer() {
-  std::shared_ptr<Engine::PreferencesStore> store(Engine::PreferencesStore::Open(":memory:"));
-  {
-    HeadlessGame::Options options;
-    options.store = store;
-    options.assetDirectory = std::string(CUPDUEL_SOURCE_DIR) + "/data";
-    HeadlessGame first(options);
-    EXPECT_TRUE(first.Boot());
-  }
-  const char* key = Core::Data::User::UserDataController::UserDataKey;
-  auto record = nlohmann::json::parse(store->GetString(key, "{}"));
-  record["UserProgress"]["LastPlayedHouseIndex"] = 2;
-  record["UserEarning"]["CoinAmount"] = 60;
-  store->SetString(key, record.dump());
+  auto store = Core::Autoplay::Testing::StoreWithPlayer([](nlohmann::json& record) {
+    record["UserProgress"]["LastPlayedHouseIndex"] = 2;
+    record["UserEarning"]["CoinAmount"] = 60;
+  });
   store->SetInt(Core::Controller::Game::BonusLevelController::ShouldPlayBonusKey, 1);
   return store;
 }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "autoplay/screen_driver.h"
+#include "autoplay/stored_player_test_support.h"
 #include "boot/headless_game.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -113,15 +114,10 @@ class Outcomes {
 
 // A stored player in house `house` with `coins`, a bonus level pending: written by a first run.
 std::shared_ptr<Engine::PreferencesStore> StoredPlayer(int house, int coins) {
-  std::shared_ptr<Engine::PreferencesStore> store(Engine::PreferencesStore::Open(":memory:"));
-  {
-    Game first(store, 1);
-    EXPECT_TRUE(first.Boot());
-  }
-  auto record = nlohmann::json::parse(store->GetString(Core::Data::User::UserDataController::UserDataKey, "{}"));
-  record["UserProgress"]["LastPlayedHouseIndex"] = house;
-  record["UserEarning"]["CoinAmount"] = coins;
-  store->SetString(Core::Data::User::UserDataController::UserDataKey, record.dump());
+  auto store = Core::Autoplay::Testing::StoreWithPlayer([house, coins](nlohmann::json& record) {
+    record["UserProgress"]["LastPlayedHouseIndex"] = house;
+    record["UserEarning"]["CoinAmount"] = coins;
+  });
   store->SetInt(BonusLevelController::ShouldPlayBonusKey, 1);
   return store;
 }
