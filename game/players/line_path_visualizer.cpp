@@ -11,6 +11,17 @@ namespace Core::Presentation {
 
 using Engine::Vector3;
 
+bool SampleSwipePath(IForceCalculatorStrategy& forceCalculatorStrategy, const IDragInput& dragInput,
+                     const Engine::Transform& launcher, int stepCount, float timeBetweenSteps, Vector3& velocity,
+                     std::vector<Vector3>& points) {
+  velocity = forceCalculatorStrategy.GetForce(
+      launcher.forward(), dragInput.DragCurrentScreenPosition() - dragInput.DragStartScreenPosition());
+  if (!velocity.IsFinite()) return false;
+  Vennik::Extensions::PhysicsExtensionMethods::Get3DTrajectoryPoints(points, launcher.position(), velocity, stepCount,
+                                                                     timeBetweenSteps);
+  return points.size() >= static_cast<size_t>(stepCount);
+}
+
 LinePathVisualizer::LinePathVisualizer(Data::GameSettings& gameSettings,
                                        IForceCalculatorStrategy& forceCalculatorStrategy, IDragInput& dragInput,
                                        Engine::Transform& ballLauncherTransform, View::LineView::Pool& linePool,
@@ -77,14 +88,11 @@ void LinePathVisualizer::FixedTick() {
   if (!_enabled || !_dragInput.IsDuringInteraction()) return;
   Engine::Transform* launcher = _ballLauncherTransform.Get();
   if (!launcher) return;
-  Vector3 v = _forceCalculatorStrategy.GetForce(
-      launcher->forward(), _dragInput.DragCurrentScreenPosition() - _dragInput.DragStartScreenPosition());
-  _ballVelocity = v;
-  if (!v.IsFinite()) return;
-  Vennik::Extensions::PhysicsExtensionMethods::Get3DTrajectoryPoints(_pathPoints, launcher->position(), v, StepCount,
-                                                                     TimeBetweenSteps);
+  if (!SampleSwipePath(_forceCalculatorStrategy, _dragInput, *launcher, StepCount, TimeBetweenSteps, _ballVelocity,
+                       _pathPoints))
+    return;
   Engine::LineRenderer* line = CurrentLineRenderer();
-  if (!line || _pathPoints.size() < static_cast<size_t>(StepCount)) return;
+  if (!line) return;
   line->SetPositionCount(StepCount);
   int tableMask = Engine::LayerMask::GetMask({"Table"});
   for (int i = 0; i < StepCount; ++i) {

@@ -24,6 +24,13 @@ namespace Core::Presentation {
 
 class IPathVisualizer : public Engine::IInitializable, public Engine::ITickable {};
 
+// The path of the ball if the current swipe ended now: `velocity` gets the launch velocity and
+// `points` `stepCount` points `timeBetweenSteps` apart. False when the velocity is not finite or
+// the path came out short, leaving nothing to draw.
+bool SampleSwipePath(IForceCalculatorStrategy& forceCalculatorStrategy, const IDragInput& dragInput,
+                     const Engine::Transform& launcher, int stepCount, float timeBetweenSteps,
+                     Engine::Vector3& velocity, std::vector<Engine::Vector3>& points);
+
 class LinePathVisualizer : public IPathVisualizer, public Engine::IFixedTickable {
  public:
   using Interfaces = Engine::Types<IPathVisualizer, Engine::IFixedTickable>;

@@ -4,7 +4,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/physics_world.h"
-#include "framework/math/physics_extension_methods.h"
 
 namespace Core::Presentation {
 
@@ -51,13 +50,9 @@ void MeshPathVisualizer::Tick() {
   if (!_dragInput.IsDuringInteraction() || _meshPathPoints.empty()) return;
   Engine::Transform* launcher = _ballLauncherTransform.Get();
   if (!launcher) return;
-  Vector3 v = _forceCalculatorStrategy.GetForce(
-      launcher->forward(), _dragInput.DragCurrentScreenPosition() - _dragInput.DragStartScreenPosition());
-  _ballVelocity = v;
-  if (!v.IsFinite()) return;
-  Vennik::Extensions::PhysicsExtensionMethods::Get3DTrajectoryPoints(_pathPoints, launcher->position(), v, StepCount,
-                                                                     TimeBetweenSteps);
-  if (_pathPoints.size() < static_cast<size_t>(StepCount)) return;
+  if (!SampleSwipePath(_forceCalculatorStrategy, _dragInput, *launcher, StepCount, TimeBetweenSteps, _ballVelocity,
+                       _pathPoints))
+    return;
   View::MeshPathPointView* impact = _impactPoint.Get();
   for (int i = 0; i + 1 < StepCount; ++i) {
     Engine::RaycastHit hit;

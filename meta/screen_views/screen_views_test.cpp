@@ -366,32 +366,8 @@ class LeaderboardViewTest : public ScreenViewsTest {
   LeaderboardView* MakeView() {
     auto* canvas = Engine::UI::CreateUIObject("WinCanvas");
     canvas->AddComponent<Engine::UI::Canvas>();
-    auto* root = Engine::UI::CreateUIObject("Leaderboard", canvas->transform());
-    RectTransform::Of(root)->SetSizeDelta({900, 600});
-    root->SetActive(false);
-    auto* scroll = root->AddComponent<Engine::UI::ScrollRect>();
-    auto* viewport = RectTransform::Of(Engine::UI::CreateUIObject("Viewport", root->transform()));
-    viewport->SetAnchors({0, 0}, {1, 1});
-    viewport->SetSizeDelta({0, 0});
-    auto* content = RectTransform::Of(Engine::UI::CreateUIObject("Content", viewport->transform()));
-    content->SetAnchors({0, 1}, {1, 1});
-    content->SetPivot({0.5f, 1});
-    auto* layout = content->gameObject()->AddComponent<Engine::UI::VerticalLayoutGroup>();
-    layout->SetChildControlHeight(false);
-    layout->SetChildForceExpandHeight(false);
-    auto* fitter = content->gameObject()->AddComponent<Engine::UI::ContentSizeFitter>();
-    fitter->SetVerticalFit(Engine::UI::ContentSizeFitter::FitMode::MinSize);
-    scroll->SetViewport(viewport);
-    scroll->SetContent(content);
-    auto* list = root->AddComponent<Vennik::Leaderboard::LeaderboardScrollView>();
-    list->_leaderboardItemTemplate = LeaderboardItemView::TemplatePath;
-    list->_contentSizeFitter = fitter;
-    list->_verticalLayoutGroup = layout;
-    auto* view = root->AddComponent<LeaderboardView>();
-    view->_leaderboard = list;
-    view->_rankText = Engine::UI::CreateUIObject("RankText", root->transform())->AddComponent<Engine::UI::Text>();
+    auto* view = BuildLeaderboardView(canvas, {0, 0}, {900, 600});
     view->Construct(w.bus, *w.user, *w.level, *rank, *board, c->Resolve<LeaderboardItemView::Pool>());
-    root->SetActive(true);
     Frames(0.05);
     return view;
   }
