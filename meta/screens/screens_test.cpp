@@ -1682,6 +1682,73 @@ TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
   EXPECT_EQ(buttons[0]->transform()->parent()->gameObject()->name(), View::FormationButtonView::Pool::GroupName);
 }
 
+TEST_F(ShopTest, AWholeCatalogueShowsInsideItsListWithNoButtonOverAnother) {
+  // Eight of each, as the shipped catalogues have.
+  for (int id = 4; id <= 8; ++id) {
+    auto cup = std::make_shared<Data::CupData>();
+    cup->Id = id;
+    cup->Icon = Data::Sprite{"Cups/" + std::to_string(id)};
+    cup->Price = 100 * id;
+    store.Cups.push_back(cup);
+    auto skin = std::make_shared<Data::SkinData>();
+    skin->Id = id;
+    skin->Icon = Data::Sprite{"Skins/" + std::to_string(id)};
+    skin->Price = 100 * id;
+    store.Skins.push_back(skin);
+    formations.Formations.push_back(std::make_shared<Data::FormationData>(
+        Data::FormationData{300 + id, Data::Sprite{"Formations/" + std::to_string(300 + id)}, 10}));
+  }
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  auto boxOf = [](GameObject* go) {
+    auto c = Engine::UI::RectTransform::Of(go)->GetWorldCorners();
+    return Box{c[0].x, c[0].y, c[2].x, c[2].y};
+  };
+  auto check = [&](const char* what, GameObject* viewport, const std::vector<GameObject*>& items, Box panel) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(items.size(), 8u);
+    Box v = boxOf(viewport);
+    EXPECT_GE(v.x0, panel.x0);
+    EXPECT_GE(v.y0, panel.y0);
+    EXPECT_LE(v.x1, panel.x1);
+    EXPECT_LE(v.y1, panel.y1);
+    std::vector<Box> boxes;
+    for (GameObject* item : items) {
+      Box b = boxOf(item);
+      EXPECT_TRUE(b.x0 >= v.x0 && b.y0 >= v.y0 && b.x1 <= v.x1 && b.y1 <= v.y1)
+          << item->name() << " at " << b.x0 << ", " << b.y0 << " .. " << b.x1 << ", " << b.y1 << " outside its list "
+          << v.x0 << ", " << v.y0 << " .. " << v.x1 << ", " << v.y1;
+      for (const Box& o : boxes)
+        EXPECT_FALSE(b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) << "two buttons overlap";
+      boxes.push_back(b);
+    }
+  };
+  Build(2);
+  auto* shop = Open<StoreScreen>();
+  Run(0.3);
+  ASSERT_NE(shop, nullptr);
+  Box screenBox = boxOf(shop->gameObject());
+  ASSERT_GT(screenBox.y1 - screenBox.y0, 1000.0f) << "the screen spans the canvas";
+  Engine::Transform* panel = shop->transform()->Find("TabBackground");
+  ASSERT_NE(panel, nullptr);
+  for (const char* tab : {"SkinTabButton", "CupTabButton"}) {
+    ASSERT_TRUE(Press(tab));
+    Run(0.1);
+    std::vector<GameObject*> items;
+    for (const auto& b : shop->ActiveStoreButtons()) items.push_back(b->gameObject());
+    check(tab, shop->transform()->Find("ItemsScrollRect")->gameObject(), items, boxOf(panel->gameObject()));
+  }
+  ASSERT_TRUE(Press("CloseButton"));
+  Run(0.3);
+  auto* picks = Open<FormationScreen>();
+  Run(0.3);
+  ASSERT_NE(picks, nullptr);
+  std::vector<GameObject*> items;
+  for (const auto& b : picks->FormationButtons()) items.push_back(b->gameObject());
+  check("formations", picks->transform()->Find("FormationScrollRect")->gameObject(), items, screenBox);
+}
+
 TEST(MenuButtonItems, PricesUseAndSelectedFollowOwnership) {
   Engine::Runtime rt{Engine::RuntimeOptions{std::make_shared<Engine::FakeClock>()}};
   View::RegisterPooledViewTemplates(rt.Templates());
