@@ -33,7 +33,8 @@ class HealthBarView : public Engine::Component {
   int _token = 0;
 };
 
-// A label that follows its target in world space while shown.
+// A label that follows a point above its target while shown: under a screen-space canvas, where the
+// game camera shows that point, kept inside the screen; elsewhere at the point itself.
 class FollowingLabel : public Engine::Component {
  public:
   void SetTarget(Engine::Transform* target, Engine::Vector3 offset);
