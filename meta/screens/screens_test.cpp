@@ -11,6 +11,7 @@
 #include "engine/di/di_container.h"
 #include "engine/input/input_field.h"
 #include "engine/input/touch_input.h"
+#include "engine/rendering/camera.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_builder.h"
@@ -518,6 +519,53 @@ TEST_F(ScreensTest, TheNameLabelsFollowTheMatchAndThePlayersReturnsAtEachLevelSt
   EXPECT_FALSE(enemyObject->activeSelf());
 }
 
+TEST_F(ScreensTest, ANameLabelStandsWhereTheCameraShowsItsPointAndWhollyOnTheScreen) {
+  Build(1);
+  GameObject* cameraObject = GameObject::Create("Main Camera");
+  cameraObject->SetTag("MainCamera");
+  auto* camera = cameraObject->AddComponent<Engine::Camera>();
+  cameraObject->transform()->SetPosition({0, 4, -5});
+  cameraObject->transform()->SetEulerAngles({30, 0, 0});
+  GameObject* labelObject = Engine::UI::Build::Child("PlayerUi", canvas, {0, 0}, {420, 80});
+  auto* label = labelObject->AddComponent<View::PlayerUiView>();
+  label->SetNicknameText(Engine::UI::CreateUIObject("Nickname", labelObject->transform())->AddComponent<Text>());
+  container->InjectGameObject(labelObject);
+  GameObject* target = GameObject::Create("Target");
+  label->SetTarget(target->transform(), {0, 1, 0});
+  auto screenArea = Engine::UI::RectTransform::Of(canvas)->GetWorldCorners();
+  ASSERT_GT(screenArea[2].x - screenArea[0].x, 500.0f);
+  struct Case {
+    const char* what;
+    Engine::Vector3 at;
+    bool atItsPoint;  // else pushed inside the screen's edge
+  };
+  for (const Case& c :
+       {Case{"in the middle", {0, 0, 2}, true}, Case{"near the left edge", {-3.2f, 0, 0}, false},
+        Case{"near the right edge", {3.4f, 0, 1}, false}, Case{"below the screen", {0, -9, -3}, false}}) {
+    SCOPED_TRACE(c.what);
+    target->transform()->SetPosition(c.at);
+    Run(0.05);
+    Engine::Vector3 shown = camera->WorldToScreenPoint(c.at + Engine::Vector3{0, 1, 0});
+    Engine::Vector3 placed = labelObject->transform()->position();
+    if (c.atItsPoint) {
+      EXPECT_NEAR(placed.x, shown.x, 0.5f);
+      EXPECT_NEAR(placed.y, shown.y, 0.5f);
+    } else {
+      EXPECT_GT(std::abs(placed.x - shown.x) + std::abs(placed.y - shown.y), 1.0f) << "the point is off the screen";
+    }
+    auto box = Engine::UI::RectTransform::Of(labelObject)->GetWorldCorners();
+    EXPECT_GE(box[0].x, screenArea[0].x - 0.5f);
+    EXPECT_GE(box[0].y, screenArea[0].y - 0.5f);
+    EXPECT_LE(box[2].x, screenArea[2].x + 0.5f);
+    EXPECT_LE(box[2].y, screenArea[2].y + 0.5f);
+  }
+  // Behind the camera: not on the screen at all.
+  target->transform()->SetPosition({0, 0, -9});
+  Run(0.05);
+  auto box = Engine::UI::RectTransform::Of(labelObject)->GetWorldCorners();
+  EXPECT_TRUE(box[2].x < screenArea[0].x || box[2].y < screenArea[0].y);
+}
+
 TEST_F(ScreensTest, AHealthBarFollowsItsSideAndHidesAtTheFatalHit) {
   Build(1);
   GameObject* side = GameObject::Create("Side");
@@ -773,6 +821,38 @@ class ResultTest : public ScreensTest {
     w.PlayQuickMatch(true);
   }
 };
+
+TEST_F(ResultTest, TheWinScreensAmountsStandClearOfTheHouseBarTheRankAndTheLeaderboard) {
+  WinInHouse2();
+  auto* win = Open<WinScreen>();
+  Run(1.2);
+  struct Box {
+    float x0, y0, x1, y1;
+    bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    float Middle() const { return (y0 + y1) / 2; }
+  };
+  auto boxOf = [&](const std::string& name) {
+    GameObject* found = nullptr;
+    win->gameObject()->Walk([&](GameObject& o) {
+      if (!found && o.name() == name) found = &o;
+    });
+    EXPECT_NE(found, nullptr) << name;
+    if (!found) return Box{0, 0, 0, 0};
+    auto c = Engine::UI::RectTransform::Of(found)->GetWorldCorners();
+    return Box{c[0].x, c[0].y, c[2].x, c[2].y};
+  };
+  const Box bar = boxOf("HouseProgressBar"), board = boxOf("LeaderboardView");
+  const std::string lines[] = {"CoinAmountText", "TrophyAmountText", "RankText"};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    Box b = boxOf(line);
+    EXPECT_FALSE(b.Meets(bar));
+    EXPECT_FALSE(b.Meets(board));
+  }
+  // One line of 44-unit glyphs each, with room between them.
+  EXPECT_GE(boxOf(lines[0]).Middle() - boxOf(lines[1]).Middle(), 60.0f);
+  EXPECT_GE(boxOf(lines[1]).Middle() - boxOf(lines[2]).Middle(), 60.0f);
+}
 
 TEST_F(ResultTest, TheWinScreenPaysTheLevelAndWinMoreMultipliesItOnce) {
   struct Case {
