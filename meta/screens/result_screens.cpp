@@ -254,8 +254,9 @@ Engine::GameObject* BuildWinScreen(Engine::Transform* parent) {
   View::BuildCoinAmountView(root, {330, 850});
   r.confettiEffect =
       Engine::UI::Build::Child("ConfettiEffect", root, {0, 800}, {10, 10})->AddComponent<Engine::ParticleSystem>();
-  // Four whole rows.
-  r.leaderboardView = View::BuildLeaderboardView(root, {0, 50}, {900, 480});
+  // Its height sets how the rows scroll and move (and so when the buttons come): only its place
+  // is the layout's.
+  r.leaderboardView = View::BuildLeaderboardView(root, {0, 30}, {900, 420});
   Engine::Handle<WinScreen> self(screen);
   r.leaderboardView->_onPromoted.Add([self] {
     if (WinScreen* s = self.Get()) s->OnPlayerPromoted();
