@@ -55,10 +55,16 @@ void FollowingLabel::SetTarget(Engine::Transform* target, Engine::Vector3 offset
   _targetFollowOffset = offset;
 }
 
-void FollowingLabel::LateUpdate() {
+std::optional<Engine::Vector3> FollowingLabel::FollowedPoint() const {
   auto* t = _target.Get();
-  if (!t) return;
-  Engine::Vector3 point = t->position() + _targetFollowOffset;
+  if (!t) return std::nullopt;
+  return t->position() + _targetFollowOffset;
+}
+
+void FollowingLabel::LateUpdate() {
+  std::optional<Engine::Vector3> followed = FollowedPoint();
+  if (!followed) return;
+  Engine::Vector3 point = *followed;
   // A screen-space canvas draws in screen pixels: the label goes where the game camera shows the
   // point, kept whole inside the canvas. A point behind the camera is not shown.
   Engine::UI::Canvas* canvas = Engine::UI::Canvas::RootCanvasOf(gameObject());

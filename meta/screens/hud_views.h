@@ -2,6 +2,8 @@
 // Parts of the match HUD: the health bars and the name labels of the player and the opponent,
 // which follow a target object.
 
+#include <optional>
+
 #include "engine/di/di_container.h"
 #include "engine/di/signal_bus.h"
 #include "engine/ui/image.h"
@@ -39,6 +41,8 @@ class FollowingLabel : public Engine::Component {
  public:
   void SetTarget(Engine::Transform* target, Engine::Vector3 offset);
   void LateUpdate() override;
+  // The world point followed: the target's position plus the offset (none without a target).
+  std::optional<Engine::Vector3> FollowedPoint() const;
 
  protected:
   Engine::Handle<Engine::Transform> _target;
