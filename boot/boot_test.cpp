@@ -567,19 +567,35 @@ TEST_F(BootTest, TheHealthBarsFollowEachSidesHealthAndTheLabelsFollowTheFigures)
   // The opponent's label hides in training; shown, it must still know its figure.
   enemyLabel->gameObject()->SetActive(true);
   Frames(1);
-  Engine::Vector3 playerOffset = playerLabel->transform()->position() - player->transform()->position();
-  Engine::Vector3 enemyOffset = enemyLabel->transform()->position() - enemy->transform()->position();
-  EXPECT_GT(playerOffset.y, 0.0f) << "above the figure";
-  EXPECT_GT(enemyOffset.y, 0.0f) << "above the figure";
-  // Move both figures' sides: each label keeps its place over its own figure.
-  player->transform()->SetPosition(player->transform()->position() + Engine::Vector3{1, 0, 0});
+  // Each label follows a point above its own figure, and stands where the game camera shows it.
+  Engine::Camera* camera = Engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  struct Label {
+    Core::UI::View::FollowingLabel* label;
+    Engine::Transform* side;
+  };
+  const Label labels[] = {{playerLabel, player->transform()}, {enemyLabel, enemy->transform()}};
+  auto check = [&](const char* when) {
+    for (const Label& l : labels) {
+      SCOPED_TRACE(std::string(when) + " " + l.label->gameObject()->name());
+      auto point = l.label->FollowedPoint();
+      ASSERT_TRUE(point.has_value());
+      Engine::Vector3 offset = *point - l.side->position();
+      EXPECT_GT(offset.y, 0.0f) << "above the figure";
+      EXPECT_NEAR(offset.x, 0.0f, 1e-4f);
+      EXPECT_NEAR(offset.z, 0.0f, 1e-4f);
+      Engine::Vector3 shown = camera->WorldToScreenPoint(*point);
+      ASSERT_GT(shown.z, 0.0f) << "in front of the camera";
+      EXPECT_NEAR(l.label->transform()->position().x, shown.x, 0.5f);
+      EXPECT_NEAR(l.label->transform()->position().y, shown.y, 0.5f);
+    }
+  };
+  check("at the start");
+  // Move both figures' sides (within the screen): each label keeps its place over its own figure.
+  player->transform()->SetPosition(player->transform()->position() + Engine::Vector3{0.5f, 0, 0});
   enemy->transform()->SetPosition(enemy->transform()->position() + Engine::Vector3{0, 0, -2});
   Frames(1);
-  auto near = [](Engine::Vector3 a, Engine::Vector3 b) {
-    return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
-  };
-  EXPECT_TRUE(near(playerLabel->transform()->position(), player->transform()->position() + playerOffset));
-  EXPECT_TRUE(near(enemyLabel->transform()->position(), enemy->transform()->position() + enemyOffset));
+  check("moved");
 }
 
 TEST_F(BootTest, TheFirstPlayShowsTheTutorialHandOnceTheLevelHasWaited) {

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scoped_flag.h"
+#include "engine/ui/rect_transform.h"
 #include "framework/extensions/enum_info.h"
 
 namespace Vennik::PopupSystem::Scripts {
@@ -29,7 +30,7 @@ Engine::Transform* PopupManager::Container() const {
 
 Engine::Transform* PopupManager::Holder() {
   if (Engine::GameObject* h = _holder.Get(); h && !h->IsDestroyPending()) return h->transform();
-  Engine::GameObject* holder = Engine::GameObject::Create("~PopupCopies", transform());
+  Engine::GameObject* holder = Engine::UI::CreateUIObject("~PopupCopies", transform());
   holder->SetActive(false);
   _holder = Handle<Engine::GameObject>(holder);
   return holder->transform();
@@ -83,7 +84,15 @@ PopupBase* PopupManager::MakeCopy(std::type_index type) {
     return nullptr;
   }
   // Made under an inactive holder, so the screen's start-up code waits for its first activation.
-  Engine::GameObject* copy = Engine::Instantiate(it->second, Holder());
+  // The holder takes the container's size: a copy's anchored parts are placed against the
+  // rectangle they are shown in (moving the copy keeps their places).
+  Engine::Transform* holder = Holder();
+  if (auto* shown = Container()->GetComponent<Engine::UI::RectTransform>()) {
+    auto* rect = Engine::UI::RectTransform::Of(holder->gameObject());
+    rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rect->SetSizeDelta(shown->rect().size());
+  }
+  Engine::GameObject* copy = Engine::Instantiate(it->second, holder);
   if (!copy) return nullptr;
   copy->SetActive(false);
   PopupBase* popup = copy->GetComponent<PopupBase>();

@@ -862,6 +862,55 @@ TEST_F(PopupTest, ScreensRegisterThroughOneCatalogue) {
   EXPECT_GE(capture.Count(Engine::LogLevel::Error), 1u);
 }
 
+TEST_F(PopupTest, ACopysAnchoredPartsArePlacedInTheContainersRectangle) {
+  // A screen that spans its container, with a bar anchored to the top edge and a panel to the
+  // lower-left corner: where they show depends on the rectangle the copy was built in.
+  names[std::type_index(typeid(C))] = C::kName;
+  runtime.Templates().Register("Popups/Spanning", [](Engine::Transform* parent) {
+    GameObject* go = Engine::UI::CreateUIObject("Spanning", parent);
+    auto* r = RectTransform::Of(go);
+    r->SetAnchors({0, 0}, {1, 1});
+    r->SetSizeDelta({0, 0});
+    go->AddComponent<CanvasGroup>();
+    go->AddComponent<C>();
+    auto* bar = RectTransform::Of(Engine::UI::CreateUIObject("Bar", go->transform()));
+    bar->SetAnchors({0.5f, 1}, {0.5f, 1});
+    bar->SetPivot({0.5f, 1});
+    bar->SetSizeDelta({400, 100});
+    bar->SetAnchoredPosition({0, -50});
+    auto* panel = RectTransform::Of(Engine::UI::CreateUIObject("Panel", go->transform()));
+    panel->SetAnchors({0, 0}, {0, 0});
+    panel->SetPivot({0, 0});
+    panel->SetSizeDelta({200, 80});
+    panel->SetAnchoredPosition({20, 30});
+    return go;
+  });
+  manager->RegisterTemplate<C>("Popups/Spanning");
+  manager->Open<C>();
+  Step();
+  C* screen = manager->Get<C>();
+  ASSERT_NE(screen, nullptr);
+  auto corners = [](GameObject* go) { return RectTransform::Of(go)->GetWorldCorners(); };
+  auto area = corners(manager->Container()->gameObject());
+  ASSERT_GT(area[2].y - area[0].y, 500.0f) << "the container has a size";
+  auto shown = corners(screen->gameObject());
+  EXPECT_EQ(shown[0], area[0]);
+  EXPECT_EQ(shown[2], area[2]);
+  GameObject* bar = nullptr;
+  GameObject* panel = nullptr;
+  for (auto& child : screen->gameObject()->children()) {
+    if (child->name() == "Bar") bar = child.get();
+    if (child->name() == "Panel") panel = child.get();
+  }
+  ASSERT_TRUE(bar && panel);
+  auto b = corners(bar);
+  EXPECT_FLOAT_EQ(b[2].y, area[2].y - 50) << "the bar hangs from the top edge";
+  EXPECT_FLOAT_EQ((b[0].x + b[2].x) / 2, (area[0].x + area[2].x) / 2);
+  auto p = corners(panel);
+  EXPECT_FLOAT_EQ(p[0].x, area[0].x + 20) << "the panel sits at the lower-left corner";
+  EXPECT_FLOAT_EQ(p[0].y, area[0].y + 30);
+}
+
 // ---- samples -----------------------------------------------------------------------------------
 
 TEST_F(PopupTest, SamplePopupsLogTheirHooksAndTheControllerDrivesThemByKeys) {

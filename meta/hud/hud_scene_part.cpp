@@ -37,7 +37,8 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
   Engine::GameObject* canvas = build.canvas;
   const size_t before = canvas->children().size();
 
-  auto* balls = B::Child("RemainingBallAmount", canvas, B::Preset::Bottom, {0, 60}, {320, 120});
+  // In the lower-left corner, clear of the player's own figure at the foot of the screen.
+  auto* balls = B::Child("RemainingBallAmount", canvas, B::Preset::Bottom, {-370, 40}, {280, 120});
   balls->AddComponent<RemainingBallAmountView>()->_ballAmountText = StretchedLabel(balls, "Count", 72);
 
   auto* force = B::Child("ThrowForceAmount", canvas, B::Preset::Left, {40, 0}, {80, 700});
@@ -85,7 +86,9 @@ void BuildMatchHudScenePart(GameSceneBuild& build) {
   auto* bounceLabel = bounce->AddComponent<BounceShotTextView>();
   bounceLabel->_bounceShotText = StretchedLabel(bounce, "Text", 72);
   bounceLabel->_bounceShotText->SetText("Bounce Shot!");
-  auto* bounceCount = B::Child("BounceShotAmount", canvas, B::Preset::Top, {0, -320}, {600, 100});
+  // In the upper-left corner, below the house bar: the middle above the table is the opponent's
+  // name label's.
+  auto* bounceCount = B::Child("BounceShotAmount", canvas, B::Preset::Top, {-380, -300}, {240, 100});
   bounceCount->AddComponent<BounceShotAmountText>()->SetText(StretchedLabel(bounceCount, "Text", 56));
   auto* combo = B::Child("ComboText", canvas, {0, 450}, {800, 200});
   auto* comboLabel = combo->AddComponent<ComboTextView>();

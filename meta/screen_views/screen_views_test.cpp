@@ -176,7 +176,7 @@ TEST_F(ScreenViewsTest, InGameBarShowsTheCurrentHouse) {
     if (c.lines > 0) {
       EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().x,
                       bar->ProgressStepSlider()->GetAnchoredPositionOfFirstLine().x);
-      EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().y, 40);  // only x moves
+      EXPECT_FLOAT_EQ(Rect(bar->CoinPrizeRect())->anchoredPosition().y, 0);  // only x moves: it stays on the bar
       EXPECT_FLOAT_EQ(Rect(bar->FormationPrizeRect())->anchoredPosition().x,
                       bar->ProgressStepSlider()->GetAnchoredPositionOfLastLine().x);
     }

@@ -315,7 +315,7 @@ Engine::GameObject* BuildStoreGiftScreen(Engine::Transform* parent) {
   B::Backdrop(root);
   StoreGiftScreen::References r;
   r.questionPanel = B::Child("QuestionPanel", root, {0, 200}, {400, 400});
-  B::Label(r.questionPanel, {120}, "?");
+  B::Label(r.questionPanel, {120, Engine::UI::TextAnchor::MiddleCenter, {0.96f, 0.96f, 0.96f, 1.0f}}, "?");
   r.giftPanel = B::Child("GiftPanel", root, {0, 200}, {400, 400});
   r.giftIcon = B::Child("GiftIcon", r.giftPanel, {0, 0}, {300, 300})->AddComponent<Engine::UI::Image>();
   r.cupIcon = B::Child("CupIcon", root, {-250, 500}, {100, 100})->AddComponent<Engine::UI::Image>();

@@ -129,13 +129,18 @@ void HouseProgressBarView::PlaceMarkers() {
 
 HouseProgressBarView* BuildHouseProgressBarView(Engine::GameObject* parent, Engine::Vector2 position) {
   namespace B = Engine::UI::Build;
-  Engine::GameObject* root = B::Child("HouseProgressBar", parent, B::Preset::Top, position, {800, 160});
+  // Narrow enough to leave the screen's top corners to the coin balance.
+  Engine::GameObject* root = B::Child("HouseProgressBar", parent, B::Preset::Top, position, {640, 160});
   auto* view = root->AddComponent<HouseProgressBarView>();
-  Engine::UI::Text* title = B::Label(B::Child("HouseNoText", root, {0, 40}, {700, 70}), {44});
-  Engine::GameObject* bar = B::Child("ProgressStepSlider", root, {0, -30}, {760, 40});
+  // Light, as the screens' texts: it stands on dark backdrops and the room's colour.
+  Engine::UI::Text* title = B::Label(B::Child("HouseNoText", root, {0, 40}, {600, 70}),
+                                     {44, Engine::UI::TextAnchor::MiddleCenter, {0.96f, 0.96f, 0.96f, 1.0f}});
+  Engine::GameObject* bar = B::Child("ProgressStepSlider", root, {0, -30}, {500, 40});
+  // The whole bar's track, so an empty or part-filled bar still shows its length.
+  B::Child("Track", bar, B::Preset::Stretch)->AddComponent<Engine::UI::Image>()->SetColor({0.1f, 0.1f, 0.12f, 0.8f});
   auto* slider = bar->AddComponent<Engine::UI::Slider>();
   Engine::GameObject* fill = B::Child("Fill", bar, B::Preset::Stretch);
-  fill->AddComponent<Engine::UI::Image>();
+  fill->AddComponent<Engine::UI::Image>()->SetColor({0.35f, 0.85f, 0.4f, 1.0f});
   slider->SetFillRect(Engine::UI::RectTransform::Of(fill));
   auto* steps = bar->AddComponent<Vennik::UI::StepSlider>();
   steps->_separatorLine = Engine::TemplateSource([](Engine::Transform* p) {
@@ -144,9 +149,10 @@ HouseProgressBarView* BuildHouseProgressBarView(Engine::GameObject* parent, Engi
     line->AddComponent<Engine::UI::Image>();
     return line;
   });
-  Engine::GameObject* coin = B::Child("CoinPrizeRect", bar, {0, 40}, {60, 60});
+  // The gift markers sit on the bar at their levels, below the title.
+  Engine::GameObject* coin = B::Child("CoinPrizeRect", bar, {0, 0}, {50, 50});
   coin->AddComponent<Engine::UI::Image>();
-  Engine::GameObject* formation = B::Child("FormationPrizeRect", bar, {0, 40}, {60, 60});
+  Engine::GameObject* formation = B::Child("FormationPrizeRect", bar, {0, 0}, {50, 50});
   formation->AddComponent<Engine::UI::Image>();
   view->SetParts(steps, coin, formation, title);
   return view;

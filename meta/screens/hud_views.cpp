@@ -1,10 +1,14 @@
 #include "meta/screens/hud_views.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
+#include "engine/rendering/camera.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
 #include "meta/screens/start_screen.h"
 
@@ -51,8 +55,36 @@ void FollowingLabel::SetTarget(Engine::Transform* target, Engine::Vector3 offset
   _targetFollowOffset = offset;
 }
 
+std::optional<Engine::Vector3> FollowingLabel::FollowedPoint() const {
+  auto* t = _target.Get();
+  if (!t) return std::nullopt;
+  return t->position() + _targetFollowOffset;
+}
+
 void FollowingLabel::LateUpdate() {
-  if (auto* t = _target.Get()) transform()->SetPosition(t->position() + _targetFollowOffset);
+  std::optional<Engine::Vector3> followed = FollowedPoint();
+  if (!followed) return;
+  Engine::Vector3 point = *followed;
+  // A screen-space canvas draws in screen pixels: the label goes where the game camera shows the
+  // point, kept whole inside the canvas. A point behind the camera is not shown.
+  Engine::UI::Canvas* canvas = Engine::UI::Canvas::RootCanvasOf(gameObject());
+  Engine::Camera* camera = Engine::Camera::main();
+  if (!canvas || !camera) {
+    transform()->SetPosition(point);
+    return;
+  }
+  Engine::Vector3 screen = camera->WorldToScreenPoint(point);
+  if (screen.z <= 0) {
+    transform()->SetPosition({-100000, -100000, 0});
+    return;
+  }
+  auto area = canvas->rectTransform()->GetWorldCorners();
+  auto own = Engine::UI::RectTransform::Of(gameObject())->GetWorldCorners();
+  float halfW = std::abs(own[2].x - own[0].x) * 0.5f, halfH = std::abs(own[2].y - own[0].y) * 0.5f;
+  auto keepInside = [](float v, float lo, float hi) { return lo <= hi ? std::clamp(v, lo, hi) : (lo + hi) * 0.5f; };
+  float x = keepInside(screen.x, area[0].x + halfW, area[2].x - halfW);
+  float y = keepInside(screen.y, area[0].y + halfH, area[2].y - halfH);
+  transform()->SetPosition({x, y, 0});
 }
 
 void PlayerUiView::Construct(Engine::SignalBus& signalBus, Vennik::PopupSystem::Scripts::PopupManager& popupManager,
@@ -159,7 +191,9 @@ CoinAmountView* BuildCoinAmountView(Engine::GameObject* parent, Engine::Vector2 
   namespace B = Engine::UI::Build;
   Engine::GameObject* panel = B::Child("CoinAmountView", parent, position, {260, 90});
   B::Child("CoinIcon", panel, {-90, 0}, {70, 70})->AddComponent<Engine::UI::Image>()->SetColor({1, 0.82f, 0.2f, 1});
-  Engine::UI::Text* text = B::Label(B::Child("BalanceText", panel, {40, 0}, {170, 90}), {}, "0");
+  // Light: the balance stands on the screens' dark backdrops and over the room.
+  Engine::UI::Text* text = B::Label(B::Child("BalanceText", panel, {40, 0}, {170, 90}),
+                                    {44, Engine::UI::TextAnchor::MiddleCenter, {0.96f, 0.96f, 0.96f, 1.0f}}, "0");
   auto* view = panel->AddComponent<CoinAmountView>();
   view->SetText(text);
   return view;

@@ -2,6 +2,8 @@
 // Parts of the match HUD: the health bars and the name labels of the player and the opponent,
 // which follow a target object.
 
+#include <optional>
+
 #include "engine/di/di_container.h"
 #include "engine/di/signal_bus.h"
 #include "engine/ui/image.h"
@@ -33,11 +35,14 @@ class HealthBarView : public Engine::Component {
   int _token = 0;
 };
 
-// A label that follows its target in world space while shown.
+// A label that follows a point above its target while shown: under a screen-space canvas, where the
+// game camera shows that point, kept inside the screen; elsewhere at the point itself.
 class FollowingLabel : public Engine::Component {
  public:
   void SetTarget(Engine::Transform* target, Engine::Vector3 offset);
   void LateUpdate() override;
+  // The world point followed: the target's position plus the offset (none without a target).
+  std::optional<Engine::Vector3> FollowedPoint() const;
 
  protected:
   Engine::Handle<Engine::Transform> _target;

@@ -98,16 +98,34 @@ Engine::GameObject* BuildSettingsScreen(Engine::Transform* parent) {
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root);
   SettingsScreen::References r;
+  ScreenText(root, "VibrationLabel", {0, 430}, "VIBRATION");
+  // The switch: its track, the two marks, and the knob that covers the mark of the state left.
   Engine::GameObject* toggleObject = B::Child("VibrationToggle", root, {0, 300}, {300, 120});
+  auto* track = toggleObject->AddComponent<Engine::UI::Image>();
+  track->SetColor({0.25f, 0.28f, 0.35f, 1.0f});
   r.vibrationToggle = toggleObject->AddComponent<Vennik::UI::Toggle>();
+  r.vibrationToggle->_bgImage = Engine::Handle<Engine::UI::Image>(track);
+  auto mark = [&](const char* name, const char* word, float x) {
+    Engine::GameObject* object = B::Child(name, toggleObject, {x, 0}, {150, 120});
+    B::Label(object, {40, Engine::UI::TextAnchor::MiddleCenter, {0.96f, 0.96f, 0.96f, 1.0f}}, word)
+        ->SetRaycastTarget(false);
+    return Engine::Handle<Engine::UI::RectTransform>(Engine::UI::RectTransform::Of(object));
+  };
+  r.vibrationToggle->_onRect = mark("OnMark", "ON", -75);
+  r.vibrationToggle->_offRect = mark("OffMark", "OFF", 75);
+  Engine::GameObject* knob = B::Child("Knob", toggleObject, {75, 0}, {140, 104});
+  auto* knobImage = knob->AddComponent<Engine::UI::Image>();
+  knobImage->SetColor({0.95f, 0.75f, 0.2f, 1.0f});
+  knobImage->SetRaycastTarget(false);
+  r.vibrationToggle->_markerRect = Engine::Handle<Engine::UI::RectTransform>(Engine::UI::RectTransform::Of(knob));
   Engine::Handle<SettingsScreen> self(screen);
   r.vibrationToggle->_onValueChanged.AddListener([self](bool v) {
     if (auto* s = self.Get()) s->OnVibrationToggleChanged(v);
   });
-  auto consent = B::MakeButton("ConsentSettingsButton", root, {0, 0}, {500, 130}, {1, 1, 1, 1});
+  auto consent = B::MakeButton("ConsentSettingsButton", root, {0, 0}, {640, 130}, {1, 1, 1, 1});
   if (consent.label) consent.label->SetText(SettingsScreen::ConsentButtonLabel);
   r.consentSettingsButton = consent.button;
-  auto privacy = B::MakeButton("PrivacySettingsButton", root, {0, -200}, {500, 130}, {1, 1, 1, 1});
+  auto privacy = B::MakeButton("PrivacySettingsButton", root, {0, -200}, {640, 130}, {1, 1, 1, 1});
   if (privacy.label) privacy.label->SetText(SettingsScreen::PrivacyButtonLabel);
   r.privacySettingsButton = privacy.button;
   r.noInternetWidget = B::Child("NoInternetWidget", root, {0, -400}, {600, 120});

@@ -248,12 +248,15 @@ Engine::GameObject* BuildWinScreen(Engine::Transform* parent) {
   B::Backdrop(root);
   WinScreen::References r;
   View::BuildHouseProgressBarView(root, {0, -120});
-  r.coinAmountText = ScreenText(root, "CoinAmountText", {0, 500});
-  r.trophyAmountText = ScreenText(root, "TrophyAmountText", {0, 380});
+  // The amounts between the house bar and the rank over the leaderboard, each line clear of the next.
+  r.coinAmountText = ScreenText(root, "CoinAmountText", {0, 580});
+  r.trophyAmountText = ScreenText(root, "TrophyAmountText", {0, 470});
   View::BuildCoinAmountView(root, {330, 850});
   r.confettiEffect =
       Engine::UI::Build::Child("ConfettiEffect", root, {0, 800}, {10, 10})->AddComponent<Engine::ParticleSystem>();
-  r.leaderboardView = View::BuildLeaderboardView(root, {0, 120}, {900, 420});
+  // Its height sets how the rows scroll and move (and so when the buttons come): only its place
+  // is the layout's.
+  r.leaderboardView = View::BuildLeaderboardView(root, {0, 30}, {900, 420});
   Engine::Handle<WinScreen> self(screen);
   r.leaderboardView->_onPromoted.Add([self] {
     if (WinScreen* s = self.Get()) s->OnPlayerPromoted();

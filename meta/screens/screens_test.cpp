@@ -11,6 +11,7 @@
 #include "engine/di/di_container.h"
 #include "engine/input/input_field.h"
 #include "engine/input/touch_input.h"
+#include "engine/rendering/camera.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_builder.h"
@@ -518,6 +519,53 @@ TEST_F(ScreensTest, TheNameLabelsFollowTheMatchAndThePlayersReturnsAtEachLevelSt
   EXPECT_FALSE(enemyObject->activeSelf());
 }
 
+TEST_F(ScreensTest, ANameLabelStandsWhereTheCameraShowsItsPointAndWhollyOnTheScreen) {
+  Build(1);
+  GameObject* cameraObject = GameObject::Create("Main Camera");
+  cameraObject->SetTag("MainCamera");
+  auto* camera = cameraObject->AddComponent<Engine::Camera>();
+  cameraObject->transform()->SetPosition({0, 4, -5});
+  cameraObject->transform()->SetEulerAngles({30, 0, 0});
+  GameObject* labelObject = Engine::UI::Build::Child("PlayerUi", canvas, {0, 0}, {420, 80});
+  auto* label = labelObject->AddComponent<View::PlayerUiView>();
+  label->SetNicknameText(Engine::UI::CreateUIObject("Nickname", labelObject->transform())->AddComponent<Text>());
+  container->InjectGameObject(labelObject);
+  GameObject* target = GameObject::Create("Target");
+  label->SetTarget(target->transform(), {0, 1, 0});
+  auto screenArea = Engine::UI::RectTransform::Of(canvas)->GetWorldCorners();
+  ASSERT_GT(screenArea[2].x - screenArea[0].x, 500.0f);
+  struct Case {
+    const char* what;
+    Engine::Vector3 at;
+    bool atItsPoint;  // else pushed inside the screen's edge
+  };
+  for (const Case& c :
+       {Case{"in the middle", {0, 0, 2}, true}, Case{"near the left edge", {-3.2f, 0, 0}, false},
+        Case{"near the right edge", {3.4f, 0, 1}, false}, Case{"below the screen", {0, -9, -3}, false}}) {
+    SCOPED_TRACE(c.what);
+    target->transform()->SetPosition(c.at);
+    Run(0.05);
+    Engine::Vector3 shown = camera->WorldToScreenPoint(c.at + Engine::Vector3{0, 1, 0});
+    Engine::Vector3 placed = labelObject->transform()->position();
+    if (c.atItsPoint) {
+      EXPECT_NEAR(placed.x, shown.x, 0.5f);
+      EXPECT_NEAR(placed.y, shown.y, 0.5f);
+    } else {
+      EXPECT_GT(std::abs(placed.x - shown.x) + std::abs(placed.y - shown.y), 1.0f) << "the point is off the screen";
+    }
+    auto box = Engine::UI::RectTransform::Of(labelObject)->GetWorldCorners();
+    EXPECT_GE(box[0].x, screenArea[0].x - 0.5f);
+    EXPECT_GE(box[0].y, screenArea[0].y - 0.5f);
+    EXPECT_LE(box[2].x, screenArea[2].x + 0.5f);
+    EXPECT_LE(box[2].y, screenArea[2].y + 0.5f);
+  }
+  // Behind the camera: not on the screen at all.
+  target->transform()->SetPosition({0, 0, -9});
+  Run(0.05);
+  auto box = Engine::UI::RectTransform::Of(labelObject)->GetWorldCorners();
+  EXPECT_TRUE(box[2].x < screenArea[0].x || box[2].y < screenArea[0].y);
+}
+
 TEST_F(ScreensTest, AHealthBarFollowsItsSideAndHidesAtTheFatalHit) {
   Build(1);
   GameObject* side = GameObject::Create("Side");
@@ -773,6 +821,38 @@ class ResultTest : public ScreensTest {
     w.PlayQuickMatch(true);
   }
 };
+
+TEST_F(ResultTest, TheWinScreensAmountsStandClearOfTheHouseBarTheRankAndTheLeaderboard) {
+  WinInHouse2();
+  auto* win = Open<WinScreen>();
+  Run(1.2);
+  struct Box {
+    float x0, y0, x1, y1;
+    bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    float Middle() const { return (y0 + y1) / 2; }
+  };
+  auto boxOf = [&](const std::string& name) {
+    GameObject* found = nullptr;
+    win->gameObject()->Walk([&](GameObject& o) {
+      if (!found && o.name() == name) found = &o;
+    });
+    EXPECT_NE(found, nullptr) << name;
+    if (!found) return Box{0, 0, 0, 0};
+    auto c = Engine::UI::RectTransform::Of(found)->GetWorldCorners();
+    return Box{c[0].x, c[0].y, c[2].x, c[2].y};
+  };
+  const Box bar = boxOf("HouseProgressBar"), board = boxOf("LeaderboardView");
+  const std::string lines[] = {"CoinAmountText", "TrophyAmountText", "RankText"};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    Box b = boxOf(line);
+    EXPECT_FALSE(b.Meets(bar));
+    EXPECT_FALSE(b.Meets(board));
+  }
+  // One line of 44-unit glyphs each, with room between them.
+  EXPECT_GE(boxOf(lines[0]).Middle() - boxOf(lines[1]).Middle(), 60.0f);
+  EXPECT_GE(boxOf(lines[1]).Middle() - boxOf(lines[2]).Middle(), 60.0f);
+}
 
 TEST_F(ResultTest, TheWinScreenPaysTheLevelAndWinMoreMultipliesItOnce) {
   struct Case {
@@ -1680,6 +1760,73 @@ TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
   ASSERT_TRUE(buttons[0]) << "pooled, not destroyed with the screen";
   EXPECT_FALSE(buttons[0]->gameObject()->activeSelf());
   EXPECT_EQ(buttons[0]->transform()->parent()->gameObject()->name(), View::FormationButtonView::Pool::GroupName);
+}
+
+TEST_F(ShopTest, AWholeCatalogueShowsInsideItsListWithNoButtonOverAnother) {
+  // Eight of each, as the shipped catalogues have.
+  for (int id = 4; id <= 8; ++id) {
+    auto cup = std::make_shared<Data::CupData>();
+    cup->Id = id;
+    cup->Icon = Data::Sprite{"Cups/" + std::to_string(id)};
+    cup->Price = 100 * id;
+    store.Cups.push_back(cup);
+    auto skin = std::make_shared<Data::SkinData>();
+    skin->Id = id;
+    skin->Icon = Data::Sprite{"Skins/" + std::to_string(id)};
+    skin->Price = 100 * id;
+    store.Skins.push_back(skin);
+    formations.Formations.push_back(std::make_shared<Data::FormationData>(
+        Data::FormationData{300 + id, Data::Sprite{"Formations/" + std::to_string(300 + id)}, 10}));
+  }
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  auto boxOf = [](GameObject* go) {
+    auto c = Engine::UI::RectTransform::Of(go)->GetWorldCorners();
+    return Box{c[0].x, c[0].y, c[2].x, c[2].y};
+  };
+  auto check = [&](const char* what, GameObject* viewport, const std::vector<GameObject*>& items, Box panel) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(items.size(), 8u);
+    Box v = boxOf(viewport);
+    EXPECT_GE(v.x0, panel.x0);
+    EXPECT_GE(v.y0, panel.y0);
+    EXPECT_LE(v.x1, panel.x1);
+    EXPECT_LE(v.y1, panel.y1);
+    std::vector<Box> boxes;
+    for (GameObject* item : items) {
+      Box b = boxOf(item);
+      EXPECT_TRUE(b.x0 >= v.x0 && b.y0 >= v.y0 && b.x1 <= v.x1 && b.y1 <= v.y1)
+          << item->name() << " at " << b.x0 << ", " << b.y0 << " .. " << b.x1 << ", " << b.y1 << " outside its list "
+          << v.x0 << ", " << v.y0 << " .. " << v.x1 << ", " << v.y1;
+      for (const Box& o : boxes)
+        EXPECT_FALSE(b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) << "two buttons overlap";
+      boxes.push_back(b);
+    }
+  };
+  Build(2);
+  auto* shop = Open<StoreScreen>();
+  Run(0.3);
+  ASSERT_NE(shop, nullptr);
+  Box screenBox = boxOf(shop->gameObject());
+  ASSERT_GT(screenBox.y1 - screenBox.y0, 1000.0f) << "the screen spans the canvas";
+  Engine::Transform* panel = shop->transform()->Find("TabBackground");
+  ASSERT_NE(panel, nullptr);
+  for (const char* tab : {"SkinTabButton", "CupTabButton"}) {
+    ASSERT_TRUE(Press(tab));
+    Run(0.1);
+    std::vector<GameObject*> items;
+    for (const auto& b : shop->ActiveStoreButtons()) items.push_back(b->gameObject());
+    check(tab, shop->transform()->Find("ItemsScrollRect")->gameObject(), items, boxOf(panel->gameObject()));
+  }
+  ASSERT_TRUE(Press("CloseButton"));
+  Run(0.3);
+  auto* picks = Open<FormationScreen>();
+  Run(0.3);
+  ASSERT_NE(picks, nullptr);
+  std::vector<GameObject*> items;
+  for (const auto& b : picks->FormationButtons()) items.push_back(b->gameObject());
+  check("formations", picks->transform()->Find("FormationScrollRect")->gameObject(), items, screenBox);
 }
 
 TEST(MenuButtonItems, PricesUseAndSelectedFollowOwnership) {

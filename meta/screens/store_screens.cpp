@@ -2,7 +2,6 @@
 
 #include "engine/core/transform.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/vertical_layout_group.h"
 #include "framework/popups/animation_strategies.h"
 #include "framework/routines/routine_manager.h"
 #include "game/flow/level_controller.h"
@@ -25,15 +24,28 @@ int VideoCoins(const Data::GameSettings& settings, const Controller::Game::Level
 
 namespace {
 
-// The list's buttons one under the other, so each is drawn (and clicked) apart from the others.
-void StackItems(Engine::GameObject* content) {
-  auto* layout = content->AddComponent<Engine::UI::VerticalLayoutGroup>();
-  layout->SetSpacing(20);
-  layout->SetChildAlignment(Engine::UI::TextAnchor::UpperCenter);
-  layout->SetChildControlWidth(false);
-  layout->SetChildControlHeight(false);
-  layout->SetChildForceExpandWidth(false);
-  layout->SetChildForceExpandHeight(false);
+// The list's buttons in rows of three from the top: a whole catalogue shows inside its panel, and
+// each button is drawn (and clicked) apart from the others. Buttons returned to the pool are left
+// out.
+constexpr int GridColumns = 3;
+constexpr Engine::Vector2 GridCell{290, 320};
+
+void ArrangeGrid(Engine::Transform* container) {
+  if (!container) return;
+  int placed = 0;
+  for (auto& child : container->gameObject()->children()) {
+    if (!child || !child->activeSelf() || child->IsDestroyPending()) continue;
+    auto* rect = Engine::UI::RectTransform::Of(child.get());
+    rect->SetAnchors({0.5f, 1}, {0.5f, 1});
+    rect->SetPivot({0.5f, 1});
+    int column = placed % GridColumns, row = placed / GridColumns;
+    rect->SetAnchoredPosition({(column - (GridColumns - 1) * 0.5f) * GridCell.x, -10 - row * GridCell.y});
+    ++placed;
+  }
+  // The content as tall as its rows, so the scroll rect scrolls only a list longer than its panel.
+  auto* content = Engine::UI::RectTransform::Of(container->gameObject());
+  int rows = (placed + GridColumns - 1) / GridColumns;
+  content->SetSizeDelta({content->sizeDelta().x, 20 + rows * GridCell.y});
 }
 
 void ScrollToTop(Engine::UI::ScrollRect* scroll, bool inertia) {
@@ -146,6 +158,7 @@ void StoreScreen::ChangeTab(StoreTabType tab) {
       for (const auto& skin : _storeContainer->Skins)
         add(skin->Id, _storeController->IsOwnSkin(skin->Id), _storeController->IsChosenSkin(skin->Id), *skin);
   }
+  ArrangeGrid(_r.container);
   ScrollToTop(_r.itemsScrollRect, false);
 }
 
@@ -242,7 +255,6 @@ Engine::GameObject* BuildStoreScreen(Engine::Transform* parent) {
   Engine::GameObject* list = B::Child("ItemsScrollRect", root, {0, 0}, {900, 1000});
   r.itemsScrollRect = list->AddComponent<Engine::UI::ScrollRect>();
   Engine::GameObject* content = B::Child("Container", list, B::Preset::Top, {0, 0}, {900, 1000});
-  StackItems(content);
   r.itemsScrollRect->SetContent(Engine::UI::RectTransform::Of(content));
   r.itemsScrollRect->SetViewport(Engine::UI::RectTransform::Of(list));
   r.container = content->transform();
@@ -317,6 +329,7 @@ void FormationScreen::Setup() {
     b->transform()->SetLocalScale({1, 1, 1});
     if (owned) b->transform()->SetAsFirstSibling();
   }
+  ArrangeGrid(_r.container);
 }
 
 void FormationScreen::DoOpenBegan() {
@@ -390,10 +403,9 @@ Engine::GameObject* BuildFormationScreen(Engine::Transform* parent) {
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root, {0.2f, 0.25f, 0.2f, 1});
   FormationScreen::References r;
-  Engine::GameObject* list = B::Child("FormationScrollRect", root, {0, 100}, {900, 900});
+  Engine::GameObject* list = B::Child("FormationScrollRect", root, {0, 100}, {900, 1000});
   r.formationScrollRect = list->AddComponent<Engine::UI::ScrollRect>();
-  Engine::GameObject* content = B::Child("Container", list, B::Preset::Top, {0, 0}, {900, 900});
-  StackItems(content);
+  Engine::GameObject* content = B::Child("Container", list, B::Preset::Top, {0, 0}, {900, 1000});
   r.formationScrollRect->SetContent(Engine::UI::RectTransform::Of(content));
   r.formationScrollRect->SetViewport(Engine::UI::RectTransform::Of(list));
   r.container = content->transform();

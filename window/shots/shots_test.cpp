@@ -205,6 +205,23 @@ TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
   Rgb sky = ToRgb(camera->backgroundColor());
   int tableSeen = 0, cupsSeen = 0, cupsInView = 0;
   int partsInView[2] = {0, 0}, partsSeen[2] = {0, 0};
+  // Where the player's own figure covers the screen (each part's mesh box, projected), and the
+  // middles of the cups on the far half, the ones the player throws at.
+  std::vector<Box> ownFigure;
+  std::vector<Vector2> farCups;
+  auto screenBox = [&](Engine::Renderer* r) {
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    auto* filter = r->gameObject()->GetComponent<Engine::MeshFilter>();
+    if (!filter || !filter->mesh()) return b;
+    const auto& bounds = filter->mesh()->bounds();
+    for (int i = 0; i < 8; ++i) {
+      Vector3 corner{i & 1 ? bounds.max.x : bounds.min.x, i & 2 ? bounds.max.y : bounds.min.y,
+                     i & 4 ? bounds.max.z : bounds.min.z};
+      Vector3 s = camera->WorldToScreenPoint(r->transform()->TransformPoint(corner));
+      b = {std::min(b.x0, s.x), std::min(b.y0, s.y), std::max(b.x1, s.x), std::max(b.y1, s.y)};
+    }
+    return b;
+  };
   for (Engine::Renderer* r : rendering.Renderers()) {
     if (!r->isActiveAndEnabled() || !dynamic_cast<Engine::MeshRenderer*>(r)) continue;
     Engine::GameObject* go = r->gameObject();
@@ -230,8 +247,10 @@ TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
     } else if (path.find("RackContainer/") != std::string::npos) {
       if (!inView) continue;
       ++cupsInView;
+      if (at.z > 0) farCups.push_back({screen.x, screen.y});
       if (shown.Distance(sky) > 20) ++cupsSeen;
     } else if (int figure = figureOf(go); figure >= 0) {
+      if (figure == 0) ownFigure.push_back(screenBox(r));
       if (!inView) continue;
       ++partsInView[figure];
       if (shown.Distance(sky) > 20) ++partsSeen[figure];
@@ -244,6 +263,16 @@ TEST_F(GameInWindow, MatchShowsTheTableBothRacksTheFiguresAndTheHud) {
     SCOPED_TRACE(figureNames[i]);
     EXPECT_GE(partsInView[i], 2);
     EXPECT_EQ(partsSeen[i], partsInView[i]);
+  }
+  // The player looks past its own figure: no cup it throws at is behind it, and the figure keeps
+  // to the lower part of the screen.
+  EXPECT_GE(farCups.size(), 3u);
+  ASSERT_FALSE(ownFigure.empty());
+  for (const Box& part : ownFigure) {
+    EXPECT_LT(part.y1, 1920 * 0.4f) << "a part of the player's figure reaches up to " << part.y1;
+    for (Vector2 cup : farCups)
+      EXPECT_FALSE(cup.x > part.x0 && cup.x < part.x1 && cup.y > part.y0 && cup.y < part.y1)
+          << "a cup at " << cup.x << ", " << cup.y << " is behind the player's figure";
   }
   // The HUD: the texts over the match outside the screens (counts, names) draw their glyphs.
   auto* canvasRoot = popups->gameObject()->parent();
