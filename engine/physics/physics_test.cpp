@@ -712,7 +712,7 @@ TEST_F(PhysicsTest, AQueryBatchSeesTheWorldAsAtItsStart) {
 
 TEST_F(PhysicsTest, AThrowInsideTheStepLeavesTheWorldSyncing) {
   Table(0.0f);
-  Ball("Ball", {0, 0.1f, 0});  // resting on the table: a touching pair to keep track of
+  GameObject* ball = Ball("Ball", {0, 0.1f, 0});  // resting on the table: a touching pair to keep track of
   GameObject* box = GameObject::Create("Box");
   box->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
   box->transform()->SetPosition({5, 0, 0});
@@ -721,6 +721,8 @@ TEST_F(PhysicsTest, AThrowInsideTheStepLeavesTheWorldSyncing) {
   // Fail the first, second, ... allocation of a step, so some failures land inside the step.
   for (int n = 0; n < 40; ++n) {
     SCOPED_TRACE(n);
+    // The ball lands on the table or leaves it every step, so the step has events to allocate.
+    Body(ball)->SetPosition({0, n % 2 ? 3.0f : 0.1f, 0});
     g_allocationsBeforeFailure = n;
     try {
       world.Step(0.02f);
