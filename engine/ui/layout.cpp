@@ -3,6 +3,8 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/content_size_fitter.h"
@@ -28,6 +30,17 @@ uint64_t LayoutChangeStamp() { return g_layoutChanges.load(std::memory_order_rel
 
 namespace {
 
+// dynamic_cast<T*>, asked once per dynamic type: a rebuild meets every component of its canvas,
+// and most are no layout part, which a failing cast takes long to tell. Layouts run on the main
+// thread only.
+template <class T, class C>
+T* LayoutCast(C* c) {
+  static std::unordered_map<const std::type_info*, bool> isT;
+  auto [known, added] = isT.try_emplace(&typeid(*c), false);
+  if (added) known->second = dynamic_cast<T*>(c) != nullptr;
+  return known->second ? dynamic_cast<T*>(c) : nullptr;
+}
+
 template <class Get>
 float GetProperty(const RectTransform* rect, Get get) {
   if (!rect || !rect->gameObject()) return 0;
@@ -35,7 +48,7 @@ float GetProperty(const RectTransform* rect, Get get) {
   int best = INT_MIN;
   for (auto& c : rect->gameObject()->components()) {
     if (c->IsDestroyPending() || !c->enabled()) continue;
-    auto* e = dynamic_cast<const ILayoutElement*>(c.get());
+    auto* e = LayoutCast<const ILayoutElement>(c.get());
     if (!e) continue;
     float v = get(*e);
     if (v < 0) continue;
@@ -84,8 +97,8 @@ void CollectParts(GameObject* go, LayoutParts& parts) {
   for (size_t i = 0; i < go->components().size(); ++i) {
     Component* c = go->components()[i].get();
     if (c->IsDestroyPending()) continue;
-    if (auto* group = dynamic_cast<VerticalLayoutGroup*>(c)) parts.groups.push_back(group);
-    if (auto* fitter = dynamic_cast<ContentSizeFitter*>(c)) parts.fitters.push_back(fitter);
+    if (auto* group = LayoutCast<VerticalLayoutGroup>(c)) parts.groups.push_back(group);
+    if (auto* fitter = LayoutCast<ContentSizeFitter>(c)) parts.fitters.push_back(fitter);
   }
   // This object's fitters come after its descendants'.
   std::vector<ContentSizeFitter*> own(parts.fitters.begin() + static_cast<long>(fittersBefore), parts.fitters.end());
@@ -118,7 +131,7 @@ float LayoutUtility::GetFlexibleSize(const RectTransform* rect, Axis axis) {
 bool LayoutUtility::IgnoresLayout(const GameObject* object) {
   for (const auto& c : object->components()) {
     if (c->IsDestroyPending()) continue;
-    auto* e = dynamic_cast<const LayoutElement*>(c.get());
+    auto* e = LayoutCast<const LayoutElement>(c.get());
     if (e && e->enabled() && e->ignoreLayout()) return true;
   }
   return false;
