@@ -7,7 +7,9 @@
 // spent inside Bullet's own steps of the match scene, the same bodies and sub-steps) and the ratio
 // of the whole game to that floor (game_over_bullet).
 // BM_PlayFrame is the cost of one 1/60 s frame while a match is being played (the scripted
-// player's step included), with its 99th percentile (p99_us).
+// player's step included), with its 99th percentile (p99_us); beside it the game's frame alone,
+// without the scripted player's step (game_p99_us: what a person's touches would cost instead
+// is the input phase, while the scripted player's aim searches a fan of throws every few frames).
 // BM_MatchScenePhysics is the engine's physics step in the game's own match scene against the
 // Bullet steps inside it, on the same work (step_over_bullet), over whole matches.
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "autoplay/scripted_player.h"
@@ -73,20 +76,27 @@ void BM_PlayFrame(benchmark::State& state) {
     return;
   }
   auto player = std::make_unique<ScriptedPlayer>(game.Runtime(), ScriptedPlayer::Options{.matches = 1000000});
-  std::vector<double> frames;
+  std::vector<double> frames, gameFrames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     player->Step();
+    auto stepped = std::chrono::steady_clock::now();
     game.Frame();
-    frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    auto end = std::chrono::steady_clock::now();
+    frames.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    gameFrames.push_back(std::chrono::duration<double, std::micro>(end - stepped).count());
   }
   if (frames.empty()) return;
-  auto at = frames.begin() + static_cast<long>(static_cast<double>(frames.size() - 1) * 0.99);
-  std::nth_element(frames.begin(), at, frames.end());
-  state.counters["p99_us"] = *at;
-  state.counters["over_333us_pct"] =
-      100.0 * static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double us) { return us > 333.0; })) /
-      static_cast<double>(frames.size());
+  auto report = [&state](std::vector<double>& us, const std::string& prefix) {
+    auto at = us.begin() + static_cast<long>(static_cast<double>(us.size() - 1) * 0.99);
+    std::nth_element(us.begin(), at, us.end());
+    state.counters[prefix + "p99_us"] = *at;
+    state.counters[prefix + "over_333us_pct"] =
+        100.0 * static_cast<double>(std::count_if(us.begin(), us.end(), [](double t) { return t > 333.0; })) /
+        static_cast<double>(us.size());
+  };
+  report(frames, "");
+  report(gameFrames, "game_");
 }
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

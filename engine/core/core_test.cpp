@@ -477,6 +477,51 @@ TEST_F(CoreTest, RuntimeNotificationsFollowTheEventRuleForListenersChangedWhileT
   }
 }
 
+namespace {
+struct Counted {
+  explicit Counted(Runtime& r) : runtime(&r) { ++made; }
+  ~Counted() { ++ended; }
+  Runtime* runtime;
+  static inline int made = 0, ended = 0;
+};
+// Reads another service while the runtime ends its services.
+struct ReadsAtTeardown {
+  explicit ReadsAtTeardown(Runtime& r) : runtime(r) {}
+  ~ReadsAtTeardown() {
+    ended = true;
+    seenAtTeardown = runtime.TryService<Counted>();
+  }
+  Runtime& runtime;
+  static inline bool ended = false;
+  static inline const void* seenAtTeardown = nullptr;
+};
+struct Unused {
+  explicit Unused(Runtime&) {}
+};
+}  // namespace
+
+TEST(RuntimeServicesTest, OnePerRuntimeMadeOnFirstUseAndEndedWithIt) {
+  Counted::made = Counted::ended = 0;
+  {
+    Runtime rt;
+    EXPECT_EQ(rt.TryService<Counted>(), nullptr);
+    Counted& first = rt.Service<Counted>();
+    EXPECT_EQ(&rt.Service<Counted>(), &first);
+    EXPECT_EQ(rt.TryService<Counted>(), &first);
+    EXPECT_EQ(first.runtime, &rt);
+    EXPECT_EQ(rt.TryService<Unused>(), nullptr);  // a type never asked for
+    rt.Service<ReadsAtTeardown>();
+    EXPECT_EQ(Counted::made, 1);
+  }
+  EXPECT_EQ(Counted::ended, 1);
+  ASSERT_TRUE(ReadsAtTeardown::ended);
+  EXPECT_EQ(ReadsAtTeardown::seenAtTeardown, nullptr);  // services are forgotten before they end
+  Runtime next;
+  EXPECT_EQ(next.TryService<Counted>(), nullptr);  // the next runtime starts without it
+  EXPECT_EQ(next.Service<Counted>().runtime, &next);
+  EXPECT_EQ(Counted::made, 2);
+}
+
 TEST(Culture, FromEnvironment) {
   struct Case {
     const char* lcAll;

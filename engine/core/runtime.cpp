@@ -75,7 +75,7 @@ Runtime::~Runtime() {
     }
     last.reset();
   }
-  _services.clear();
+  std::fill(_serviceSlots.begin(), _serviceSlots.end(), nullptr);
   while (!_serviceOrder.empty()) _serviceOrder.pop_back();
   _dispatcher->Close();
   _scenes.reset();
@@ -86,6 +86,11 @@ Runtime::~Runtime() {
     for (int32_t& slot : c->_slots) slot = -1;
   }
   if (g_current == this) g_current = nullptr;
+}
+
+size_t Runtime::NextServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
 }
 
 bool Runtime::Adopt(std::shared_ptr<void> object) {
@@ -106,10 +111,8 @@ Runtime& Runtime::Current() {
 
 Runtime* Runtime::TryCurrent() { return g_current; }
 
-void Runtime::Guard(const Component* where, const char* callback, const std::function<void()>& fn) {
-  std::string_view who =
-      (where && where->gameObject()) ? std::string_view(where->gameObject()->name()) : std::string_view();
-  Engine::Guard(who, callback, fn);
+void Runtime::GuardFailed(const std::string* who, const char* callback, const char* message) noexcept {
+  GuardDetail::LogFailure(who ? std::string_view(*who) : std::string_view(), callback, message);
 }
 
 int Runtime::AddHook(FramePhase phase, std::function<void()> hook) {
@@ -204,7 +207,7 @@ void Runtime::RunComponents(ComponentListId id, void (Component::*method)(), con
     if (!c || c->_destroyPending || !c->_enabled || !c->_started || !c->_gameObject ||
         !c->_gameObject->_activeInHierarchy || c->_gameObject->_destroyPending)
       continue;
-    Engine::Guard(c->_gameObject->name(), name, [&] { (c->*method)(); });
+    Guard(c, name, [&] { (c->*method)(); });
   }
   if (--_visiting == 0) _keptDuringVisit.clear();
 }

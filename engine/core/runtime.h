@@ -3,6 +3,7 @@
 
 #include <any>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -93,13 +94,15 @@ class Runtime {
 
   // Per-runtime module singletons (physics world, tween runner, ...), made on first use and
   // destroyed in reverse order after the scenes at shutdown. T is constructible from Runtime&.
+  // Looked up by a slot per type (no hashing): some are read many times a frame.
   template <class T>
   T& Service() {
-    auto it = _services.find(std::type_index(typeid(T)));
-    if (it != _services.end()) return *static_cast<T*>(it->second.get());
+    const size_t slot = ServiceSlot<T>();
+    if (slot < _serviceSlots.size() && _serviceSlots[slot]) return *static_cast<T*>(_serviceSlots[slot]);
     auto holder = std::shared_ptr<T>(new T(*this));
     T& ref = *holder;
-    _services.emplace(std::type_index(typeid(T)), holder);
+    if (slot >= _serviceSlots.size()) _serviceSlots.resize(slot + 1, nullptr);
+    _serviceSlots[slot] = &ref;
     _serviceOrder.push_back(holder);
     return ref;
   }
@@ -112,8 +115,8 @@ class Runtime {
 
   template <class T>
   T* TryService() {
-    auto it = _services.find(std::type_index(typeid(T)));
-    return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
+    const size_t slot = ServiceSlot<T>();
+    return slot < _serviceSlots.size() ? static_cast<T*>(_serviceSlots[slot]) : nullptr;
   }
 
   // Notifications used by engine modules (routines stop with their host).
@@ -136,7 +139,20 @@ class Runtime {
   void DestroyComponentNow(Component* component);
 
   // Calls fn, catching and logging what it throws with the object and the callback's name.
-  static void Guard(const Component* where, const char* callback, const std::function<void()>& fn);
+  // Inline: it wraps every per-frame callback, and the name is only measured when fn throws.
+  template <class Fn>
+  static void Guard(const Component* where, const char* callback, Fn&& fn) {
+    const std::string* who = (where && where->gameObject()) ? &where->gameObject()->name() : nullptr;
+    try {
+      std::forward<Fn>(fn)();
+    } catch (const std::exception& e) {
+      GuardFailed(who, callback, e.what());
+    } catch (...) {
+      GuardFailed(who, callback, nullptr);
+    }
+  }
+  // Logs as Engine::Guard does; message nullptr: not a std::exception.
+  static void GuardFailed(const std::string* who, const char* callback, const char* message) noexcept;
 
   // Listeners outside scene objects; components get OnApplicationPause/Quit.
   Subscription OnApplicationPaused(std::function<void(bool paused)> listener);
@@ -170,6 +186,13 @@ class Runtime {
   };
   static constexpr size_t kPhaseCount = static_cast<size_t>(FramePhase::Completions) + 1;
 
+  // A process-wide index per service type, handed out on first use.
+  static size_t NextServiceSlot();
+  template <class T>
+  static size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+  }
   void RunFixedStep();
   void RunComponents(ComponentListId list, void (Component::*method)(), const char* name);
   template <class Visit>
@@ -195,7 +218,8 @@ class Runtime {
   std::array<std::vector<std::unique_ptr<Hook>>, kPhaseCount> _hooks;
   int _runningHooks = 0;
   bool _hooksRemoved = false;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
+  // Indexed by ServiceSlot<T>(); owned by _serviceOrder.
+  std::vector<void*> _serviceSlots;
   std::vector<std::shared_ptr<void>> _serviceOrder;
   std::mutex _adoptedMutex;
   std::vector<std::shared_ptr<void>> _adopted;

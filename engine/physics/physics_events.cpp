@@ -55,12 +55,12 @@ void PhysicsWorld::Impl::DiffPairs() {
           {FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), firstIs0 ? normalTo0 : -normalTo0, d});
     }
   }
-  for (const TouchEntry& old : touching.entries) {
+  for (const TouchEntry& old : touching) {
     if (scratch.Find(old.key)) continue;
     if (old.a->collider && old.b->collider)
       PushEvent(old.trigger ? EventKind::TriggerExit : EventKind::CollisionExit, old, false);
   }
-  for (const TouchEntry& now : scratch.entries) {
+  for (const TouchEntry& now : scratch) {
     if (touching.Find(now.key)) continue;
     PushEvent(now.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, now, true);
   }

@@ -79,7 +79,14 @@ void PhysicsWorld::Impl::SyncBodies() {
       if (!p.IsFinite() || !q.IsFinite()) {
         ReportBadPose(r, b.badPoseVersion, v, p, q);
       } else {
-        b.scale = t->lossyScale();
+        Vector3 scale = t->lossyScale();
+        // The collider sync passes over a body's colliders when only the body moved; a new scale
+        // reshapes them.
+        if (b.poseKnown && scale != b.scale) {
+          for (ColliderRecord* part : b.parts) changedColliders.push_back(part);
+          for (ColliderRecord* part : b.triggers) changedColliders.push_back(part);
+        }
+        b.scale = scale;
         if (!b.poseKnown || p != b.position || q != b.rotation) MoveBody(b, p, q, !b.poseKnown || r._teleport);
         b.position = p;
         b.rotation = q;
@@ -203,13 +210,20 @@ void PhysicsWorld::Impl::SyncColliders() {
 
 void PhysicsWorld::Impl::CollectChanged(const Transform& t) {
   if (t.IsDestroyPending()) return;  // its object is being torn down; its colliders are gone
+  // A body's move carries its colliders (kept in its space) along: what changed below it listed
+  // itself, and a change of its scale is caught by SyncBodies. Only a new layer of its own object
+  // is left to see.
+  auto body = bodyByObject.find(t.gameObject());
+  const bool bodyMoved = body != bodyByObject.end() && body->second->rb;
   if (auto at = collidersAt.find(&t); at != collidersAt.end()) {
     for (ColliderRecord* rec : at->second) {
       if (rec->visited == visitRound) continue;
+      if (bodyMoved && rec->collider && rec->collider->gameObject()->layer() == rec->layer) continue;
       rec->visited = visitRound;
       toVisit.push_back(rec);
     }
   }
+  if (bodyMoved) return;
   // A transform that already had its turn this round took its subtree with it.
   for (const auto& child : t.gameObject()->children()) {
     const Transform* ct = child->transform();

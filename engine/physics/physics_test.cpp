@@ -712,7 +712,7 @@ TEST_F(PhysicsTest, AQueryBatchSeesTheWorldAsAtItsStart) {
 
 TEST_F(PhysicsTest, AThrowInsideTheStepLeavesTheWorldSyncing) {
   Table(0.0f);
-  Ball("Ball", {0, 0.1f, 0});  // resting on the table: a touching pair to keep track of
+  GameObject* ball = Ball("Ball", {0, 0.1f, 0});  // resting on the table: a touching pair to keep track of
   GameObject* box = GameObject::Create("Box");
   box->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
   box->transform()->SetPosition({5, 0, 0});
@@ -721,6 +721,8 @@ TEST_F(PhysicsTest, AThrowInsideTheStepLeavesTheWorldSyncing) {
   // Fail the first, second, ... allocation of a step, so some failures land inside the step.
   for (int n = 0; n < 40; ++n) {
     SCOPED_TRACE(n);
+    // The ball lands on the table or leaves it every step, so the step has events to allocate.
+    Body(ball)->SetPosition({0, n % 2 ? 3.0f : 0.1f, 0});
     g_allocationsBeforeFailure = n;
     try {
       world.Step(0.02f);
@@ -862,6 +864,55 @@ TEST_F(PhysicsTest, CollidersUnderADynamicBodyMoveAsOneAndReportPerCollider) {
   EXPECT_EQ(sensorLog->Count("TriggerEnter", "Marker"), 1);
   EXPECT_EQ(sensorLog->Count("TriggerExit", "Marker"), 1);  // the ends miss the marker: the sensor passes it
   EXPECT_NEAR(bell->transform()->position().y, 0.1f, 0.01f);
+}
+
+// The sync passes over a body's colliders when only the body moved; every other change under a
+// moving body still reaches them.
+TEST_F(PhysicsTest, ChangesUnderAMovingBodyStillReachItsColliders) {
+  enum class Change { None, ChildMoved, ParentScaled, ChildLayer, OwnLayer };
+  struct Case {
+    const char* what;
+    Change change;
+    float probeX;  // where the box is looked for, along x, after the change
+    bool found;
+  };
+  for (Case c : {Case{"body moves", Change::None, 1.0f, true}, Case{"child moved", Change::ChildMoved, 3.0f, true},
+                 Case{"parent scaled", Change::ParentScaled, 1.9f, true},
+                 Case{"child's layer ignored", Change::ChildLayer, 1.0f, false},
+                 Case{"own layer ignored", Change::OwnLayer, 0.0f, false}}) {
+    SCOPED_TRACE(c.what);
+    GameObject* holder = GameObject::Create("Holder");
+    GameObject* cart = GameObject::Create("Cart", holder->transform());
+    auto* body = cart->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    cart->AddComponent<SphereCollider>()->SetRadius(0.1f);  // on the body's own object, at x 0
+    GameObject* box = GameObject::Create("Box", cart->transform());
+    box->transform()->SetLocalPosition({1, 0, 0});
+    box->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+    Steps(1);
+    body->SetVelocity({0, 0, 1});  // it travels along z; the probes follow it
+    Steps(5);
+    switch (c.change) {
+      case Change::None: break;
+      case Change::ChildMoved: box->transform()->SetLocalPosition({3, 0, 0}); break;
+      case Change::ParentScaled: holder->transform()->SetLocalScale({2, 1, 1}); break;
+      case Change::ChildLayer: box->SetLayer(kCupLayer); break;
+      case Change::OwnLayer: cart->SetLayer(kBallLayer); break;
+    }
+    Steps(5);
+    const float z = cart->transform()->position().z;
+    ASSERT_GT(z, 0.1f);  // it moved on
+    // The probes leave out the layers the objects are moved to.
+    const int mask = ~((1 << kCupLayer) | (1 << kBallLayer));
+    EXPECT_EQ(world.Raycast({c.probeX, 5, z}, Vector3::down(), 10.0f, mask), c.found);
+    if (c.change == Change::ParentScaled) {
+      // The box's centre is at 2 and its half width 0.2 once the parent doubles x.
+      EXPECT_FALSE(world.Raycast({1.0f, 5, z}, Vector3::down(), 10.0f));
+      EXPECT_TRUE(world.Raycast({2.15f, 5, z}, Vector3::down(), 10.0f));
+    }
+    DestroyImmediate(holder);
+    Steps(1);
+  }
 }
 
 TEST_F(PhysicsTest, CollidersRegroupWhenBodiesComeAndGo) {

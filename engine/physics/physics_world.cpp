@@ -155,7 +155,7 @@ bool PhysicsWorld::isDispatching() const { return _impl->dispatching; }
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;
   s.collisionObjects = _impl->world.getNumCollisionObjects();
-  s.touchingPairs = static_cast<int>(_impl->touching.entries.size());
+  s.touchingPairs = static_cast<int>(_impl->touching.size());
   s.substepsLastStep = _impl->lastSubsteps;
   s.pendingEvents = static_cast<int>(_impl->events.size());
   s.steps = _impl->totalSteps;

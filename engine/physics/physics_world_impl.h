@@ -347,32 +347,85 @@ struct TouchEntry {
   std::vector<ContactData> contacts;
 };
 
-// Touching pairs in the order they were found, with a lookup.
-struct TouchSet {
-  std::vector<TouchEntry> entries;
-  std::unordered_map<PairKey, size_t, PairKeyHash> index;
+// Touching pairs in the order they were found, with a lookup. Rebuilt every sub-step, so it keeps
+// its storage (entries, their contact lists and the lookup's slots) from one to the next.
+class TouchSet {
+ public:
+  const TouchEntry* begin() const { return _entries.data(); }
+  const TouchEntry* end() const { return _entries.data() + _count; }
+  size_t size() const { return _count; }
 
   const TouchEntry* Find(const PairKey& k) const {
-    auto it = index.find(k);
-    return it == index.end() ? nullptr : &entries[it->second];
+    if (_slots.empty()) return nullptr;
+    for (size_t i = Home(k);; i = (i + 1) & (_slots.size() - 1)) {
+      const Slot& slot = _slots[i];
+      if (slot.stamp != _stamp) return nullptr;
+      if (_entries[slot.index].key == k) return &_entries[slot.index];
+    }
   }
   TouchEntry& FindOrAdd(const PairKey& k, ColliderRecord* a, ColliderRecord* b, bool trigger) {
-    auto [it, added] = index.emplace(k, entries.size());
-    if (added) entries.push_back({k, a, b, trigger, {}});
-    return entries[it->second];
+    if ((_count + 1) * 2 > _slots.size()) Reindex(std::max<size_t>(16, _slots.size() * 2));
+    size_t i = Home(k);
+    for (; _slots[i].stamp == _stamp; i = (i + 1) & (_slots.size() - 1))
+      if (_entries[_slots[i].index].key == k) return _entries[_slots[i].index];
+    if (_count == _entries.size()) _entries.emplace_back();
+    TouchEntry& e = _entries[_count];
+    e.key = k;
+    e.a = a;
+    e.b = b;
+    e.trigger = trigger;
+    e.contacts.clear();
+    _slots[i] = {_stamp, static_cast<uint32_t>(_count)};
+    ++_count;
+    return e;
   }
   void Clear() {
-    entries.clear();
-    index.clear();
+    _count = 0;
+    NextStamp();
   }
   void EraseInvolving(uint64_t id) {
-    std::vector<TouchEntry> kept;
-    for (auto& e : entries)
-      if (e.key.lo != id && e.key.hi != id) kept.push_back(std::move(e));
-    entries.swap(kept);
-    index.clear();
-    for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].key, i);
+    size_t kept = 0;
+    for (size_t i = 0; i < _count; ++i) {
+      if (_entries[i].key.lo == id || _entries[i].key.hi == id) continue;
+      if (i != kept) std::swap(_entries[i], _entries[kept]);
+      ++kept;
+    }
+    _count = kept;
+    Reindex(_slots.size());
   }
+
+ private:
+  struct Slot {
+    uint32_t stamp = 0;  // a slot counts only while its stamp is the set's
+    uint32_t index = 0;
+  };
+  size_t Home(const PairKey& k) const { return PairKeyHash()(k) & (_slots.size() - 1); }
+  void NextStamp() {
+    if (++_stamp == 0) {
+      for (Slot& slot : _slots) slot.stamp = 0;
+      _stamp = 1;
+    }
+  }
+  // Places the live entries again in `capacity` slots (a power of two).
+  void Reindex(size_t capacity) {
+    if (capacity == 0) return;
+    if (capacity != _slots.size()) {
+      _slots.assign(capacity, Slot{});
+      _stamp = 1;
+    } else {
+      NextStamp();
+    }
+    for (size_t e = 0; e < _count; ++e) {
+      size_t i = Home(_entries[e].key);
+      while (_slots[i].stamp == _stamp) i = (i + 1) & (_slots.size() - 1);
+      _slots[i] = {_stamp, static_cast<uint32_t>(e)};
+    }
+  }
+
+  std::vector<TouchEntry> _entries;  // the first _count are live; the rest keep their storage
+  size_t _count = 0;
+  std::vector<Slot> _slots;
+  uint32_t _stamp = 1;
 };
 
 enum class EventKind { CollisionEnter, CollisionExit, TriggerEnter, TriggerExit };

@@ -52,13 +52,13 @@ bool Runs(const Component& c) { return c.isActiveAndEnabled() && !c.gameObject()
 }  // namespace
 
 void RenderingSystem::Simulate() {
-  for (ParticleSystem* ps : Live(_particles)) {
+  for (ParticleSystem* ps : LiveInto(_particles, _particlesNow)) {
     if (!Runs(*ps)) continue;
     float dt = ps->main().useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
     Runtime::Guard(ps, "ParticleSystem", [&] { ps->Simulate(dt); });
   }
   double now = Time::timeAsDouble();
-  for (TrailRenderer* trail : Live(_trails))
+  for (TrailRenderer* trail : LiveInto(_trails, _trailsNow))
     if (Runs(*trail)) trail->Sample(now);
 }
 

@@ -60,6 +60,14 @@ class RenderingSystem {
       if (T* p = h.Get()) out.push_back(p);
     return out;
   }
+  // Live() into a kept vector, so a frame allocates nothing.
+  template <class T>
+  static const std::vector<T*>& LiveInto(const std::vector<Handle<T>>& list, std::vector<T*>& out) {
+    out.clear();
+    for (auto& h : list)
+      if (T* p = h.Get()) out.push_back(p);
+    return out;
+  }
   template <class T>
   static void Add(std::vector<Handle<T>>& list, T* item) {
     for (auto& h : list)
@@ -78,6 +86,8 @@ class RenderingSystem {
   std::vector<Handle<Camera>> _cameras;
   std::vector<Handle<Light>> _lights;
   std::vector<Handle<ParticleSystem>> _particles;
+  std::vector<ParticleSystem*> _particlesNow;
+  std::vector<TrailRenderer*> _trailsNow;
   std::shared_ptr<Material> _defaultMaterial;
   std::map<PrimitiveType, std::shared_ptr<Mesh>> _primitives;
 };

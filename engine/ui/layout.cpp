@@ -3,6 +3,8 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/content_size_fitter.h"
@@ -28,13 +30,25 @@ uint64_t LayoutChangeStamp() { return g_layoutChanges.load(std::memory_order_rel
 
 namespace {
 
-float GetProperty(const RectTransform* rect, const std::function<float(const ILayoutElement&)>& get) {
+// dynamic_cast<T*>, asked once per dynamic type: a rebuild meets every component of its canvas,
+// and most are no layout part, which a failing cast takes long to tell. Layouts run on the main
+// thread only.
+template <class T, class C>
+T* LayoutCast(C* c) {
+  static std::unordered_map<const std::type_info*, bool> isT;
+  auto [known, added] = isT.try_emplace(&typeid(*c), false);
+  if (added) known->second = dynamic_cast<T*>(c) != nullptr;
+  return known->second ? dynamic_cast<T*>(c) : nullptr;
+}
+
+template <class Get>
+float GetProperty(const RectTransform* rect, Get get) {
   if (!rect || !rect->gameObject()) return 0;
   float value = 0;
   int best = INT_MIN;
   for (auto& c : rect->gameObject()->components()) {
     if (c->IsDestroyPending() || !c->enabled()) continue;
-    auto* e = dynamic_cast<const ILayoutElement*>(c.get());
+    auto* e = LayoutCast<const ILayoutElement>(c.get());
     if (!e) continue;
     float v = get(*e);
     if (v < 0) continue;
@@ -70,26 +84,27 @@ std::vector<RectTransform*> LayoutChildren(const GameObject* go) {
   return out;
 }
 
-// The passes walk every object of a canvas each rebuild: children by index and components in
-// place (laying out makes and removes nothing), with no copies or lists made on the way.
-void FitPass(GameObject* go, Axis axis) {
-  if (!go->activeInHierarchy()) return;
-  for (size_t i = 0; i < go->children().size(); ++i) FitPass(go->children()[i].get(), axis);
-  for (size_t i = 0; i < go->components().size(); ++i) {
-    Component* c = go->components()[i].get();
-    if (c->IsDestroyPending()) continue;
-    if (auto* fitter = dynamic_cast<ContentSizeFitter*>(c); fitter && fitter->enabled()) fitter->SetLayout(axis);
-  }
-}
+// What a rebuild lays out, found in one walk of the canvas (laying out makes, removes and
+// activates nothing, so the four passes share it): fitters children first, groups parents first.
+struct LayoutParts {
+  std::vector<ContentSizeFitter*> fitters;
+  std::vector<VerticalLayoutGroup*> groups;
+};
 
-void GroupPass(GameObject* go, Axis axis) {
+void CollectParts(GameObject* go, LayoutParts& parts) {
   if (!go->activeInHierarchy()) return;
+  const size_t fittersBefore = parts.fitters.size();
   for (size_t i = 0; i < go->components().size(); ++i) {
     Component* c = go->components()[i].get();
     if (c->IsDestroyPending()) continue;
-    if (auto* group = dynamic_cast<VerticalLayoutGroup*>(c); group && group->enabled()) group->SetLayout(axis);
+    if (auto* group = LayoutCast<VerticalLayoutGroup>(c)) parts.groups.push_back(group);
+    if (auto* fitter = LayoutCast<ContentSizeFitter>(c)) parts.fitters.push_back(fitter);
   }
-  for (size_t i = 0; i < go->children().size(); ++i) GroupPass(go->children()[i].get(), axis);
+  // This object's fitters come after its descendants'.
+  std::vector<ContentSizeFitter*> own(parts.fitters.begin() + static_cast<long>(fittersBefore), parts.fitters.end());
+  parts.fitters.resize(fittersBefore);
+  for (size_t i = 0; i < go->children().size(); ++i) CollectParts(go->children()[i].get(), parts);
+  parts.fitters.insert(parts.fitters.end(), own.begin(), own.end());
 }
 
 }  // namespace
@@ -114,8 +129,10 @@ float LayoutUtility::GetFlexibleSize(const RectTransform* rect, Axis axis) {
 }
 
 bool LayoutUtility::IgnoresLayout(const GameObject* object) {
-  for (auto* e : object->GetComponents<LayoutElement>()) {
-    if (e->enabled() && e->ignoreLayout()) return true;
+  for (const auto& c : object->components()) {
+    if (c->IsDestroyPending()) continue;
+    auto* e = LayoutCast<const LayoutElement>(c.get());
+    if (e && e->enabled() && e->ignoreLayout()) return true;
   }
   return false;
 }
@@ -124,9 +141,13 @@ bool LayoutUtility::IgnoresLayout(const GameObject* object) {
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
   if (!root || !root->gameObject()) return;
+  LayoutParts parts;
+  CollectParts(root->gameObject(), parts);
   for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
-    FitPass(root->gameObject(), axis);
-    GroupPass(root->gameObject(), axis);
+    for (ContentSizeFitter* fitter : parts.fitters)
+      if (fitter->enabled()) fitter->SetLayout(axis);
+    for (VerticalLayoutGroup* group : parts.groups)
+      if (group->enabled()) group->SetLayout(axis);
   }
 }
 

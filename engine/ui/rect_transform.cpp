@@ -30,8 +30,14 @@ GameObject* CreateUIObject(const std::string& name, Transform* parent) {
 
 RectTransform* RectTransform::parentRect() const {
   GameObject* go = gameObject();
-  if (!go || !go->parent()) return nullptr;
-  return go->parent()->GetComponent<RectTransform>();
+  GameObject* parent = go ? go->parent() : nullptr;
+  if (!parent) return nullptr;
+  // Kept: every rect() asks up the whole chain, and layouts ask often.
+  if (RectTransform* kept = _parentRect.Get(); kept && kept->gameObject() == parent && !kept->IsDestroyPending())
+    return kept;
+  RectTransform* found = parent->GetComponent<RectTransform>();
+  _parentRect = found ? Handle<RectTransform>(found) : Handle<RectTransform>();
+  return found;
 }
 
 Rect RectTransform::ParentRect() const {

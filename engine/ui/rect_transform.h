@@ -96,6 +96,8 @@ class RectTransform : public Component {
   // moved directly (or reparented), and the anchored position follows it.
   mutable Vector2 _written{};
   mutable bool _synced = false;
+  // The parent's RectTransform as last found; it counts while it is still on the parent.
+  mutable Handle<RectTransform> _parentRect;
 };
 
 // A new object with a RectTransform under `parent` (a root of the active scene without one).

@@ -125,6 +125,23 @@ TEST_F(UiTest, StretchedChildFollowsItsParentAndKeepsItsAnchoredPosition) {
   EXPECT_VEC2(Vector2(corners[2]), (Vector2{540 + 5 + 290 + 5, 960 + 140 + 5}));
 }
 
+// A rectangle reads its parent's: after a move to another parent, and after the parent's own
+// RectTransform is replaced.
+TEST_F(UiTest, StretchedChildReadsTheParentItHasNow) {
+  RectTransform* small = Child("Small", Root(), {100, 50});
+  RectTransform* large = Child("Large", Root(), {300, 150});
+  RectTransform* child = Child("Child", small, {0, 0});
+  child->SetAnchors({0, 0}, {1, 1});
+  EXPECT_EQ(child->rect().size(), (Vector2{100, 50}));
+  child->transform()->SetParent(large->transform());
+  EXPECT_EQ(child->rect().size(), (Vector2{300, 150}));
+  GameObject* holder = large->gameObject();
+  DestroyImmediate(large);
+  auto* replacement = holder->AddComponent<RectTransform>();
+  replacement->SetSizeDelta({40, 20});
+  EXPECT_EQ(child->rect().size(), (Vector2{40, 20}));
+}
+
 TEST_F(UiTest, MovingTheTransformMovesTheAnchoredPosition) {
   RectTransform* rt = Child("Item", Root(), {100, 100}, {10, 10});
   rt->transform()->SetLocalPosition({50, -30, 0});
