@@ -264,9 +264,9 @@ bool ScreenDriver::SomethingAffordable(bool* inStore, bool* inFormations) const 
 
 void ScreenDriver::ChooseErrand() {
   PopupManager* popups = _popups.Get();
-  const void* on = popups ? popups->CurrentPopup() : nullptr;
+  PopupBase* on = popups ? popups->CurrentPopup() : nullptr;
   if (_errandDecidedOn == on) return;
-  _errandDecidedOn = on;
+  _errandDecidedOn.Reset(on);
   if (!_errand.empty()) return;
   const Habits& h = _options.habits;
   if (h.newcomer) {
@@ -592,7 +592,7 @@ bool ScreenDriver::AnswerPrompt(double now) {
       Engine::GameObject* button = FindNamed(root, answer);
       if (!button || !button->activeInHierarchy()) continue;
       if (_seenPrompt != button) {
-        _seenPrompt = button;
+        _seenPrompt.Reset(button);
         _promptSeenAt = now;
       }
       if (now - _promptSeenAt < _options.reactionSeconds) return true;
@@ -601,7 +601,7 @@ bool ScreenDriver::AnswerPrompt(double now) {
       return true;
     }
   }
-  _seenPrompt = nullptr;
+  _seenPrompt.Reset();
   return false;
 }
 
@@ -612,9 +612,9 @@ void ScreenDriver::Step() {
   if (AnswerPrompt(now)) return;
   PopupBase* popup = popups->CurrentPopup();
   if (!popup || popup->IsOpening() || popup->IsClosing()) return;
-  if (popup != _visit.popup) {
+  if (_visit.popup != popup) {
     _visit = Visit{};
-    _visit.popup = popup;
+    _visit.popup.Reset(popup);
     _seenAt = now;
   }
   // A person looks before pressing, does not press twice in one glance, and waits out a video.

@@ -133,8 +133,10 @@ class ScreenDriver {
 
  private:
   // What the driver has drawn and done on the screen now up.
+  // Screens and prompts are held by handle: a new one may be made where an old one stood, and
+  // taking it for the old one would skip its draws depending on the allocator.
   struct Visit {
-    const void* popup = nullptr;
+    Engine::Handle<Vennik::PopupSystem::Scripts::PopupBase> popup;
     std::set<std::string> pressed;
     std::map<std::string, bool> draws;
     std::map<std::string, int> picks;  // the item or flag chosen, by list
@@ -194,10 +196,10 @@ class ScreenDriver {
   // A menu the player means to open from the start screen ("StoreButton", ...), and whether it
   // was decided on the result now up.
   std::string _errand;
-  const void* _errandDecidedOn = nullptr;
+  Engine::Handle<Vennik::PopupSystem::Scripts::PopupBase> _errandDecidedOn;
 
   Visit _visit;
-  const void* _seenPrompt = nullptr;
+  Engine::Handle<Engine::GameObject> _seenPrompt;
   double _promptSeenAt = 0;
   double _seenAt = 0;
   double _lastPressAt = -1e9;
