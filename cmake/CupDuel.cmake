@@ -8,6 +8,12 @@
 #   cupduel_bench(<target> SOURCES ... DEPS ...)
 
 set(CUPDUEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+# GCC 12 warns falsely about overlapping copies inside std::string once it optimises (its bug
+# 105329); every Release build of ours tripped it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND CUPDUEL_WARNINGS -Wno-restrict)
+endif()
 # CI builds with warnings as errors, so a new warning fails the build.
 option(CUPDUEL_WERROR "Treat compiler warnings as errors" OFF)
 if(CUPDUEL_WERROR)

@@ -100,7 +100,7 @@ DeviceData DeviceData::FromPlatform() {
   data.DeviceId = DeviceDataUtil::DeviceId();
   data.Carrier = DeviceUtils::GetCarrier();
   data.Locale = DeviceUtils::GetLocale();
-  data.IsTablet.assign(1, DeviceUtils::IsTablet() ? '1' : '0');  // assigning a literal trips a false -Wrestrict at -O3
+  data.IsTablet = Flag(DeviceUtils::IsTablet());
   cached = data;
   cachedBridge = &bridge;
   return data;
