@@ -9,10 +9,10 @@
 
 set(CUPDUEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
 # GCC 12 warns falsely about overlapping copies inside std::string once it optimises (its bug
-# 105329); every Release build of ours tripped it.
+# 105329); every Release build of ours tripped it. Unoptimised builds keep the warning.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND CUPDUEL_WARNINGS -Wno-restrict)
+  list(APPEND CUPDUEL_WARNINGS $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
 endif()
 # CI builds with warnings as errors, so a new warning fails the build.
 option(CUPDUEL_WERROR "Treat compiler warnings as errors" OFF)
