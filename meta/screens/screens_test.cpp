@@ -2069,6 +2069,28 @@ TEST_F(ScreensTest, TheSettingsPrivacyEntriesSayWhatTheyOpen) {
   }
 }
 
+TEST_F(ScreensTest, SettingsControlsStandOnTheirOpaquePanel) {
+  Build(1);
+  auto* settings = Open<SettingsScreen>();
+  Run(0.3);
+  Engine::Transform* panel = settings->transform()->Find("SettingsPanel");
+  ASSERT_NE(panel, nullptr);
+  auto* image = panel->gameObject()->GetComponent<Engine::UI::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->color().a, 1.0f) << "what lies under the screen must not show between its controls";
+  auto p = Engine::UI::RectTransform::Of(panel->gameObject())->GetWorldCorners();
+  for (const char* name : {"VibrationLabel", "VibrationToggle", "ConsentSettingsButton", "PrivacySettingsButton",
+                           "NoInternetWidget", "BackButton"}) {
+    SCOPED_TRACE(name);
+    Engine::Transform* control = settings->transform()->Find(name);
+    ASSERT_NE(control, nullptr);
+    auto c = Engine::UI::RectTransform::Of(control->gameObject())->GetWorldCorners();
+    EXPECT_TRUE(c[0].x >= p[0].x && c[0].y >= p[0].y && c[2].x <= p[2].x && c[2].y <= p[2].y)
+        << c[0].x << ", " << c[0].y << " .. " << c[2].x << ", " << c[2].y << " off the panel " << p[0].x << ", "
+        << p[0].y << " .. " << p[2].x << ", " << p[2].y;
+  }
+}
+
 TEST_F(ScreensTest, SettingsShowTheStoredVibrationSwitchAndAClickFlipsAndStoresIt) {
   auto vibrator = std::make_shared<Vennik::RecordingVibrator>();
   Vennik::Vibration::SetVibrator(vibrator);
