@@ -485,6 +485,12 @@ void PreferencesStore::Save() {
   }
 }
 
+bool PreferencesStore::CheckFile() {
+  Save();
+  std::lock_guard lock(_mutex);
+  return _db && !_fileLost;
+}
+
 std::vector<std::string> PreferencesStore::UnsavedKeys() const {
   std::lock_guard lock(_mutex);
   std::vector<std::string> keys;

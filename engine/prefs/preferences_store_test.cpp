@@ -416,14 +416,17 @@ TEST_F(PrefsFileTest, AFailedWriteIsKeptInMemoryRetriedAndNamed) {
 
 TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
   enum class Fault { DeleteFile, ReplaceFile, DeleteFolder };
+  enum class Notice { Write, Save, Check };
   struct Case {
     const char* name;
     Fault fault;
-    bool saveOnly;  // noticed by Save() alone, without a write
+    Notice notice;  // what looks at the file first
   };
-  for (const Case& c :
-       {Case{"file deleted", Fault::DeleteFile, false}, Case{"file replaced", Fault::ReplaceFile, false},
-        Case{"folder deleted", Fault::DeleteFolder, false}, Case{"noticed at save", Fault::DeleteFile, true}}) {
+  for (const Case& c : {Case{"file deleted", Fault::DeleteFile, Notice::Write},
+                        Case{"file replaced", Fault::ReplaceFile, Notice::Write},
+                        Case{"folder deleted", Fault::DeleteFolder, Notice::Write},
+                        Case{"noticed at save", Fault::DeleteFile, Notice::Save},
+                        Case{"noticed by a check", Fault::ReplaceFile, Notice::Check}}) {
     SCOPED_TRACE(c.name);
     fs::create_directories(dir / "data");
     std::string file = (dir / "data" / "prefs.sqlite").string();
@@ -439,10 +442,11 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
       case Fault::DeleteFolder: fs::remove_all(dir / "data"); break;
     }
     LogCapture log;
-    if (c.saveOnly)
-      store->Save();
-    else
-      EXPECT_TRUE(store->SetInt("TotalAiPointKey", 4));
+    switch (c.notice) {
+      case Notice::Write: EXPECT_TRUE(store->SetInt("TotalAiPointKey", 4)); break;
+      case Notice::Save: store->Save(); break;
+      case Notice::Check: EXPECT_TRUE(store->CheckFile()); break;
+    }
     EXPECT_TRUE(log.Contains(LogLevel::Error, "written to a new file at " + file))
         << ::testing::PrintToString(log.Lines());
     EXPECT_TRUE(store->UnsavedKeys().empty());
@@ -451,7 +455,7 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
     EXPECT_FALSE(reopened->movedAsideTo());
     EXPECT_EQ(reopened->GetString("UserDataKey"), "three houses");
     EXPECT_EQ(reopened->GetInt("ConsentKey"), 1);
-    EXPECT_EQ(reopened->GetInt("TotalAiPointKey", -1), c.saveOnly ? -1 : 4);
+    EXPECT_EQ(reopened->GetInt("TotalAiPointKey", -1), c.notice == Notice::Write ? 4 : -1);
     bool keptOther = false;
     for (const auto& e : fs::directory_iterator(dir / "data")) {
       if (e.path().filename().string().find(".replaced-") == std::string::npos) continue;
@@ -463,6 +467,27 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
     reopened.reset();
     fs::remove_all(dir / "data");
   }
+}
+
+// Another connection to the database follows the store only to a file the store writes to.
+TEST_F(PrefsFileTest, ACheckSaysWhetherThePathNamesTheFileTheStoreWritesTo) {
+  fs::create_directories(dir / "data");
+  std::string file = (dir / "data" / "prefs.sqlite").string();
+  auto store = PreferencesStore::Open(file, PreferencesOptions{5000, 3600 * 1000, true});
+  ASSERT_TRUE(store->SetInt("ConsentKey", 1));
+  EXPECT_TRUE(store->CheckFile());
+  // A plain file where the folder was: no new file can be made.
+  fs::remove_all(dir / "data");
+  std::ofstream(dir / "data") << "not a folder";
+  LogCapture log;
+  EXPECT_FALSE(store->CheckFile());
+  EXPECT_FALSE(store->CheckFile()) << "and not at a second look";
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "a new file cannot be made"));
+  fs::remove(dir / "data");
+  EXPECT_TRUE(store->CheckFile());
+  EXPECT_TRUE(store->UnsavedKeys().empty());
+  store.reset();
+  EXPECT_EQ(PreferencesStore::Open(file)->GetInt("ConsentKey"), 1);
 }
 
 TEST_F(PrefsFileTest, TheFileIsCheckedAtMostOncePerInterval) {

@@ -1,9 +1,12 @@
 #include "sdk/analytics/event_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <stdexcept>
+
+#include "engine/core/log.h"
 
 namespace Orv::Analytics {
 
@@ -28,38 +31,131 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
   return text ? std::string(text, static_cast<size_t>(size)) : std::string();
 }
 
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS analytics_events ("
+    "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL, "
+    "runs INTEGER NOT NULL DEFAULT 0)";
+constexpr const char* kCreateRenewedTable =
+    "CREATE TABLE IF NOT EXISTS renewed.analytics_events ("
+    "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL, "
+    "runs INTEGER NOT NULL DEFAULT 0)";
+
+sqlite3* OpenConnection(const std::string& path) {
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw std::runtime_error("Cannot open the analytics event store " + path + ": " + message);
+  }
+  // The preferences store shares the file; wait for its writes instead of failing.
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  return db;
+}
+
 }  // namespace
 
 std::unique_ptr<EventStore> EventStore::Open(const std::string& path) {
   std::unique_ptr<EventStore> store(new EventStore());
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &store->_db, flags, nullptr) != SQLITE_OK) {
-    std::string message = store->_db ? sqlite3_errmsg(store->_db) : "out of memory";
-    throw std::runtime_error("Cannot open the analytics event store " + path + ": " + message);
-  }
-  // The preferences store shares the file; wait for its writes instead of failing.
-  sqlite3_busy_timeout(store->_db, 5000);
-  store->Exec("PRAGMA journal_mode=WAL");
-  store->Exec("PRAGMA synchronous=NORMAL");
-  store->Exec(
-      "CREATE TABLE IF NOT EXISTS analytics_events ("
-      "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL, "
-      "runs INTEGER NOT NULL DEFAULT 0)");
+  store->Connect(path);
+  return store;
+}
+
+void EventStore::Connect(const std::string& path) {
+  _path = path;
+  _db = OpenConnection(path);
+  Exec("PRAGMA journal_mode=WAL");
+  Exec(kCreateTable);
   // A table of an earlier version has no run count yet.
   bool hasRuns = false;
   {
-    sqlite3_stmt* columns = store->Statement("PRAGMA table_info(analytics_events)");
+    sqlite3_stmt* columns = Statement("PRAGMA table_info(analytics_events)");
     StatementScope scope{columns};
     while (sqlite3_step(columns) == SQLITE_ROW) hasRuns = hasRuns || ColumnText(columns, 1) == "runs";
   }
-  if (!hasRuns) store->Exec("ALTER TABLE analytics_events ADD COLUMN runs INTEGER NOT NULL DEFAULT 0");
+  if (!hasRuns) Exec("ALTER TABLE analytics_events ADD COLUMN runs INTEGER NOT NULL DEFAULT 0");
   {
-    sqlite3_stmt* count = store->Statement("SELECT COUNT(*) FROM analytics_events");
+    sqlite3_stmt* count = Statement("SELECT COUNT(*) FROM analytics_events");
     StatementScope scope{count};
-    if (sqlite3_step(count) == SQLITE_ROW) store->_count = static_cast<size_t>(sqlite3_column_int64(count, 0));
+    if (sqlite3_step(count) == SQLITE_ROW) _count = static_cast<size_t>(sqlite3_column_int64(count, 0));
   }
-  store->RenumberIfNear();
-  return store;
+  RenumberIfNear();
+  RememberIdentity();
+}
+
+void EventStore::RememberIdentity() {
+  struct stat st {};
+  _haveIdentity = _path != ":memory:" && ::stat(_path.c_str(), &st) == 0;
+  _dev = st.st_dev;
+  _ino = st.st_ino;
+}
+
+bool EventStore::Follow(bool onlyToAFileThere) {
+  if (!_haveIdentity) return true;
+  struct stat st {};
+  auto namesOpenFile = [&] { return ::stat(_path.c_str(), &st) == 0 && st.st_dev == _dev && st.st_ino == _ino; };
+  if (namesOpenFile()) return true;
+  if (onlyToAFileThere && ::stat(_path.c_str(), &st) != 0) return false;
+  // Only the preferences store may make the new file: one made here would look to it like
+  // somebody else's file and be moved aside.
+  if (!_renewed || !_renewed()) return false;
+  if (namesOpenFile()) return true;
+  if (::stat(_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  try {
+    MoveTo(_path);
+  } catch (const std::exception& e) {
+    // The rows stay in the open file; the next write tries again.
+    if (!_moveFailing)
+      Engine::Debug::LogError(std::string("Analytics event store: the stored events cannot move to the new file at ") +
+                              _path + " (" + e.what() + "); they are kept and moved at the next write.");
+    _moveFailing = true;
+    return false;
+  }
+  _moveFailing = false;
+  Engine::Debug::LogWarning("Analytics event store: " + std::to_string(_count) +
+                            " stored events moved to the new file at " + _path + ".");
+  return true;
+}
+
+void EventStore::MoveTo(const std::string& path) {
+  sqlite3* fresh = OpenConnection(path);
+  try {
+    sqlite3_stmt* attach = nullptr;
+    if (sqlite3_prepare_v2(_db, "ATTACH DATABASE ?1 AS renewed", -1, &attach, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(_db));
+    Bind(attach, 1, path);
+    int step = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (step != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(_db));
+    // The new file holds a copy of the table as it was when it was written: this connection's
+    // rows are the newer ones, so they replace it whole, numbers and run counts kept.
+    try {
+      Exec("BEGIN IMMEDIATE");
+      Exec(kCreateRenewedTable);
+      Exec("DELETE FROM renewed.analytics_events");
+      Exec(
+          "INSERT INTO renewed.analytics_events (seq, id, body, runs) "
+          "SELECT seq, id, body, runs FROM main.analytics_events ORDER BY seq");
+      Exec("DELETE FROM renewed.sqlite_sequence WHERE name = 'analytics_events'");
+      Exec(
+          "INSERT INTO renewed.sqlite_sequence (name, seq) "
+          "SELECT name, seq FROM main.sqlite_sequence WHERE name = 'analytics_events'");
+      Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(_db, "DETACH DATABASE renewed", nullptr, nullptr, nullptr);
+      throw;
+    }
+    sqlite3_exec(_db, "DETACH DATABASE renewed", nullptr, nullptr, nullptr);
+  } catch (...) {
+    sqlite3_close(fresh);
+    throw;
+  }
+  Finalize();
+  sqlite3_close(_db);
+  _db = fresh;
+  RememberIdentity();
 }
 
 int64_t EventStore::LastSeq() const {
@@ -75,8 +171,7 @@ void EventStore::RenumberIfNear() {
 // A row numbered near the 64-bit end (written by hand, or by a broken writer) would make every
 // later insert fail with "database or disk is full"; numbering again keeps the order.
 void EventStore::Renumber() {
-  for (auto& entry : _statements) sqlite3_finalize(entry.second);
-  _statements.clear();
+  Finalize();
   Exec("SAVEPOINT renumber");
   try {
     Exec("DROP TABLE IF EXISTS analytics_events_renumbered");
@@ -100,8 +195,18 @@ void EventStore::Renumber() {
 void EventStore::SetMaxPageCount(int64_t pages) { Exec(("PRAGMA max_page_count=" + std::to_string(pages)).c_str()); }
 
 EventStore::~EventStore() {
-  for (auto& entry : _statements) sqlite3_finalize(entry.second);
+  // Rows written since the preferences store made its new file would end with the unlinked one.
+  // With no file there yet nothing is made: that store's next save copies them from the open file.
+  try {
+    if (_db) Follow(true);
+  } catch (...) {}
+  Finalize();
   if (_db) sqlite3_close(_db);
+}
+
+void EventStore::Finalize() {
+  for (auto& entry : _statements) sqlite3_finalize(entry.second);
+  _statements.clear();
 }
 
 void EventStore::Exec(const char* sql) const {
@@ -133,6 +238,11 @@ int EventStore::Insert(const std::string& id, const std::string& body) {
 }
 
 bool EventStore::Put(const std::string& id, const std::string& body) {
+  Follow(false);
+  return PutRow(id, body);
+}
+
+bool EventStore::PutRow(const std::string& id, const std::string& body) {
   int step = Insert(id, body);
   // Another writer may have numbered a row near the end since the store was opened.
   if (step == SQLITE_FULL && LastSeq() >= kRenumberAbove) {
@@ -148,8 +258,9 @@ bool EventStore::Put(const std::string& id, const std::string& body) {
 
 std::vector<std::string> EventStore::PutKeepingAtMost(const std::string& id, const std::string& body,
                                                       size_t keepAtMost) {
+  Follow(false);
   if (_count < keepAtMost) {
-    Put(id, body);
+    PutRow(id, body);
     return {};
   }
   static const char* oldest = "SELECT id FROM analytics_events ORDER BY seq LIMIT ?1";
@@ -158,7 +269,7 @@ std::vector<std::string> EventStore::PutKeepingAtMost(const std::string& id, con
   std::vector<std::string> ids;
   Exec("BEGIN IMMEDIATE");
   try {
-    if (Put(id, body) && _count > keepAtMost) {
+    if (PutRow(id, body) && _count > keepAtMost) {
       {
         sqlite3_stmt* statement = Statement(oldest);
         StatementScope scope{statement};
@@ -193,6 +304,7 @@ bool EventStore::Contains(const std::string& id) const {
 
 size_t EventStore::Remove(const std::vector<std::string>& ids) {
   if (ids.empty()) return 0;
+  Follow(false);
   static const char* sql = "DELETE FROM analytics_events WHERE id = ?1";
   Exec("BEGIN IMMEDIATE");
   size_t removed = 0;
@@ -244,6 +356,7 @@ std::vector<EventStore::Row> EventStore::LoadAfter(int64_t afterSeq, int64_t thr
 
 void EventStore::CountRun(const std::vector<std::string>& ids) {
   if (ids.empty()) return;
+  Follow(false);
   static const char* sql = "UPDATE analytics_events SET runs = runs + 1 WHERE id = ?1";
   Exec("BEGIN IMMEDIATE");
   try {

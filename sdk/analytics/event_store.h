@@ -2,10 +2,12 @@
 // The analytics events waiting for delivery: a table of its own in the preferences database, one
 // row per event keyed by its id, in the order they were stored. Adding or removing one row costs
 // the same whatever the count. Every write is in the database's log when the call returns, so the
-// rows survive a killed process. Main thread only.
+// rows survive a killed process. When the file is deleted or replaced under the running program and
+// the preferences store writes everything to a new file, the rows follow it there. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,12 @@ class EventStore {
   ~EventStore();
   EventStore(const EventStore&) = delete;
   EventStore& operator=(const EventStore&) = delete;
+
+  // Asked when the path no longer names the open file: it makes the preferences store look at
+  // its file now, and says whether the path then names the file that store writes to. The rows
+  // then move there, each once; until then they stay in the open file and every write asks again.
+  // Every write looks first, and so does the store's end.
+  void FollowFileOf(std::function<bool()> renewed) { _renewed = std::move(renewed); }
 
   // False when a row with that id is stored already (nothing changes).
   bool Put(const std::string& id, const std::string& body);
@@ -60,6 +68,16 @@ class EventStore {
 
  private:
   EventStore() = default;
+  // Opens the file and readies the table; throws when it cannot.
+  void Connect(const std::string& path);
+  void RememberIdentity();
+  // Moves the rows when the path names a new file of the preferences store. True when the path
+  // names the open file afterwards.
+  bool Follow(bool onlyToAFileThere);
+  // Copies every row to the file the path names now, then works on that file.
+  void MoveTo(const std::string& path);
+  bool PutRow(const std::string& id, const std::string& body);
+  void Finalize();
   sqlite3_stmt* Statement(const char* sql) const;
   // Numbers the rows again from 1, in order, when the sequence nears its end.
   void RenumberIfNear();
@@ -69,7 +87,13 @@ class EventStore {
   void Exec(const char* sql) const;
 
   sqlite3* _db = nullptr;
-  size_t _count = 0;  // kept here: counting the table would read every row
+  std::string _path;
+  // The open file, to tell when the path names another one.
+  bool _haveIdentity = false;
+  unsigned long long _dev = 0, _ino = 0;
+  std::function<bool()> _renewed;
+  bool _moveFailing = false;  // said once per run of failures
+  size_t _count = 0;          // kept here: counting the table would read every row
   mutable std::vector<std::pair<const char*, sqlite3_stmt*>> _statements;
 };
 

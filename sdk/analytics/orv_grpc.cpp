@@ -618,7 +618,13 @@ void OrvGRPC::DisconnectFromTracker() {
 EventStore* OrvGRPC::OpenStore() {
   if (_store || _storeFailed) return _store.get();
   try {
-    _store = EventStore::Open(Engine::PlayerPrefs::Store().path());
+    const std::string path = Engine::PlayerPrefs::Store().path();
+    _store = EventStore::Open(path);
+    // The preferences store makes the new file when the database is deleted or replaced.
+    _store->FollowFileOf([path] {
+      auto& prefs = Engine::PlayerPrefs::Store();
+      return prefs.path() == path && prefs.CheckFile();
+    });
   } catch (const std::exception& e) {
     _storeFailed = true;
     Log::Instance().Error(std::string("Analytics events cannot be stored: ") + e.what(), "OpenStore");

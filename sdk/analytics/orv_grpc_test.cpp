@@ -844,6 +844,83 @@ TEST_F(DeliveryTest, AnEventTheServiceAlwaysRefusesAsTooLargeIsDroppedAfterItsRu
   }
 }
 
+// The database deleted or replaced under the running game: the preferences store writes everything
+// to a new file, and the event store's own connection follows it there with its rows.
+TEST_F(DeliveryTest, EventsOfADatabaseDeletedOrReplacedMidRunMoveToTheNewFileAndAreDeliveredOnce) {
+  enum class Fault { Deleted, Replaced };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool prefsFirst;  // a preferences write notices before the next event does
+    bool soleUser;    // as the game opens it
+  };
+  const Case cases[] = {{"deleted, noticed by an event", Fault::Deleted, false, true},
+                        {"deleted, noticed by a preferences write", Fault::Deleted, true, true},
+                        {"replaced, noticed by an event", Fault::Replaced, false, false},
+                        {"replaced, noticed by a preferences write", Fault::Replaced, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Engine::PlayerPrefs::SetStore(nullptr);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefsPath + suffix);
+    Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(
+        Engine::PreferencesStore::Open(prefsPath, Engine::PreferencesOptions{5000, 0, c.soleUser})));
+    const size_t repeatsBefore = backend.RepeatedEvents();
+    auto& transport = MakeTransport();
+    ConfigDone();
+    auto early = Generic("delivered_before");
+    transport.Send(early);
+    Frames(3);
+    ASSERT_EQ(transport.StoredCount(), 0u);
+    backend.ClearCalls();
+
+    Platform::Reachability::ForceOffline();
+    Ids raised;
+    auto raise = [&](const std::string& name) {
+      auto ev = Generic(name);
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+    };
+    raise("stored_0");
+    raise("stored_1");
+    ASSERT_TRUE(Engine::PlayerPrefs::SetInt("TotalAiPointKey", 4));
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefsPath + suffix);
+    if (c.fault == Fault::Replaced) std::ofstream(prefsPath) << "someone else's";
+    Engine::LogCapture log;
+    if (c.prefsFirst) {
+      ASSERT_TRUE(Engine::PlayerPrefs::SetInt("ConsentKey", 1));
+    }
+    raise("after_0");
+    raise("after_1");
+    EXPECT_EQ(transport.StoredCount(), 4u);
+    EXPECT_EQ(OrvGRPC::EventsNotStored(), 0u);
+    EXPECT_EQ(LinesWith(log, "stored events moved to the new file at " + prefsPath), 1u)
+        << ::testing::PrintToString(log.Lines());
+
+    // The file the path names now holds every stored event once, and the preferences.
+    Ids inFile;
+    for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) inFile.push_back(row.id);
+    EXPECT_EQ(inFile, raised);
+    EXPECT_EQ(Engine::PreferencesStore::Open(prefsPath)->GetInt("TotalAiPointKey"), 4);
+
+    Platform::Reachability::ForceOnline();
+    auto online = Generic("online");
+    transport.Send(online);
+    Frames(4);
+    EXPECT_EQ(AllTrackAllIds(), raised);
+    EXPECT_EQ(IdsOf(Rpc::Track), std::vector<Ids>{{online->Id()}});
+    const Ids accepted = backend.AcceptedEventIds();
+    Ids expected = raised;
+    expected.push_back(early->Id());
+    expected.push_back(online->Id());
+    for (const auto& id : expected) EXPECT_EQ(std::count(accepted.begin(), accepted.end(), id), 1) << id;
+    EXPECT_EQ(backend.RepeatedEvents(), repeatsBefore);
+    EXPECT_EQ(transport.StoredCount(), 0u);
+    // The deliveries' removals reached the new file too: a restart sends nothing again.
+    EXPECT_TRUE(EventStore::Open(prefsPath)->LoadAll().empty());
+  }
+}
+
 TEST(EventStoreTest, ARowNumberedAtTheEndOfTheSequenceStopsNoLaterWrite) {
   Tools::TemporaryFolder folder;
   const std::string path = (folder.Path() / "events.sqlite").string();
