@@ -162,6 +162,42 @@ TEST_F(PrefsFileTest, DamagedFileIsMovedAsideNotDeleted) {
   }
 }
 
+// The check at open reads the preferences table only: damage in another module's table (stored
+// analytics events) keeps the player's progress, damage in this one moves the file aside.
+TEST_F(PrefsFileTest, OnlyDamageInThePreferencesTableMovesTheFileAside) {
+  for (const char* damaged : {"prefs", "other"}) {
+    SCOPED_TRACE(damaged);
+    PreferencesStore::Open(File())->SetInt("TotalAiPointKey", 7);
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db,
+                             "CREATE TABLE other (body TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                             "INSERT INTO other SELECT printf('%.2000c', 'x') FROM n;",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_stmt* root = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &root, nullptr),
+                SQLITE_OK);
+      sqlite3_bind_text(root, 1, damaged, -1, SQLITE_STATIC);
+      ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
+      const long page = sqlite3_column_int64(root, 0);
+      sqlite3_finalize(root);
+      sqlite3_close(db);  // the last connection: everything is in the file now
+      std::fstream file(File(), std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp((page - 1) * 4096);
+      file << std::string(4096, '\xab');
+    }
+    auto store = PreferencesStore::Open(File());
+    const bool prefsDamaged = std::string(damaged) == "prefs";
+    EXPECT_EQ(store->movedAsideTo().has_value(), prefsDamaged);
+    EXPECT_EQ(store->GetInt("TotalAiPointKey", -1), prefsDamaged ? -1 : 7);
+    store.reset();
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+  }
+}
+
 TEST_F(PrefsFileTest, AFileHeldByAnotherProgramIsBusyNeverDamaged) {
   for (bool existing : {true, false}) {
     SCOPED_TRACE(existing ? "a healthy file" : "a file the other program is creating");
