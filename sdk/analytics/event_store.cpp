@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -56,6 +60,51 @@ sqlite3* OpenConnection(const std::string& path) {
 
 }  // namespace
 
+class EventStore::Checkpointer {
+ public:
+  explicit Checkpointer(sqlite3* db) : _db(db), _thread([this] { Run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(_mutex);
+      _stop = true;
+    }
+    _wake.notify_one();
+    _thread.join();
+    sqlite3_close(_db);
+  }
+  void Request() {
+    {
+      std::lock_guard lock(_mutex);
+      _due = true;
+    }
+    _wake.notify_one();
+  }
+  size_t runs() const { return _runs.load(); }
+
+ private:
+  void Run() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+      _wake.wait(lock, [this] { return _stop || _due; });
+      if (_stop) return;
+      _due = false;
+      lock.unlock();
+      // Passive: it never waits for, nor holds up, a writer; what it could not copy goes next time.
+      sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      _runs.fetch_add(1);
+      lock.lock();
+    }
+  }
+
+  sqlite3* _db;
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  bool _stop = false;
+  bool _due = false;
+  std::atomic<size_t> _runs{0};
+  std::thread _thread;  // last: it starts once the rest is ready
+};
+
 std::unique_ptr<EventStore> EventStore::Open(const std::string& path) {
   std::unique_ptr<EventStore> store(new EventStore());
   store->Connect(path);
@@ -82,7 +131,32 @@ void EventStore::Connect(const std::string& path) {
   }
   RenumberIfNear();
   RememberIdentity();
+  StartCheckpointer();
 }
+
+void EventStore::StartCheckpointer() {
+  _checkpointer.reset();
+  if (_path == ":memory:") return;
+  // Without it the connection checkpoints itself.
+  sqlite3* db = nullptr;
+  try {
+    db = OpenConnection(_path);
+    _checkpointer = std::make_unique<Checkpointer>(db);
+  } catch (const std::exception&) {
+    if (db && !_checkpointer) sqlite3_close(db);
+    return;
+  }
+  // Takes the place of the connection's own checkpoints after its commits.
+  sqlite3_wal_hook(_db, &EventStore::OnCommit, this);
+}
+
+int EventStore::OnCommit(void* self, sqlite3*, const char*, int pages) {
+  auto* store = static_cast<EventStore*>(self);
+  if (pages >= kCheckpointPages && store->_checkpointer) store->_checkpointer->Request();
+  return SQLITE_OK;
+}
+
+size_t EventStore::CheckpointsRun() const { return _checkpointer ? _checkpointer->runs() : 0; }
 
 void EventStore::RememberIdentity() {
   struct stat st {};
@@ -152,10 +226,12 @@ void EventStore::MoveTo(const std::string& path) {
     sqlite3_close(fresh);
     throw;
   }
+  _checkpointer.reset();
   Finalize();
   sqlite3_close(_db);
   _db = fresh;
   RememberIdentity();
+  StartCheckpointer();
 }
 
 int64_t EventStore::LastSeq() const {
@@ -200,6 +276,7 @@ EventStore::~EventStore() {
   try {
     if (_db) Follow(true);
   } catch (...) {}
+  _checkpointer.reset();
   Finalize();
   if (_db) sqlite3_close(_db);
 }

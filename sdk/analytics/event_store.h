@@ -3,7 +3,9 @@
 // row per event keyed by its id, in the order they were stored. Adding or removing one row costs
 // the same whatever the count. Every write is in the database's log when the call returns, so the
 // rows survive a killed process. When the file is deleted or replaced under the running program and
-// the preferences store writes everything to a new file, the rows follow it there. Main thread only.
+// the preferences store writes everything to a new file, the rows follow it there. Main thread only;
+// the log is copied into the file (a checkpoint, which waits for the disk) on a thread of the
+// store's own, so no write waits for it.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +64,11 @@ class EventStore {
   // Removes the `count` oldest rows and returns their ids, oldest first.
   std::vector<std::string> DropOldest(size_t count);
 
+  // Checkpoints the store's thread has run (tests).
+  size_t CheckpointsRun() const;
+  // Past this many pages in the log the store's thread copies it into the file.
+  static constexpr int kCheckpointPages = 256;
+
   static constexpr const char* kTable = "analytics_events";
   // Past this sequence number the rows are numbered again (far from the 64-bit end).
   static constexpr int64_t kRenumberAbove = int64_t{1} << 62;
@@ -86,7 +93,14 @@ class EventStore {
   std::vector<Row> ReadRows(sqlite3_stmt* statement) const;
   void Exec(const char* sql) const;
 
+  class Checkpointer;
+  // The thread, on a connection of its own; none when it could not start (the connection then
+  // checkpoints itself, as SQLite does by default).
+  void StartCheckpointer();
+  static int OnCommit(void* self, sqlite3* db, const char* schema, int pages);
+
   sqlite3* _db = nullptr;
+  std::unique_ptr<Checkpointer> _checkpointer;
   std::string _path;
   // The open file, to tell when the path names another one.
   bool _haveIdentity = false;

@@ -921,6 +921,47 @@ TEST_F(DeliveryTest, EventsOfADatabaseDeletedOrReplacedMidRunMoveToTheNewFileAnd
   }
 }
 
+// The store's thread copies the log into the database file once it has grown, so the file alone
+// (without its log) holds rows written before.
+TEST(EventStoreTest, TheLogIsCopiedIntoTheFileOnTheStoresOwnThread) {
+  Tools::TemporaryFolder folder;
+  const std::string path = (folder.Path() / "events.sqlite").string();
+  auto count = [](const std::string& file) {
+    sqlite3* db = nullptr;
+    int64_t rows = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM analytics_events", -1, &statement, nullptr) == SQLITE_OK &&
+          sqlite3_step(statement) == SQLITE_ROW)
+        rows = sqlite3_column_int64(statement, 0);
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+  };
+  auto store = EventStore::Open(path);
+  // Another connection stays open, as the preferences store's does: closing the store is then
+  // no last close, which would copy the log itself.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  const std::string body(2000, 'x');
+  size_t written = 0;
+  // Each row fills about a page of the log.
+  while (store->CheckpointsRun() == 0 && written < 20 * EventStore::kCheckpointPages) {
+    store->Put("e" + std::to_string(written), body);
+    ++written;
+  }
+  EXPECT_GE(store->CheckpointsRun(), 1u) << "no copy after " << written << " rows";
+  store.reset();  // waits for a copy under way
+  const std::string copy = (folder.Path() / "file_alone.sqlite").string();
+  std::filesystem::copy_file(path, copy);
+  const int64_t inFile = count(copy);
+  EXPECT_GT(inFile, 0);
+  EXPECT_LE(inFile, static_cast<int64_t>(written));
+  EXPECT_EQ(count(path), static_cast<int64_t>(written));
+  sqlite3_close(other);
+}
+
 TEST(EventStoreTest, ARowNumberedAtTheEndOfTheSequenceStopsNoLaterWrite) {
   Tools::TemporaryFolder folder;
   const std::string path = (folder.Path() / "events.sqlite").string();
