@@ -295,6 +295,13 @@ void EventStore::Exec(const char* sql) const {
   }
 }
 
+void EventStore::Step(const char* sql) {
+  sqlite3_stmt* statement = Statement(sql);
+  StatementScope scope{statement};
+  if (sqlite3_step(statement) != SQLITE_DONE)
+    throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
+}
+
 sqlite3_stmt* EventStore::Statement(const char* sql) const {
   for (auto& entry : _statements)
     if (entry.first == sql) return entry.second;
@@ -340,28 +347,32 @@ std::vector<std::string> EventStore::PutKeepingAtMost(const std::string& id, con
     PutRow(id, body);
     return {};
   }
-  static const char* oldest = "SELECT id FROM analytics_events ORDER BY seq LIMIT ?1";
-  static const char* remove = "DELETE FROM analytics_events WHERE id = ?1";
+  static const char* oldest = "SELECT seq, id FROM analytics_events ORDER BY seq LIMIT ?1";
+  static const char* remove = "DELETE FROM analytics_events WHERE seq = ?1";
   const size_t before = _count;
   std::vector<std::string> ids;
-  Exec("BEGIN IMMEDIATE");
+  Step("BEGIN IMMEDIATE");
   try {
     if (PutRow(id, body) && _count > keepAtMost) {
+      std::vector<int64_t> seqs;
       {
         sqlite3_stmt* statement = Statement(oldest);
         StatementScope scope{statement};
         sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(_count - keepAtMost));
-        while (sqlite3_step(statement) == SQLITE_ROW) ids.push_back(ColumnText(statement, 0));
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+          seqs.push_back(sqlite3_column_int64(statement, 0));
+          ids.push_back(ColumnText(statement, 1));
+        }
       }
       sqlite3_stmt* statement = Statement(remove);
-      for (const auto& gone : ids) {
+      for (const int64_t seq : seqs) {
         StatementScope scope{statement};
-        Bind(statement, 1, gone);
+        sqlite3_bind_int64(statement, 1, seq);
         if (sqlite3_step(statement) != SQLITE_DONE)
           throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
       }
     }
-    Exec("COMMIT");
+    Step("COMMIT");
     _count -= std::min(_count, ids.size());
   } catch (...) {
     sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -383,7 +394,7 @@ size_t EventStore::Remove(const std::vector<std::string>& ids) {
   if (ids.empty()) return 0;
   Follow(false);
   static const char* sql = "DELETE FROM analytics_events WHERE id = ?1";
-  Exec("BEGIN IMMEDIATE");
+  Step("BEGIN IMMEDIATE");
   size_t removed = 0;
   try {
     sqlite3_stmt* statement = Statement(sql);
@@ -394,7 +405,7 @@ size_t EventStore::Remove(const std::vector<std::string>& ids) {
         throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
       removed += static_cast<size_t>(sqlite3_changes(_db));
     }
-    Exec("COMMIT");
+    Step("COMMIT");
     _count -= std::min(_count, removed);
   } catch (...) {
     sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -435,7 +446,7 @@ void EventStore::CountRun(const std::vector<std::string>& ids) {
   if (ids.empty()) return;
   Follow(false);
   static const char* sql = "UPDATE analytics_events SET runs = runs + 1 WHERE id = ?1";
-  Exec("BEGIN IMMEDIATE");
+  Step("BEGIN IMMEDIATE");
   try {
     sqlite3_stmt* statement = Statement(sql);
     for (const auto& id : ids) {
@@ -444,7 +455,7 @@ void EventStore::CountRun(const std::vector<std::string>& ids) {
       if (sqlite3_step(statement) != SQLITE_DONE)
         throw std::runtime_error(std::string("Analytics event store: ") + sqlite3_errmsg(_db));
     }
-    Exec("COMMIT");
+    Step("COMMIT");
   } catch (...) {
     sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;

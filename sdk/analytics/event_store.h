@@ -86,6 +86,8 @@ class EventStore {
   bool PutRow(const std::string& id, const std::string& body);
   void Finalize();
   sqlite3_stmt* Statement(const char* sql) const;
+  // Runs a cached statement without results (the transactions' own: parsed once).
+  void Step(const char* sql);
   // Numbers the rows again from 1, in order, when the sequence nears its end.
   void RenumberIfNear();
   void Renumber();
