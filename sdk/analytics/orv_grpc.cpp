@@ -944,6 +944,15 @@ void OrvGRPC::SendAllAsync(const std::vector<EventPtr>& events, bool withBacklog
 
 void OrvGRPC::StartCall(Chunk chunk, std::shared_ptr<std::deque<Chunk>> next) {
   if (chunk.fromStore) {
+    // Without an endpoint nothing would go: the rows are not even read (500 parsed events a
+    // chunk, at every event raised), and stay for a run that has one.
+    {
+      std::lock_guard lock(_shared->mutex);
+      if (_shared->cancelled || !_shared->executor || !_shared->stub) {
+        _backlogSending = false;
+        return;
+      }
+    }
     auto read = ReadBacklogChunk();
     if (!next) next = std::make_shared<std::deque<Chunk>>();
     if (read) {

@@ -677,14 +677,25 @@ TEST_F(DeliveryTest, AProcessKilledBetweenReceiptAndAcknowledgementSendsTheSameI
 TEST_F(DeliveryTest, WithoutABackendHostNothingSaysSentAndTheEventsStayStored) {
   WriteSettings({{"AnalyticsHost", ""}, {"LogLevel", "Debug"}});
   Restart();
+  {
+    // An earlier run's rows, one unreadable: reading them would skip it and count a run on it.
+    auto store = EventStore::Open(prefsPath);
+    store->Put("earlier", ToStoredJson(*Generic("earlier")));
+    store->Put("unreadable", "not json");
+  }
   Engine::LogCapture log;
   auto& transport = MakeTransport();
+  transport.InitFromProtocol();
   ConfigDone();
   for (int i = 0; i < 21; ++i) transport.Send(Generic("e" + std::to_string(i)));
   Frames(5);
   EXPECT_EQ(backend.Calls().size(), 0u);
-  EXPECT_EQ(transport.StoredCount(), 21u);
+  EXPECT_EQ(transport.StoredCount(), 23u);
   EXPECT_EQ(LinesWith(log, "Orv/SendRoutine: Sent "), 0u);
+  // With nowhere to send them, the earlier rows are not even read.
+  EXPECT_EQ(LinesWith(log, "Skipped stored event"), 0u);
+  EXPECT_EQ(transport.BacklogCount(), 2u);
+  for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) EXPECT_EQ(row.runs, 0) << row.id;
 }
 
 TEST_F(DeliveryTest, TheLoadLineIsWrittenOnlyWhenStoredEventsWereFound) {
