@@ -90,6 +90,8 @@ void BM_StartOverStoredEvents(benchmark::State& state) {
   const std::string assets = Engine::Resources::AssetDirectory();
   Engine::Resources::SetAssetDirectory(folder.Path().string());
   {
+    // An event reads the device facts through the running runtime.
+    Engine::Runtime runtime{Engine::RuntimeOptions{std::make_shared<Engine::FakeClock>()}};
     auto store = Orv::Analytics::EventStore::Open(path);
     for (int64_t i = 0; i < state.range(0); ++i) {
       auto ev = NewEvent();

@@ -179,15 +179,6 @@ PreferencesStore::OpenResult PreferencesStore::Setup() {
   };
   int rc = sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return failed(rc);
-  // A damaged file can open and still fail on its pages: check it before trusting it.
-  {
-    Statement check{Prepare("PRAGMA quick_check;")};
-    if (!check.stmt) return failed(sqlite3_errcode(_db));
-    rc = sqlite3_step(check.stmt);
-    if (rc != SQLITE_ROW) return failed(rc);
-    const unsigned char* text = sqlite3_column_text(check.stmt, 0);
-    if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") return OpenResult::Damaged;
-  }
   std::optional<std::string> tableSql;
   {
     Statement table{Prepare("SELECT sql FROM sqlite_master WHERE name='prefs';")};
@@ -203,6 +194,17 @@ PreferencesStore::OpenResult PreferencesStore::Setup() {
   if (!tableSql) {
     rc = sqlite3_exec(_db, kCreateTable, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? OpenResult::Ok : failed(rc);
+  }
+  // A damaged file can open and still fail on its pages: check the table before trusting it. Only
+  // this table: the other modules' rows in the file (thousands of stored analytics events) would
+  // make every start read the whole file.
+  {
+    Statement check{Prepare("PRAGMA quick_check(prefs);")};
+    if (!check.stmt) return failed(sqlite3_errcode(_db));
+    rc = sqlite3_step(check.stmt);
+    if (rc != SQLITE_ROW) return failed(rc);
+    const unsigned char* text = sqlite3_column_text(check.stmt, 0);
+    if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") return OpenResult::Damaged;
   }
   // A table of another shape can hold nothing of ours: the file is not a preferences file.
   {
@@ -483,6 +485,12 @@ void PreferencesStore::Save() {
     _failureReported = false;
     _pendingWhy.clear();
   }
+}
+
+bool PreferencesStore::CheckFile() {
+  Save();
+  std::lock_guard lock(_mutex);
+  return _db && !_fileLost;
 }
 
 std::vector<std::string> PreferencesStore::UnsavedKeys() const {

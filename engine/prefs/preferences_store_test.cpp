@@ -162,6 +162,42 @@ TEST_F(PrefsFileTest, DamagedFileIsMovedAsideNotDeleted) {
   }
 }
 
+// The check at open reads the preferences table only: damage in another module's table (stored
+// analytics events) keeps the player's progress, damage in this one moves the file aside.
+TEST_F(PrefsFileTest, OnlyDamageInThePreferencesTableMovesTheFileAside) {
+  for (const char* damaged : {"prefs", "other"}) {
+    SCOPED_TRACE(damaged);
+    PreferencesStore::Open(File())->SetInt("TotalAiPointKey", 7);
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db,
+                             "CREATE TABLE other (body TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                             "INSERT INTO other SELECT printf('%.2000c', 'x') FROM n;",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_stmt* root = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &root, nullptr),
+                SQLITE_OK);
+      sqlite3_bind_text(root, 1, damaged, -1, SQLITE_STATIC);
+      ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
+      const long page = sqlite3_column_int64(root, 0);
+      sqlite3_finalize(root);
+      sqlite3_close(db);  // the last connection: everything is in the file now
+      std::fstream file(File(), std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp((page - 1) * 4096);
+      file << std::string(4096, '\xab');
+    }
+    auto store = PreferencesStore::Open(File());
+    const bool prefsDamaged = std::string(damaged) == "prefs";
+    EXPECT_EQ(store->movedAsideTo().has_value(), prefsDamaged);
+    EXPECT_EQ(store->GetInt("TotalAiPointKey", -1), prefsDamaged ? -1 : 7);
+    store.reset();
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+  }
+}
+
 TEST_F(PrefsFileTest, AFileHeldByAnotherProgramIsBusyNeverDamaged) {
   for (bool existing : {true, false}) {
     SCOPED_TRACE(existing ? "a healthy file" : "a file the other program is creating");
@@ -416,14 +452,17 @@ TEST_F(PrefsFileTest, AFailedWriteIsKeptInMemoryRetriedAndNamed) {
 
 TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
   enum class Fault { DeleteFile, ReplaceFile, DeleteFolder };
+  enum class Notice { Write, Save, Check };
   struct Case {
     const char* name;
     Fault fault;
-    bool saveOnly;  // noticed by Save() alone, without a write
+    Notice notice;  // what looks at the file first
   };
-  for (const Case& c :
-       {Case{"file deleted", Fault::DeleteFile, false}, Case{"file replaced", Fault::ReplaceFile, false},
-        Case{"folder deleted", Fault::DeleteFolder, false}, Case{"noticed at save", Fault::DeleteFile, true}}) {
+  for (const Case& c : {Case{"file deleted", Fault::DeleteFile, Notice::Write},
+                        Case{"file replaced", Fault::ReplaceFile, Notice::Write},
+                        Case{"folder deleted", Fault::DeleteFolder, Notice::Write},
+                        Case{"noticed at save", Fault::DeleteFile, Notice::Save},
+                        Case{"noticed by a check", Fault::ReplaceFile, Notice::Check}}) {
     SCOPED_TRACE(c.name);
     fs::create_directories(dir / "data");
     std::string file = (dir / "data" / "prefs.sqlite").string();
@@ -439,10 +478,11 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
       case Fault::DeleteFolder: fs::remove_all(dir / "data"); break;
     }
     LogCapture log;
-    if (c.saveOnly)
-      store->Save();
-    else
-      EXPECT_TRUE(store->SetInt("TotalAiPointKey", 4));
+    switch (c.notice) {
+      case Notice::Write: EXPECT_TRUE(store->SetInt("TotalAiPointKey", 4)); break;
+      case Notice::Save: store->Save(); break;
+      case Notice::Check: EXPECT_TRUE(store->CheckFile()); break;
+    }
     EXPECT_TRUE(log.Contains(LogLevel::Error, "written to a new file at " + file))
         << ::testing::PrintToString(log.Lines());
     EXPECT_TRUE(store->UnsavedKeys().empty());
@@ -451,7 +491,7 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
     EXPECT_FALSE(reopened->movedAsideTo());
     EXPECT_EQ(reopened->GetString("UserDataKey"), "three houses");
     EXPECT_EQ(reopened->GetInt("ConsentKey"), 1);
-    EXPECT_EQ(reopened->GetInt("TotalAiPointKey", -1), c.saveOnly ? -1 : 4);
+    EXPECT_EQ(reopened->GetInt("TotalAiPointKey", -1), c.notice == Notice::Write ? 4 : -1);
     bool keptOther = false;
     for (const auto& e : fs::directory_iterator(dir / "data")) {
       if (e.path().filename().string().find(".replaced-") == std::string::npos) continue;
@@ -463,6 +503,27 @@ TEST_F(PrefsFileTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnew) {
     reopened.reset();
     fs::remove_all(dir / "data");
   }
+}
+
+// Another connection to the database follows the store only to a file the store writes to.
+TEST_F(PrefsFileTest, ACheckSaysWhetherThePathNamesTheFileTheStoreWritesTo) {
+  fs::create_directories(dir / "data");
+  std::string file = (dir / "data" / "prefs.sqlite").string();
+  auto store = PreferencesStore::Open(file, PreferencesOptions{5000, 3600 * 1000, true});
+  ASSERT_TRUE(store->SetInt("ConsentKey", 1));
+  EXPECT_TRUE(store->CheckFile());
+  // A plain file where the folder was: no new file can be made.
+  fs::remove_all(dir / "data");
+  std::ofstream(dir / "data") << "not a folder";
+  LogCapture log;
+  EXPECT_FALSE(store->CheckFile());
+  EXPECT_FALSE(store->CheckFile()) << "and not at a second look";
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "a new file cannot be made"));
+  fs::remove(dir / "data");
+  EXPECT_TRUE(store->CheckFile());
+  EXPECT_TRUE(store->UnsavedKeys().empty());
+  store.reset();
+  EXPECT_EQ(PreferencesStore::Open(file)->GetInt("ConsentKey"), 1);
 }
 
 TEST_F(PrefsFileTest, TheFileIsCheckedAtMostOncePerInterval) {

@@ -102,9 +102,173 @@ const Json* Object(const Json& object, const char* name) {
   return &*it;
 }
 
+// The stored record is written straight into its text, as Dump(Record(ev, true)) would write it:
+// building the tree first costs more than the row's write.
+bool IsValidUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int more;
+    unsigned char low = 0x80, high = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+      more = 1;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      more = 2;
+      if (c == 0xe0) low = 0xa0;
+      if (c == 0xed) high = 0x9f;  // no surrogates
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      more = 3;
+      if (c == 0xf0) low = 0x90;
+      if (c == 0xf4) high = 0x8f;  // nothing past U+10FFFF
+    } else {
+      return false;
+    }
+    if (end - p <= more) return false;
+    if (p[1] < low || p[1] > high) return false;
+    for (int i = 2; i <= more; ++i)
+      if (p[i] < 0x80 || p[i] > 0xbf) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::string& out) : _out(out) {}
+  void Open() {
+    _out += '{';
+    _first = true;
+  }
+  void Close() {
+    _out += '}';
+    _first = false;
+  }
+  void Key(const char* key) {
+    if (!_first) _out += ',';
+    _first = false;
+    _out += '"';
+    _out += key;
+    _out += "\":";
+  }
+  void Key(const std::string& key) {
+    if (!_first) _out += ',';
+    _first = false;
+    String(key);
+    _out += ':';
+  }
+  void String(const std::string& text) {
+    // Text that is not valid UTF-8 is left to the library, for its replacement characters.
+    if (!IsValidUtf8(text)) {
+      _out += Dump(Json(text));
+      return;
+    }
+    _out += '"';
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      switch (c) {
+        case '"': _out += "\\\""; break;
+        case '\\': _out += "\\\\"; break;
+        case '\b': _out += "\\b"; break;
+        case '\f': _out += "\\f"; break;
+        case '\n': _out += "\\n"; break;
+        case '\r': _out += "\\r"; break;
+        case '\t': _out += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            _out += "\\u00";
+            _out += hex[c >> 4];
+            _out += hex[c & 0xf];
+          } else {
+            _out += ch;
+          }
+      }
+    }
+    _out += '"';
+  }
+  void Text(const OptionalText& text) {
+    if (text)
+      String(*text);
+    else
+      _out += "null";
+  }
+  void Number(int64_t value) { _out += std::to_string(value); }
+  void Map(const OrderedParameters& parameters) {
+    Open();
+    for (const auto& [key, value] : parameters) {
+      Key(key);
+      Text(value);
+    }
+    Close();
+  }
+
+ private:
+  std::string& _out;
+  bool _first = true;
+};
+
 }  // namespace
 
-std::string ToStoredJson(const EventBase& ev) { return Dump(Record(ev, true)); }
+std::string ToStoredJson(const EventBase& ev) {
+  std::string out;
+  out.reserve(1024);
+  RecordWriter w(out);
+  const DeviceData& d = ev.Device();
+  const AppInfo& a = ev.App();
+  w.Open();
+  w.Key("$type");
+  w.String(ev.ClassName());
+  w.Key("event_id");
+  w.String(ev.Id());
+  w.Key("event_timestamp");
+  w.Number(ev.Time());
+  w.Key("event_type");
+  w.String(ev.EventType());
+  w.Key("user_id");
+  w.Text(ev.UserId());
+  w.Key("first_event_timestamp");
+  w.Number(ev.FirstEventTimestamp());
+  w.Key("device");
+  w.Open();
+  for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"model", &d.DeviceModel},
+                                   {"operating_system", &d.OperatingSystem},
+                                   {"operating_system_version", &d.OperatingSystemVersion},
+                                   {"language", &d.DeviceLanguage},
+                                   {"device_id", &d.DeviceId},
+                                   {"carrier", &d.Carrier},
+                                   {"locale", &d.Locale},
+                                   {"is_tablet", &d.IsTablet}}) {
+    w.Key(key);
+    w.String(*value);
+  }
+  w.Close();
+  w.Key("app_info");
+  w.Open();
+  for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"id", &a.Id},
+                                   {"app_version", &a.AppVersion},
+                                   {"engine_version", &a.EngineVersion},
+                                   {"sdk_version", &a.SdkVersion},
+                                   {"game_id", &a.VUPGameId}}) {
+    w.Key(key);
+    w.String(*value);
+  }
+  w.Close();
+  w.Key("platform");
+  w.String(ev.Platform());
+  w.Key("event_data");
+  w.Map(ev.EventData());
+  w.Key("user_properties");
+  w.Map(ev.UserProperties());
+  w.Close();
+  return out;
+}
+
+std::string ToStoredJsonByTree(const EventBase& ev) { return Dump(Record(ev, true)); }
 std::string ToDebugJson(const EventBase& ev) {
   Json record = Record(ev, false);
   MaskMember(record["device"], "device_id");

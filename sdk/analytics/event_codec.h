@@ -10,6 +10,8 @@ namespace Orv::Analytics {
 
 // Makes the device and app blocks when they are not made yet.
 std::string ToStoredJson(const EventBase& ev);
+// The same text made through a JSON tree, slower: the form the stored text must keep (tests).
+std::string ToStoredJsonByTree(const EventBase& ev);
 // The advertising id, messaging token, instance id and device id show a short prefix only.
 std::string ToDebugJson(const EventBase& ev);
 // Rebuilds the class "$type" names, which must be one of the catalogue's; throws

@@ -363,6 +363,34 @@ TEST_F(EventsTest, AdExpiredDataThatIsNoObjectIsRefused) {
   EXPECT_EQ(RebuildEvent("NoSuchEvent", "x"), nullptr);
 }
 
+// The stored text is written without a JSON tree, and must stay the text the tree gives: escapes,
+// absent values, text that is not valid UTF-8 (replacement characters), every block.
+TEST_F(EventsTest, TheStoredTextIsTheTextOfTheJsonTree) {
+  const std::string texts[] = {"plain",
+                               "quote \" backslash \\ slash /",
+                               std::string("controls \b\f\n\r\t \x01\x1f\x7f end"),
+                               std::string("nul \0 inside", 12),
+                               "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xaf",
+                               "\xc3(",
+                               "\xe2\x82",
+                               "\xed\xa0\x80 surrogate",
+                               "\xc0\xaf overlong",
+                               "\xf4\x90\x80\x80 past the end",
+                               "\xff"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    ExtraParameters extras = {{text, text}, {"n", int32_t{-3}}, {"absent", ExtraValue{}}};
+    GenericEventWithParams ev(text, &extras);
+    UserPropertySnapshot snapshot;
+    snapshot.UserId = text;
+    snapshot.MessagingToken = text;
+    ev.SetUserProperties(snapshot);
+    EXPECT_EQ(ToStoredJson(ev), ToStoredJsonByTree(ev));
+    GenericEvent bare(text);
+    EXPECT_EQ(ToStoredJson(bare), ToStoredJsonByTree(bare));
+  }
+}
+
 TEST_F(EventsTest, TheStoredFormRebuildsTheEventAndTheDebugFormHidesIds) {
   ExtraParameters extras = {{"token", std::string("tok-0123456789abcdef")}, {"n", int32_t{3}}};
   GenericEventWithParams ev("messaging_token_received", &extras);

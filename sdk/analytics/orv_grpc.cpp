@@ -618,7 +618,13 @@ void OrvGRPC::DisconnectFromTracker() {
 EventStore* OrvGRPC::OpenStore() {
   if (_store || _storeFailed) return _store.get();
   try {
-    _store = EventStore::Open(Engine::PlayerPrefs::Store().path());
+    const std::string path = Engine::PlayerPrefs::Store().path();
+    _store = EventStore::Open(path);
+    // The preferences store makes the new file when the database is deleted or replaced.
+    _store->FollowFileOf([path] {
+      auto& prefs = Engine::PlayerPrefs::Store();
+      return prefs.path() == path && prefs.CheckFile();
+    });
   } catch (const std::exception& e) {
     _storeFailed = true;
     Log::Instance().Error(std::string("Analytics events cannot be stored: ") + e.what(), "OpenStore");
@@ -938,6 +944,15 @@ void OrvGRPC::SendAllAsync(const std::vector<EventPtr>& events, bool withBacklog
 
 void OrvGRPC::StartCall(Chunk chunk, std::shared_ptr<std::deque<Chunk>> next) {
   if (chunk.fromStore) {
+    // Without an endpoint nothing would go: the rows are not even read (500 parsed events a
+    // chunk, at every event raised), and stay for a run that has one.
+    {
+      std::lock_guard lock(_shared->mutex);
+      if (_shared->cancelled || !_shared->executor || !_shared->stub) {
+        _backlogSending = false;
+        return;
+      }
+    }
     auto read = ReadBacklogChunk();
     if (!next) next = std::make_shared<std::deque<Chunk>>();
     if (read) {

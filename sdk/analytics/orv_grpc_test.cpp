@@ -677,14 +677,25 @@ TEST_F(DeliveryTest, AProcessKilledBetweenReceiptAndAcknowledgementSendsTheSameI
 TEST_F(DeliveryTest, WithoutABackendHostNothingSaysSentAndTheEventsStayStored) {
   WriteSettings({{"AnalyticsHost", ""}, {"LogLevel", "Debug"}});
   Restart();
+  {
+    // An earlier run's rows, one unreadable: reading them would skip it and count a run on it.
+    auto store = EventStore::Open(prefsPath);
+    store->Put("earlier", ToStoredJson(*Generic("earlier")));
+    store->Put("unreadable", "not json");
+  }
   Engine::LogCapture log;
   auto& transport = MakeTransport();
+  transport.InitFromProtocol();
   ConfigDone();
   for (int i = 0; i < 21; ++i) transport.Send(Generic("e" + std::to_string(i)));
   Frames(5);
   EXPECT_EQ(backend.Calls().size(), 0u);
-  EXPECT_EQ(transport.StoredCount(), 21u);
+  EXPECT_EQ(transport.StoredCount(), 23u);
   EXPECT_EQ(LinesWith(log, "Orv/SendRoutine: Sent "), 0u);
+  // With nowhere to send them, the earlier rows are not even read.
+  EXPECT_EQ(LinesWith(log, "Skipped stored event"), 0u);
+  EXPECT_EQ(transport.BacklogCount(), 2u);
+  for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) EXPECT_EQ(row.runs, 0) << row.id;
 }
 
 TEST_F(DeliveryTest, TheLoadLineIsWrittenOnlyWhenStoredEventsWereFound) {
@@ -842,6 +853,124 @@ TEST_F(DeliveryTest, AnEventTheServiceAlwaysRefusesAsTooLargeIsDroppedAfterItsRu
               dropped);
     EXPECT_EQ(EventStore::Open(prefsPath)->Contains(big), !dropped);
   }
+}
+
+// The database deleted or replaced under the running game: the preferences store writes everything
+// to a new file, and the event store's own connection follows it there with its rows.
+TEST_F(DeliveryTest, EventsOfADatabaseDeletedOrReplacedMidRunMoveToTheNewFileAndAreDeliveredOnce) {
+  enum class Fault { Deleted, Replaced };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool prefsFirst;  // a preferences write notices before the next event does
+    bool soleUser;    // as the game opens it
+  };
+  const Case cases[] = {{"deleted, noticed by an event", Fault::Deleted, false, true},
+                        {"deleted, noticed by a preferences write", Fault::Deleted, true, true},
+                        {"replaced, noticed by an event", Fault::Replaced, false, false},
+                        {"replaced, noticed by a preferences write", Fault::Replaced, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Engine::PlayerPrefs::SetStore(nullptr);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefsPath + suffix);
+    Engine::PlayerPrefs::SetStore(std::shared_ptr<Engine::PreferencesStore>(
+        Engine::PreferencesStore::Open(prefsPath, Engine::PreferencesOptions{5000, 0, c.soleUser})));
+    const size_t repeatsBefore = backend.RepeatedEvents();
+    auto& transport = MakeTransport();
+    ConfigDone();
+    auto early = Generic("delivered_before");
+    transport.Send(early);
+    Frames(3);
+    ASSERT_EQ(transport.StoredCount(), 0u);
+    backend.ClearCalls();
+
+    Platform::Reachability::ForceOffline();
+    Ids raised;
+    auto raise = [&](const std::string& name) {
+      auto ev = Generic(name);
+      raised.push_back(ev->Id());
+      transport.Send(ev);
+    };
+    raise("stored_0");
+    raise("stored_1");
+    ASSERT_TRUE(Engine::PlayerPrefs::SetInt("TotalAiPointKey", 4));
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefsPath + suffix);
+    if (c.fault == Fault::Replaced) std::ofstream(prefsPath) << "someone else's";
+    Engine::LogCapture log;
+    if (c.prefsFirst) {
+      ASSERT_TRUE(Engine::PlayerPrefs::SetInt("ConsentKey", 1));
+    }
+    raise("after_0");
+    raise("after_1");
+    EXPECT_EQ(transport.StoredCount(), 4u);
+    EXPECT_EQ(OrvGRPC::EventsNotStored(), 0u);
+    EXPECT_EQ(LinesWith(log, "stored events moved to the new file at " + prefsPath), 1u)
+        << ::testing::PrintToString(log.Lines());
+
+    // The file the path names now holds every stored event once, and the preferences.
+    Ids inFile;
+    for (const auto& row : EventStore::Open(prefsPath)->LoadAll()) inFile.push_back(row.id);
+    EXPECT_EQ(inFile, raised);
+    EXPECT_EQ(Engine::PreferencesStore::Open(prefsPath)->GetInt("TotalAiPointKey"), 4);
+
+    Platform::Reachability::ForceOnline();
+    auto online = Generic("online");
+    transport.Send(online);
+    Frames(4);
+    EXPECT_EQ(AllTrackAllIds(), raised);
+    EXPECT_EQ(IdsOf(Rpc::Track), std::vector<Ids>{{online->Id()}});
+    const Ids accepted = backend.AcceptedEventIds();
+    Ids expected = raised;
+    expected.push_back(early->Id());
+    expected.push_back(online->Id());
+    for (const auto& id : expected) EXPECT_EQ(std::count(accepted.begin(), accepted.end(), id), 1) << id;
+    EXPECT_EQ(backend.RepeatedEvents(), repeatsBefore);
+    EXPECT_EQ(transport.StoredCount(), 0u);
+    // The deliveries' removals reached the new file too: a restart sends nothing again.
+    EXPECT_TRUE(EventStore::Open(prefsPath)->LoadAll().empty());
+  }
+}
+
+// The store's thread copies the log into the database file once it has grown, so the file alone
+// (without its log) holds rows written before.
+TEST(EventStoreTest, TheLogIsCopiedIntoTheFileOnTheStoresOwnThread) {
+  Tools::TemporaryFolder folder;
+  const std::string path = (folder.Path() / "events.sqlite").string();
+  auto count = [](const std::string& file) {
+    sqlite3* db = nullptr;
+    int64_t rows = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM analytics_events", -1, &statement, nullptr) == SQLITE_OK &&
+          sqlite3_step(statement) == SQLITE_ROW)
+        rows = sqlite3_column_int64(statement, 0);
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+  };
+  auto store = EventStore::Open(path);
+  // Another connection stays open, as the preferences store's does: closing the store is then
+  // no last close, which would copy the log itself.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  const std::string body(2000, 'x');
+  size_t written = 0;
+  // Each row fills about a page of the log.
+  while (store->CheckpointsRun() == 0 && written < 20 * EventStore::kCheckpointPages) {
+    store->Put("e" + std::to_string(written), body);
+    ++written;
+  }
+  EXPECT_GE(store->CheckpointsRun(), 1u) << "no copy after " << written << " rows";
+  store.reset();  // waits for a copy under way
+  const std::string copy = (folder.Path() / "file_alone.sqlite").string();
+  std::filesystem::copy_file(path, copy);
+  const int64_t inFile = count(copy);
+  EXPECT_GT(inFile, 0);
+  EXPECT_LE(inFile, static_cast<int64_t>(written));
+  EXPECT_EQ(count(path), static_cast<int64_t>(written));
+  sqlite3_close(other);
 }
 
 TEST(EventStoreTest, ARowNumberedAtTheEndOfTheSequenceStopsNoLaterWrite) {
