@@ -206,24 +206,28 @@ AttributionSdk& AttributionSdk::Instance() {
   return sdk;
 }
 
-void AttributionSdk::Init(const std::string&, const std::string&) { _calls.push_back("Init"); }
-void AttributionSdk::SetDebug(bool debug) {
-  _calls.push_back(std::string("SetDebug(") + (debug ? "true" : "false") + ")");
+void AttributionSdk::Record(std::string call) {
+  _calls.push_back(std::move(call));
+  if (_calls.size() > kKeptCalls) _calls.pop_front();
+  ++_callCount;
 }
+
+void AttributionSdk::Init(const std::string&, const std::string&) { Record("Init"); }
+void AttributionSdk::SetDebug(bool debug) { Record(std::string("SetDebug(") + (debug ? "true" : "false") + ")"); }
 void AttributionSdk::Start() {
   _started = true;
-  _calls.push_back("Start");
+  Record("Start");
 }
-void AttributionSdk::StartAdRevenue() { _calls.push_back("StartAdRevenue"); }
+void AttributionSdk::StartAdRevenue() { Record("StartAdRevenue"); }
 void AttributionSdk::SetAdRevenueDebug(bool debug) {
-  _calls.push_back(std::string("SetAdRevenueDebug(") + (debug ? "true" : "false") + ")");
+  Record(std::string("SetAdRevenueDebug(") + (debug ? "true" : "false") + ")");
 }
 void AttributionSdk::LogAdRevenue(const std::string& networkName, const std::string&, double revenue,
                                   const std::string&, const std::map<std::string, std::string>&) {
-  _calls.push_back("LogAdRevenue(" + networkName + "," + InvariantText::Format(revenue) + ")");
+  Record("LogAdRevenue(" + networkName + "," + InvariantText::Format(revenue) + ")");
 }
 void AttributionSdk::SendEvent(const std::string& name, const std::map<std::string, std::string>&) {
-  _calls.push_back("SendEvent(" + name + ")");
+  Record("SendEvent(" + name + ")");
 }
 void AttributionSdk::Reset() { *this = AttributionSdk{}; }
 

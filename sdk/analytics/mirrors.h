@@ -5,6 +5,7 @@
 // each paid ad's revenue).
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,13 +86,19 @@ class AttributionSdk {
                     const std::string& currency, const std::map<std::string, std::string>& extra);
   void SendEvent(const std::string& name, const std::map<std::string, std::string>& values);
   bool Started() const { return _started; }
-  // Every call in order: "Init", "SetDebug(false)", "Start", "LogAdRevenue(network,revenue)", ...
-  const std::vector<std::string>& Calls() const { return _calls; }
+  // The last kKeptCalls calls in order: "Init", "SetDebug(false)", "Start",
+  // "LogAdRevenue(network,revenue)", ...; every ad shown adds one, so older ones leave.
+  static constexpr size_t kKeptCalls = 1000;
+  std::vector<std::string> Calls() const { return {_calls.begin(), _calls.end()}; }
+  size_t CallCount() const { return _callCount; }
   void Reset();
 
  private:
+  void Record(std::string call);
+
   bool _started = false;
-  std::vector<std::string> _calls;
+  std::deque<std::string> _calls;
+  size_t _callCount = 0;
 };
 
 class AttributionHandler {

@@ -12,6 +12,7 @@
 #include "sdk/analytics/analytics_test_support.h"
 #include "sdk/analytics/event_codec.h"
 #include "sdk/analytics/event_store.h"
+#include "sdk/analytics/recent_ids.h"
 #include "sdk/core/constants.h"
 
 namespace Orv::Analytics {
@@ -699,6 +700,42 @@ TEST_F(FacadeTest, TheAttributionSdkStartsOnceTheUserHasConsentedAndOnlyOnce) {
   Frames(2);
   EXPECT_EQ(AttributionSdk::Instance().Calls(), expected);
   AttributionSdk::Instance().Reset();
+}
+
+// Every ad shown reaches the attribution stand-in: a long run keeps its latest calls, not all.
+TEST(AttributionSdkTest, KeepsTheLatestCallsAndCountsThemAll) {
+  AttributionSdk::Instance().Reset();
+  auto& sdk = AttributionSdk::Instance();
+  const size_t total = AttributionSdk::kKeptCalls + 5;
+  for (size_t i = 0; i < total; ++i) sdk.LogAdRevenue("net" + std::to_string(i), "mediation", 0.5, "USD", {});
+  EXPECT_EQ(sdk.CallCount(), total);
+  auto calls = sdk.Calls();
+  ASSERT_EQ(calls.size(), AttributionSdk::kKeptCalls);
+  EXPECT_EQ(calls.front(), "LogAdRevenue(net5,0.5)");
+  EXPECT_EQ(calls.back(), "LogAdRevenue(net" + std::to_string(total - 1) + ",0.5)");
+  sdk.Reset();
+  EXPECT_EQ(sdk.CallCount(), 0u);
+  EXPECT_TRUE(sdk.Calls().empty());
+}
+
+TEST(RecentIdsTest, ForgetsTheOldestBeyondItsCapacity) {
+  RecentIds ids(3);
+  struct Step {
+    const char* id;
+    bool fresh;
+  } steps[] = {{"a", true},  {"b", true}, {"a", false}, {"c", true}, {"d", true},  // "a" leaves
+               {"b", false}, {"a", true},                                          // "b" leaves
+               {"b", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.id);
+    EXPECT_EQ(ids.Insert(step.id), step.fresh);
+    EXPECT_TRUE(ids.Contains(step.id));
+    EXPECT_LE(ids.Size(), 3u);
+  }
+  EXPECT_FALSE(ids.Contains("c"));
+  ids.Clear();
+  EXPECT_FALSE(ids.Contains("b"));
+  EXPECT_EQ(ids.Size(), 0u);
 }
 
 }  // namespace

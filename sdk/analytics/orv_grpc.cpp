@@ -511,7 +511,7 @@ void OrvGRPC::Awake() {
   AutoSingletonComponent::Awake();
   if (!IsRegistered()) return;
   if (gameObject()) Engine::DontDestroyOnLoad(gameObject());
-  _sessionEvents.clear();
+  _sessionEvents.Clear();
   _failedEvents.clear();
   _failedIds.clear();
   _unstored.clear();
@@ -633,7 +633,7 @@ EventStore* OrvGRPC::OpenStore() {
 }
 
 bool OrvGRPC::AlreadySent(const EventBase& ev) const {
-  if (_sessionEvents.count(ev.Id())) return true;
+  if (_sessionEvents.Contains(ev.Id())) return true;
   return _store && _store->Contains(ev.Id());
 }
 
@@ -649,7 +649,7 @@ void OrvGRPC::Send(const EventPtr& ev) {
   }
   OpenStore();
   if (AlreadySent(*ev)) return;
-  _sessionEvents.insert(ev->Id());
+  _sessionEvents.Insert(ev->Id());
   Store(ev);
   Engine::StartRoutine(this, SendRoutine(Engine::Handle<OrvGRPC>(this), ev));
 }
@@ -791,7 +791,7 @@ std::optional<std::deque<OrvGRPC::Chunk>> OrvGRPC::ReadBacklogChunk() {
       unreadable.push_back(row.id);
       continue;
     }
-    if (_sessionEvents.insert(ev->Id()).second) events.push_back(ev);
+    if (_sessionEvents.Insert(ev->Id())) events.push_back(ev);
   }
   try {
     if (!expired.empty()) {

@@ -30,6 +30,7 @@
 #include "platform/resilience/resilience.h"
 #include "sdk/analytics/event_base.h"
 #include "sdk/analytics/event_store.h"
+#include "sdk/analytics/recent_ids.h"
 #include "sdk/core/auto_singleton_component.h"
 
 namespace Engine {
@@ -143,7 +144,9 @@ class OrvGRPC : public Components::AutoSingletonComponent<OrvGRPC> {
   bool _storeFailed = false;
   std::deque<EventPtr> _failedEvents;
   std::unordered_set<std::string> _failedIds;
-  std::unordered_set<std::string> _sessionEvents;
+  // A stored event (up to 10,000) is found in the store; this covers the rest with room to spare.
+  static constexpr size_t kRecentEventIds = 2048;
+  RecentIds _sessionEvents{kRecentEventIds};
   size_t _inFlightCalls = 0;
   // Events the store turned away, oldest first; written again before the next event.
   std::deque<EventPtr> _unstored;
