@@ -255,8 +255,8 @@ int Run(const CupDuel::CommandLine& options) {
     if (window && !window->PumpEvents()) break;
     if (scripted) {
       if (scripted->Finished() || frame >= autoplayFrameLimit) break;
-      if (scripted->Records().size() != recordsSeen) {
-        recordsSeen = scripted->Records().size();
+      if (static_cast<size_t>(scripted->MatchesPlayed()) != recordsSeen) {
+        recordsSeen = static_cast<size_t>(scripted->MatchesPlayed());
         lastRecordFrame = frame;
       }
       if (frame - lastRecordFrame > stallFrameLimit) break;
@@ -310,11 +310,13 @@ int Run(const CupDuel::CommandLine& options) {
         if (!presses.empty()) where += ", last pressed " + presses.back();
         where += "; now: " + driver->Describe();
       }
-      Engine::Debug::LogError("Autoplay: " + std::to_string(scripted->Records().size()) + " of " +
+      Engine::Debug::LogError("Autoplay: " + std::to_string(scripted->MatchesPlayed()) + " of " +
                               std::to_string(*options.autoplay) + " matches were played" + where);
       autoplayStatus = 1;
     }
-    std::cout << Core::Autoplay::SummaryLine(Core::Autoplay::Summarize(scripted->Records(), wall)) << std::endl;
+    Core::Autoplay::Summary totals = scripted->Totals();
+    totals.wallSeconds = wall;
+    std::cout << Core::Autoplay::SummaryLine(totals) << std::endl;
     scripted.reset();
   }
   runtime.RequestQuit();

@@ -81,6 +81,27 @@ TEST(AutoplayLines, MatchAndSummaryLinesAsTheyArePrinted) {
             R"({"matches":3,"won":1,"lost":1,"bonus":1,"game_seconds":94.3,"wall_seconds":0.4})");
 }
 
+// A run of thousands of matches keeps its latest records and counts every match in its totals.
+TEST(AutoplayLines, LongRunsKeepTheLatestEntriesAndCountEveryMatch) {
+  std::vector<int> list;
+  Summary totals;
+  for (int i = 1; i <= 11; ++i) {
+    AppendKeepingLatest(list, i, 3);
+    ASSERT_GE(list.size(), std::min<size_t>(static_cast<size_t>(i), 3));
+    ASSERT_LE(list.size(), 6u);
+    EXPECT_EQ(list.back(), i);
+    for (size_t k = 1; k < list.size(); ++k) EXPECT_EQ(list[k], list[k - 1] + 1) << "in order, none lost between";
+    MatchRecord r{i, i % 4 == 0 ? "bonus" : "quick", 1, 101, i % 2 == 1, 1, 1, 10.0};
+    Count(totals, r);
+  }
+  EXPECT_EQ(list, (std::vector<int>{7, 8, 9, 10, 11}));
+  EXPECT_EQ(totals.matches, 11);
+  EXPECT_EQ(totals.bonus, 2);
+  EXPECT_EQ(totals.won, 6);
+  EXPECT_EQ(totals.lost, 3);
+  EXPECT_DOUBLE_EQ(totals.gameSeconds, 110.0);
+}
+
 TEST(AutoplayAim, ADescendingCrossingIsTheLaterRoot) {
   struct Case {
     Vector3 from, velocity;

@@ -53,19 +53,16 @@ void ScreenAutoplay::Report() {
     record.rank = screens.rank;
     record.prizes = std::move(screens.prizes);
     record.bought = std::move(screens.bought);
-    _records.push_back(record);
+    Count(_totals, record);
+    AppendKeepingLatest(_records, std::move(record), kKeptRecords);
     if (OnMatchFinished) OnMatchFinished(_records.back());
   }
 }
 
-bool ScreenAutoplay::Finished() const { return static_cast<int>(_records.size()) >= _matches; }
+bool ScreenAutoplay::Finished() const { return MatchesPlayed() >= _matches; }
 
-int ScreenAutoplay::Won() const { return Summarize(_records, 0).won; }
-int ScreenAutoplay::Lost() const { return Summarize(_records, 0).lost; }
-double ScreenAutoplay::GameSeconds() const {
-  double total = 0;
-  for (const auto& r : _records) total += r.gameSeconds;
-  return total;
-}
+int ScreenAutoplay::Won() const { return _totals.won; }
+int ScreenAutoplay::Lost() const { return _totals.lost; }
+double ScreenAutoplay::GameSeconds() const { return _totals.gameSeconds; }
 
 }  // namespace Core::Autoplay

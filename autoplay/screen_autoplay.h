@@ -29,7 +29,10 @@ class ScreenAutoplay {
   // Every match played and its screens reported.
   bool Finished() const;
   std::function<void(const MatchRecord&)> OnMatchFinished;
+  // The latest matches' records (at least kKeptRecords of them).
   const std::vector<MatchRecord>& Records() const { return _records; }
+  const Summary& Totals() const { return _totals; }
+  int MatchesPlayed() const { return _totals.matches; }
   int Won() const;
   int Lost() const;
   double GameSeconds() const;
@@ -49,6 +52,7 @@ class ScreenAutoplay {
   std::deque<MatchRecord> _played;
   std::deque<MatchScreens> _passed;
   std::vector<MatchRecord> _records;
+  Summary _totals;
 };
 
 }  // namespace Core::Autoplay

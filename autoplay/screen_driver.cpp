@@ -206,7 +206,7 @@ void ScreenDriver::OnCoinsChanged(const Signals::Common::CoinAmountChangedSignal
   } else if (entry.reason != "win" && entry.reason != "bonus cup" && entry.reason != "fee") {
     _current.prizes.push_back(entry.reason + " " + signedText(entry.amount));
   }
-  _ledger.push_back(entry);
+  AppendKeepingLatest(_ledger, entry, kKeptEntries);
 }
 
 void ScreenDriver::Record(MatchScreens& match) const {
@@ -221,7 +221,7 @@ void ScreenDriver::Flush() {
   if (!_levelEnded) return;
   _levelEnded = false;
   Record(_current);
-  _matches.push_back(std::move(_current));
+  AppendKeepingLatest(_matches, std::move(_current), kKeptRecords);
   _current = MatchScreens{};
   if (OnMatchScreens) OnMatchScreens(_matches.back());
 }
@@ -545,7 +545,7 @@ bool ScreenDriver::Press(Engine::GameObject* root, const std::string& screen, co
   if (!onButton) return false;
   // The match's list is complete before the press opens anything.
   if (LeavesResults(screen, target.name)) Flush();
-  _presses.push_back(screen + "/" + target.name);
+  AppendKeepingLatest(_presses, screen + "/" + target.name, kKeptEntries);
   if (screen == "WinScreen" && target.name == "WinMoreButton") _winMorePressed = true;
   if (!events.ClickAt(centre)) {
     _presses.pop_back();

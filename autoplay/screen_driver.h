@@ -15,6 +15,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "autoplay/kept_lists.h"
 #include "engine/core/object.h"
 #include "engine/di/signal_bus.h"
 #include "framework/popups/popup_manager.h"
@@ -112,15 +113,18 @@ class ScreenDriver {
   // Each finished match's screens: a match is finished once its level has ended and the driver
   // presses what leaves its results, or the next match's first screen opens, or Flush is called.
   std::function<void(const MatchScreens&)> OnMatchScreens;
+  // The latest matches' screens (at least kKeptRecords of them).
   const std::vector<MatchScreens>& Matches() const { return _matches; }
   // The screens of the match under way (or the last one, not yet flushed).
   const std::vector<std::string>& CurrentScreens() const { return _current.screens; }
   // Ends the match under way if its level has ended.
   void Flush();
 
-  // Every press made, as "Screen/Button".
+  // A long run keeps the latest presses and coin changes (at least this many of each).
+  static constexpr size_t kKeptEntries = 1000;
+  // The presses made, as "Screen/Button", oldest first.
   const std::vector<std::string>& Presses() const { return _presses; }
-  // Every change of the coins, in order.
+  // The changes of the coins, in order.
   const std::vector<CoinEntry>& Ledger() const { return _ledger; }
   // Every screen opened so far, by name.
   const std::set<std::string>& ScreensSeen() const { return _seen; }

@@ -171,20 +171,22 @@ std::string MatchLine(const MatchRecord& r) {
   return line + ListMember("screens", r.screens, false) + "}";
 }
 
+void Count(Summary& s, const MatchRecord& r) {
+  ++s.matches;
+  if (r.mode == "bonus")
+    ++s.bonus;
+  else if (r.won)
+    ++s.won;
+  else
+    ++s.lost;
+  s.gameSeconds += r.gameSeconds;
+  s.coins = r.economy ? std::optional<int>(r.coins) : std::nullopt;
+}
+
 Summary Summarize(const std::vector<MatchRecord>& records, double wallSeconds) {
   Summary s;
-  s.matches = static_cast<int>(records.size());
+  for (const auto& r : records) Count(s, r);
   s.wallSeconds = wallSeconds;
-  for (const auto& r : records) {
-    if (r.mode == "bonus")
-      ++s.bonus;
-    else if (r.won)
-      ++s.won;
-    else
-      ++s.lost;
-    s.gameSeconds += r.gameSeconds;
-  }
-  if (!records.empty() && records.back().economy) s.coins = records.back().coins;
   return s;
 }
 
@@ -214,13 +216,9 @@ ScriptedPlayer::~ScriptedPlayer() {
 double ScriptedPlayer::Now() const { return Engine::Time::realtimeSinceStartup(); }
 double ScriptedPlayer::GameNow() { return Engine::Time::timeAsDouble(); }
 
-int ScriptedPlayer::Won() const { return Summarize(_records, 0).won; }
-int ScriptedPlayer::Lost() const { return Summarize(_records, 0).lost; }
-double ScriptedPlayer::GameSeconds() const {
-  double total = 0;
-  for (const auto& r : _records) total += r.gameSeconds;
-  return total;
-}
+int ScriptedPlayer::Won() const { return _totals.won; }
+int ScriptedPlayer::Lost() const { return _totals.lost; }
+double ScriptedPlayer::GameSeconds() const { return _totals.gameSeconds; }
 
 bool ScriptedPlayer::Attach() {
   Engine::DiContainer* container = Engine::DiContexts::Current().ContainerOf(SceneNames::Game);
@@ -341,7 +339,7 @@ void ScriptedPlayer::OnLevelStarted() {
   if (_phase == Phase::Done) return;
   auto& level = _container->Resolve<LevelController>();
   _current = MatchRecord{};
-  _current.match = static_cast<int>(_records.size()) + 1;
+  _current.match = MatchesPlayed() + 1;
   _current.mode = level.CurrentGameModeType == Data::GameMode::Tournament ? "tournament"
                   : level.IsInBonusLevel()                                ? "bonus"
                                                                           : "quick";
@@ -403,10 +401,11 @@ void ScriptedPlayer::Finish(bool won) {
   _current.won = won;
   _current.cups = _bonusHits;
   _current.gameSeconds = GameNow() - _matchStartedAtGame;
-  _records.push_back(_current);
+  AppendKeepingLatest(_records, _current, kKeptRecords);
+  Count(_totals, _current);
   _giveUpPending = false;
   if (OnMatchFinished) OnMatchFinished(_current);
-  if (static_cast<int>(_records.size()) >= _options.matches) {
+  if (MatchesPlayed() >= _options.matches) {
     _phase = Phase::Done;
     _finished = true;
   } else {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/kept_lists.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/di/signal_bus.h"
@@ -88,6 +89,8 @@ struct Summary {
   // The coins at the end, when the screens are played.
   std::optional<int> coins;
 };
+// Adds one match to the totals.
+void Count(Summary& summary, const MatchRecord& record);
 Summary Summarize(const std::vector<MatchRecord>& records, double wallSeconds);
 std::string SummaryLine(const Summary& summary);
 
@@ -111,7 +114,10 @@ class ScriptedPlayer {
   // Called between frames: starts matches, aims and injects the touches of the next frame.
   void Step();
   bool Finished() const { return _finished; }
+  // The latest matches' records (at least kKeptRecords of them).
   const std::vector<MatchRecord>& Records() const { return _records; }
+  const Summary& Totals() const { return _totals; }
+  int MatchesPlayed() const { return _totals.matches; }
   // Each finished match, as it finishes.
   std::function<void(const MatchRecord&)> OnMatchFinished;
 
@@ -157,6 +163,7 @@ class ScriptedPlayer {
   bool _giveUpPending = false;
   bool _finished = false;
   std::vector<MatchRecord> _records;
+  Summary _totals;
   std::vector<bool> _turns;
 };
 
