@@ -334,6 +334,11 @@ bool TimeToggleCup::AtRestThrough(float from, float to) const {
   return a.Holds(true, now + from, now + to);
 }
 
+void BlockerCup::SetBlocker(Engine::Transform* blocker) {
+  _blocker = Engine::Handle<Engine::Transform>(blocker);
+  if (blocker) _closedEuler = blocker->localEulerAngles();
+}
+
 void BlockerCup::OnEnable() {
   _rotateRoutine = RoutineManager::StartChildRoutine(RotateRoutine(Engine::Handle<BlockerCup>(this)));
 }
@@ -356,7 +361,9 @@ Engine::Routine BlockerCup::RotateRoutine(Engine::Handle<BlockerCup> cup) {
     c->_delaying = false;
     c->_phaseStartedAt = RealNow();
     if (Engine::Transform* blocker = c->_blocker.Get()) {
-      Engine::Vector3 e = blocker->localEulerAngles();
+      // From the closed pose, not from the angles read back: a turn of 180 about x reads back as
+      // 180 about y and z, and a target built on those would be the pose it already has.
+      Engine::Vector3 e = c->_closedEuler;
       e.x = c->_isAtTop ? 180.0f : 0.0f;
       Engine::Tweens::LocalRotate(blocker, e, c->_config.duration);
     }

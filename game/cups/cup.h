@@ -136,7 +136,8 @@ class BlockerCup : public DefaultCup {
   };
   BlockerCup() = default;
   explicit BlockerCup(Config config) : _config(config) {}
-  void SetBlocker(Engine::Transform* blocker) { _blocker = Engine::Handle<Engine::Transform>(blocker); }
+  // The blocker's pose as given is its closed pose; it turns about its local x axis from there.
+  void SetBlocker(Engine::Transform* blocker);
   Engine::Transform* Blocker() const { return _blocker.Get(); }
   bool IsAtTop() const { return _isAtTop; }
   const Config& config() const { return _config; }
@@ -155,6 +156,7 @@ class BlockerCup : public DefaultCup {
   bool _delaying = false;
   bool _running = false;
   Engine::Handle<Engine::Transform> _blocker;
+  Engine::Vector3 _closedEuler;
   bool _isAtTop = false;
   Engine::RoutineHandle _rotateRoutine;
 };
