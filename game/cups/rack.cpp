@@ -529,9 +529,12 @@ bool TakesBallAfter(const Cup& cup, float ahead, float margin, float drift) {
     return false;
   if (auto* toggle = dynamic_cast<const TimeToggleCup*>(&cup); toggle && !toggle->AtRestThrough(0.0f, ahead + margin))
     return false;
+  return StaysPut(cup, ahead + margin, drift);
+}
+
+bool StaysPut(const Cup& cup, float until, float drift) {
   Engine::Transform* main = cup.transform()->Find("Main");
   Engine::Vector3 body = main ? main->position() : cup.transform()->position();
-  float until = ahead + margin;
   for (Engine::Transform* up = cup.transform()->parent(); up && !up->GetComponent<RackAim>(); up = up->parent()) {
     if (auto* mover = up->GetComponent<LevelElements::Mover>();
         mover && mover->isActiveAndEnabled() && mover->StillFor() < until)

@@ -152,7 +152,10 @@ Engine::GameObject* BuildRack(const CupShape& shape, const RackData& rack, Engin
 // finds it open with its body where it stands now: a linked cup opened, a blocker folded away, a
 // time toggle at rest at its first place, and every group carrying it holding still (a turning
 // group carrying its body less than `drift` away meanwhile).
-bool TakesBallAfter(const Cup& cup, float ahead, float margin = 0.1f, float drift = 0.08f);
+bool TakesBallAfter(const Cup& cup, float ahead, float margin = 0.1f, float drift = 0.05f);
+// Whether the groups carrying the cup hold it still for `seconds` (real) from now, a turning
+// group carrying it less than `drift` away.
+bool StaysPut(const Cup& cup, float seconds, float drift = 0.05f);
 
 // Registers one template per rack path of the catalogue, each from its authored rack file (read
 // now, so a broken rack stops the start).
