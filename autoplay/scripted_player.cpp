@@ -48,6 +48,8 @@ constexpr double MatchPause = 1.0;
 constexpr int FingerId = 0;
 // The swipe's touches take this many frames before the ball leaves the hand.
 constexpr int SwipeFrames = 3;
+// Real seconds: about the longest a lob from the hand onto the rack flies.
+constexpr float LongestFlight = 0.8f;
 
 float Deg2Rad(float d) { return d * Engine::Mathf::PI / 180.0f; }
 }  // namespace
@@ -320,10 +322,13 @@ void ScriptedPlayer::Aim() {
   }
   // The rack's moving cups hold still while the swipe is made, or the aim assist may turn it.
   if (!HoldsUntilRelease(player->TargetCups())) return;
+  // Chosen on the last flight, but never on one longer than a lob onto the rack takes: a long
+  // stray throw would otherwise rule out every moving cup for good.
+  float landsAfter = std::min(_landsAfter, LongestFlight);
   std::vector<Cup*> cups;
   for (const auto& handle : player->TargetCups())
     if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() &&
-                                 cup->gameObject()->activeInHierarchy() && TakesBall(*cup, _landsAfter))
+                                 cup->gameObject()->activeInHierarchy() && TakesBall(*cup, landsAfter))
       cups.push_back(cup);
   // Every cup is closed or on the move: wait for one to hold still.
   if (cups.empty()) return;
@@ -340,11 +345,11 @@ void ScriptedPlayer::Aim() {
   if (!launcher || !strategy) return;
   // A true aim makes sure of its cup; an aim with an error takes the straight search's swipe.
   _swipe = AimSwipe(*strategy, *launcher, target, nullptr, _options.aimError <= 0.0f);
-  if (auto landsAfter = SwipeLandsAfter(*strategy, *launcher, _swipe, target.y)) {
-    _landsAfter = *landsAfter;
+  if (auto flight = SwipeLandsAfter(*strategy, *launcher, _swipe, target.y)) {
+    _landsAfter = *flight;
     // The cups were chosen on the last flight's length: this one may move off before the ball
-    // comes down; then the aim waits for a later frame.
-    if (!TakesBall(*cup, _landsAfter)) return;
+    // comes down; then a true aim waits for a later frame (an aim with an error throws anyway).
+    if (_options.aimError <= 0.0f && !TakesBall(*cup, _landsAfter)) return;
   }
   _aimedBall = ball;
   // A swipe that did not throw (the hand was not ready) is tried again after a while.
