@@ -293,6 +293,7 @@ TEST(Calibration, TheTrueAimEntersEveryCupOfEveryRack) {
     std::vector<bool> aimedAt(cups.size(), false);
     // The flight of the last throw: cups are chosen by whether they take a ball that long from now.
     float landsAfter = 0.7f;
+    int chosenAgain = 0;
     for (size_t n = 0; n < cups.size() && level.IsDuringLevel; ++n) {
       // A linked cup opens when the cup it is linked to is hit, a blocker when it is folded away,
       // a cup on the move when it holds still long enough: the first cup that takes the ball.
@@ -324,6 +325,7 @@ TEST(Calibration, TheTrueAimEntersEveryCupOfEveryRack) {
       ASSERT_TRUE(flight.has_value());
       if (!TakesBall(*cup, *flight)) {
         // The flight is longer than the one the cup was chosen by: choose again on this one.
+        ASSERT_LT(++chosenAgain, 100) << "a cup is found that takes the ball on its own flight";
         landsAfter = *flight;
         --n;
         continue;
