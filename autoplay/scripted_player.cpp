@@ -324,12 +324,18 @@ void ScriptedPlayer::Aim() {
   if (!HoldsUntilRelease(player->TargetCups())) return;
   // Chosen on the last flight, but never on one longer than a lob onto the rack takes: a long
   // stray throw would otherwise rule out every moving cup for good.
-  float landsAfter = std::min(_landsAfter, LongestFlight);
-  std::vector<Cup*> cups;
-  for (const auto& handle : player->TargetCups())
-    if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() &&
-                                 cup->gameObject()->activeInHierarchy() && TakesBall(*cup, landsAfter))
-      cups.push_back(cup);
+  auto takers = [&](float landsAfter) {
+    std::vector<Cup*> found;
+    for (const auto& handle : player->TargetCups())
+      if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() &&
+                                   cup->gameObject()->activeInHierarchy() && TakesBall(*cup, landsAfter))
+        found.push_back(cup);
+    return found;
+  };
+  std::vector<Cup*> cups = takers(std::min(_landsAfter, LongestFlight));
+  // An aim with an error may miss anyway: with no cup holding still that long (a turning ring
+  // never does for a long flight), it throws at the cups open now rather than wait for good.
+  if (cups.empty() && _options.aimError > 0.0f) cups = takers(0.0f);
   // Every cup is closed or on the move: wait for one to hold still.
   if (cups.empty()) return;
   Cup* cup = cups[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(cups.size())))];
