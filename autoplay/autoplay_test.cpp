@@ -312,33 +312,47 @@ TEST(Calibration, TheTrueAimEntersEveryCupOfEveryRack) {
     std::vector<Engine::Handle<Cup>> cups = player->TargetCups();
     ASSERT_FALSE(cups.empty());
     std::vector<bool> aimedAt(cups.size(), false);
+    // The flight of the last throw: cups are chosen by whether they take a ball that long from now.
+    float landsAfter = 0.7f;
+    int chosenAgain = 0;
     for (size_t n = 0; n < cups.size() && level.IsDuringLevel; ++n) {
-      // A linked cup opens when the cup it is linked to is hit: the open ones first.
-      size_t i = 0;
-      auto closed = [&](size_t k) {
-        auto* linked = dynamic_cast<LinkedCup*>(cups[k].Get());
-        return linked && !linked->IsOpen();
+      // A linked cup opens when the cup it is linked to is hit, a blocker when it is folded away,
+      // a cup on the move when it holds still long enough: the first cup that takes the ball.
+      size_t i = cups.size();
+      auto ready = [&] {
+        Ball* ball = thrower.CurrentBall();
+        if (!thrower.CanThrow() || !ball || ball->IsThrown() || !ball->gameObject()->activeInHierarchy() ||
+            !HoldsUntilRelease(cups))
+          return false;
+        for (i = 0; i < cups.size(); ++i)
+          if (!aimedAt[i] && cups[i] && CupOpening(*cups[i]).y >= 0.0f && TakesBall(*cups[i], landsAfter)) return true;
+        return false;
       };
-      while (i < cups.size() && (aimedAt[i] || closed(i))) ++i;
-      ASSERT_LT(i, cups.size()) << "an open cup is left to aim at";
-      aimedAt[i] = true;
+      // The rack rises at the level's start; the next ball waits half a second after a throw.
+      ASSERT_TRUE(game.FramesUntil(ready, 60 * 12))
+          << "can throw " << thrower.CanThrow() << ", balls " << thrower.RemainingBallAmount() << ", ball "
+          << thrower.CurrentBall() << ", training " << level.IsInTrainingLevel();
+      if (n == 0) {
+        game.FramesUntil([] { return false; }, 30);  // the risen rack settles
+        ASSERT_TRUE(game.FramesUntil(ready, 60 * 12));
+      }
       SCOPED_TRACE("cup " + std::to_string(i));
       Cup* cup = cups[i].Get();
       ASSERT_NE(cup, nullptr);
-      // The rack rises at the level's start; the next ball waits half a second after a throw.
-      ASSERT_TRUE(game.FramesUntil(
-          [&] {
-            Ball* ball = thrower.CurrentBall();
-            return thrower.CanThrow() && ball && !ball->IsThrown() && ball->gameObject()->activeInHierarchy() &&
-                   CupOpening(*cup).y >= 0.0f;
-          },
-          60 * 5))
-          << "can throw " << thrower.CanThrow() << ", balls " << thrower.RemainingBallAmount() << ", ball "
-          << thrower.CurrentBall() << ", opening " << CupOpening(*cup).y << ", training " << level.IsInTrainingLevel();
-      if (n == 0) game.FramesUntil([] { return false; }, 30);  // the risen rack settles
       float miss = 1e9f;
       Swipe swipe = AimSwipe(strategy, launcher, CupOpening(*cup), &miss);
       EXPECT_LT(miss, 0.1f) << "the lob comes down well inside the opening (radius 0.3): off by " << miss;
+      auto flight = SwipeLandsAfter(strategy, launcher, swipe, CupOpening(*cup).y);
+      ASSERT_TRUE(flight.has_value());
+      if (!TakesBall(*cup, *flight)) {
+        // The flight is longer than the one the cup was chosen by: choose again on this one.
+        ASSERT_LT(++chosenAgain, 100) << "a cup is found that takes the ball on its own flight";
+        landsAfter = *flight;
+        --n;
+        continue;
+      }
+      landsAfter = *flight;
+      aimedAt[i] = true;
       entered = nullptr;
       touch.InjectFingerDown(0, swipe.start);
       game.Frame();

@@ -16,6 +16,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/ball/ball.h"
 #include "game/cups/cup.h"
+#include "game/cups/rack.h"
 #include "game/data/binding_ids.h"
 #include "game/data/scene_names.h"
 #include "game/flow/bonus_level_controller.h"
@@ -34,12 +35,6 @@ using Controller::Game::LevelController;
 
 namespace {
 
-// A linked cup takes balls only once the cup it is linked to has been hit.
-bool IsOpenToBalls(Cup& cup) {
-  auto* linked = dynamic_cast<LinkedCup*>(&cup);
-  return !linked || linked->IsOpen();
-}
-
 // Where every swipe begins: the lower middle of the screen, clear of the bottom margin.
 constexpr Vector2 SwipeStart{540.0f, 420.0f};
 constexpr float MinSwipeY = 60.0f;
@@ -51,6 +46,10 @@ constexpr float GoodEnoughMiss = 0.06f;
 // Game seconds between a level's end and the next match, and before the first.
 constexpr double MatchPause = 1.0;
 constexpr int FingerId = 0;
+// The swipe's touches take this many frames before the ball leaves the hand.
+constexpr int SwipeFrames = 3;
+// Real seconds: about the longest a lob from the hand onto the rack flies.
+constexpr float LongestFlight = 0.8f;
 
 float Deg2Rad(float d) { return d * Engine::Mathf::PI / 180.0f; }
 }  // namespace
@@ -69,6 +68,29 @@ std::optional<Vector3> DescendingCrossing(Vector3 from, Vector3 v, float y, Vect
 Vector3 CupOpening(const Cup& cup) {
   if (Engine::Transform* rim = cup.SplashContainer()) return rim->position();
   return cup.transform()->position();
+}
+
+std::optional<float> SwipeLandsAfter(IForceCalculatorStrategy& strategy, Engine::Transform& launcher,
+                                     const Swipe& swipe, float y) {
+  Vector3 v = strategy.GetForce(launcher.forward(), swipe.Vector());
+  Vector3 gravity = Engine::Physics::gravity();
+  float g = -gravity.y;
+  if (!v.IsFinite() || !(g > 0)) return std::nullopt;
+  float disc = v.y * v.y + 2.0f * g * (launcher.position().y - y);
+  if (disc < 0) return std::nullopt;
+  float flight = (v.y + std::sqrt(disc)) / g;  // game seconds
+  float scale = Engine::Time::timeScale();
+  if (!(flight > 0) || !(scale > 0)) return std::nullopt;
+  return flight / scale + SwipeFrames * Engine::Time::unscaledDeltaTime();
+}
+
+bool TakesBall(const Cup& cup, float landsAfter) { return Cups::TakesBallAfter(cup, landsAfter); }
+
+bool HoldsUntilRelease(const std::vector<Engine::Handle<Cup>>& cups) {
+  float release = (SwipeFrames + 3) * Engine::Time::unscaledDeltaTime();
+  for (const auto& handle : cups)
+    if (Cup* cup = handle.Get(); cup && !cup->IsDestroyPending() && !Cups::StaysPut(*cup, release)) return false;
+  return true;
 }
 
 Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, Vector3 target, float* miss,
@@ -296,11 +318,23 @@ void ScriptedPlayer::Aim() {
       _aimedBall.Reset();  // retry a lost swipe
     return;
   }
-  std::vector<Cup*> cups;
-  for (const auto& handle : player->TargetCups())
-    if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() &&
-                                 cup->gameObject()->activeInHierarchy() && IsOpenToBalls(*cup))
-      cups.push_back(cup);
+  // The rack's moving cups hold still while the swipe is made, or the aim assist may turn it.
+  if (!HoldsUntilRelease(player->TargetCups())) return;
+  // Chosen on the last flight, but never on one longer than a lob onto the rack takes: a long
+  // stray throw would otherwise rule out every moving cup for good.
+  auto takers = [&](float landsAfter) {
+    std::vector<Cup*> found;
+    for (const auto& handle : player->TargetCups())
+      if (Cup* cup = handle.Get(); cup && !cup->IsCollected && !cup->IsDestroyPending() &&
+                                   cup->gameObject()->activeInHierarchy() && TakesBall(*cup, landsAfter))
+        found.push_back(cup);
+    return found;
+  };
+  std::vector<Cup*> cups = takers(std::min(_landsAfter, LongestFlight));
+  // An aim with an error may miss anyway: with no cup holding still that long (a turning ring
+  // never does for a long flight), it throws at the cups open now rather than wait for good.
+  if (cups.empty() && _options.aimError > 0.0f) cups = takers(0.0f);
+  // Every cup is closed or on the move: wait for one to hold still.
   if (cups.empty()) return;
   Cup* cup = cups[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(cups.size())))];
   Vector3 target = CupOpening(*cup);
@@ -315,6 +349,12 @@ void ScriptedPlayer::Aim() {
   if (!launcher || !strategy) return;
   // A true aim makes sure of its cup; an aim with an error takes the straight search's swipe.
   _swipe = AimSwipe(*strategy, *launcher, target, nullptr, _options.aimError <= 0.0f);
+  if (auto flight = SwipeLandsAfter(*strategy, *launcher, _swipe, target.y)) {
+    _landsAfter = *flight;
+    // The cups were chosen on the last flight's length: this one may move off before the ball
+    // comes down; then a true aim waits for a later frame (an aim with an error throws anyway).
+    if (_options.aimError <= 0.0f && !TakesBall(*cup, _landsAfter)) return;
+  }
   _aimedBall = ball;
   // A swipe that did not throw (the hand was not ready) is tried again after a while.
   _nextActionAt = Now() + 1.0;

@@ -51,6 +51,18 @@ Swipe AimSwipe(IForceCalculatorStrategy& strategy, Engine::Transform& launcher, 
 // Where a ball must pass to drop into the cup: the centre of its rim.
 Engine::Vector3 CupOpening(const Cup& cup);
 
+// Real seconds from a swipe's first touch until its ball, launched as the strategy computes it,
+// comes down through the height y; nothing when it never does.
+std::optional<float> SwipeLandsAfter(IForceCalculatorStrategy& strategy, Engine::Transform& launcher,
+                                     const Swipe& swipe, float y);
+// A cup the ball can enter if it comes down there `landsAfter` real seconds from now: open,
+// and not carried away by its rack's elements meanwhile (the aim assist throws at where a cup
+// stands, so a moving cup is thrown at while it holds still).
+bool TakesBall(const Cup& cup, float landsAfter);
+// Whether every one of the cups holds still until a swipe begun now lets its ball go: the aim
+// assist turns the ball to the cup nearest the swipe's landing then, so none may move meanwhile.
+bool HoldsUntilRelease(const std::vector<Engine::Handle<Cup>>& cups);
+
 struct MatchRecord {
   int match = 0;
   std::string mode;  // "quick", "bonus" or "tournament"
@@ -155,6 +167,8 @@ class ScriptedPlayer {
   Touch _touch = Touch::None;
   Swipe _swipe;
   Engine::Handle<Ball> _aimedBall;
+  // The last swipe's flight, to choose the cups worth an aim before aiming.
+  float _landsAfter = 0.0f;
   double _nextActionAt = 0;
   double _matchStartedAt = 0;
   double _matchStartedAtGame = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -21,18 +22,25 @@
 #include "engine/ui/rect_transform.h"
 #include "framework/leaderboard/leaderboard_scroll_view.h"
 #include "framework/popups/popup_manager.h"
+#include "game/ball/ball.h"
 #include "game/camera/camera_controller.h"
 #include "game/crowd/supporter.h"
 #include "game/cups/cup.h"
 #include "game/data/binding_ids.h"
+#include "game/data/game_settings.h"
+#include "game/data/level_container.h"
 #include "game/effects/effect_views.h"
 #include "game/flow/level_controller.h"
+#include "game/level_elements/caught_object.h"
+#include "game/level_elements/force_volumes.h"
+#include "game/level_elements/motion_elements.h"
 #include "game/missed_balls/level_finish_calculators.h"
 #include "game/players/enemy.h"
 #include "game/players/line_path_visualizer.h"
 #include "game/players/mesh_path_visualizer.h"
 #include "game/players/player.h"
 #include "game/sides/character_animation.h"
+#include "game/signals/signals.h"
 #include "game/spawner/level_spawner.h"
 #include "game/themes/static_batching_controller.h"
 #include "meta/hud/match_hud.h"
@@ -293,6 +301,92 @@ TEST_F(PlacedViews, ThePlayersRackWearsTheChosenCupDesign) {
     for (auto* filter : cup->gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true))
       if (filter->sharedMesh() == mesh) ++dressed;
   EXPECT_EQ(dressed, static_cast<int>(cups.size())) << "every cup of the player's own rack";
+}
+
+// A later house's rack brings its level elements into the running game: its groups move their
+// cups, its timed cups and force volumes are there, and a ball dropped off-centre over the cup
+// its force field follows is caught by the field and pulled in.
+TEST_F(PlacedViews, ALaterHousesRackBringsItsElementsAndItsFieldPullsABallIn) {
+  auto& level = game.Game()->Resolve<Core::Controller::Game::LevelController>();
+  auto& levels = *game.Game()->Resolve<Core::Data::LevelContainer>().Houses.back();
+  ASSERT_EQ(levels.Levels.front(), 1012) << "the last house opens on the rack with every element";
+  level.SetCurrentHouseIndex(static_cast<int>(game.Game()->Resolve<Core::Data::LevelContainer>().Houses.size()) - 1);
+  level.SetCurrentHouseLevelIndex(0);
+  level.LoadHouse(levels.Id);
+  level.LoadQuickMatchLevel();
+  level.StartLevel();
+  auto* spawner = First<Core::Controller::Game::LevelSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  Engine::GameObject* rack = spawner->CurrentPlayerLevel();
+  ASSERT_NE(rack, nullptr);
+  EXPECT_EQ(rack->name(), "Rack1012");
+  game.FramesUntil([] { return false; }, 60);  // the rack rises
+  struct Row {
+    const char* what;
+    size_t count;
+    size_t found;
+  };
+  const Row rows[] = {
+      {"Mover", 2, rack->GetComponentsInChildren<LevelElements::Mover>().size()},
+      {"ForceField", 2, rack->GetComponentsInChildren<LevelElements::ForceField>().size()},
+      {"AreaEffector", 2, rack->GetComponentsInChildren<LevelElements::AreaEffector>().size()},
+      {"Follower", 1, rack->GetComponentsInChildren<LevelElements::Follower>().size()},
+      {"BlockerCup", 2, rack->GetComponentsInChildren<BlockerCup>().size()},
+      {"TimeToggleCup", 1, rack->GetComponentsInChildren<TimeToggleCup>().size()},
+      {"Cup", 10, rack->GetComponentsInChildren<Cup>().size()},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.found, row.count) << row.what;
+
+  // The groups carry their cups about.
+  auto* mover = rack->GetComponentInChildren<LevelElements::Mover>();
+  ASSERT_NE(mover, nullptr);
+  Cup* carried = mover->GetComponentInChildren<Cup>();
+  ASSERT_NE(carried, nullptr);
+  Engine::Vector3 start = carried->transform()->position();
+  float farthest = 0.0f;
+  for (int f = 0; f < 60 * 6; ++f) {
+    game.Frame();
+    farthest = std::max(farthest, Engine::Vector3::Distance(start, carried->transform()->position()));
+  }
+  EXPECT_GT(farthest, 0.3f) << "a carried cup travels with its group";
+
+  // The field follows the front cup: a ball let go beside its centre is caught and goes in.
+  auto* follower = rack->GetComponentInChildren<LevelElements::Follower>();
+  ASSERT_NE(follower, nullptr);
+  Cup* followed = nullptr;
+  float nearest = 1e9f;
+  for (Cup* cup : rack->GetComponentsInChildren<Cup>()) {
+    Engine::Vector3 d = cup->transform()->Find("Main")->position() - follower->transform()->position();
+    if (float flat = std::sqrt(d.x * d.x + d.z * d.z); flat < nearest) {
+      nearest = flat;
+      followed = cup;
+    }
+  }
+  EXPECT_LT(nearest, 0.05f) << "the field stands over its cup";
+  ASSERT_NE(followed, nullptr);
+  auto* toggle = dynamic_cast<TimeToggleCup*>(followed);
+  ASSERT_NE(toggle, nullptr) << "the field rides on the time toggle";
+  ASSERT_TRUE(game.FramesUntil([&] { return toggle->AtRestThrough(0.0f, 1.0f); }, 60 * 10));
+  Cup* entered = nullptr;
+  auto& bus = game.Game()->Resolve<Engine::SignalBus>();
+  auto token = bus.Subscribe<Signals::Logic::BallEnteredToCupSignal>(
+      [&](const Signals::Logic::BallEnteredToCupSignal& s) { entered = s.Cup.Get(); });
+  Engine::GameObject* go = game.Game()->InstantiateTemplate(Engine::TemplateSource(Ball::TemplatePath), nullptr);
+  ASSERT_NE(go, nullptr);
+  Ball* ball = go->GetComponent<Ball>();
+  ball->Scale(game.Game()->Resolve<Core::Data::GameSettings>().BallRadius);
+  go->transform()->SetPosition(followed->transform()->Find("Main")->position() + Engine::Vector3{0.22f, 1.1f, 0});
+  ball->SetVelocity(Engine::Vector3::zero());
+  bool caught = false;
+  game.FramesUntil(
+      [&] {
+        caught = caught || go->GetComponent<LevelElements::CaughtObject>() != nullptr;
+        return entered != nullptr;
+      },
+      60 * 2);
+  bus.Unsubscribe(token);
+  EXPECT_TRUE(caught) << "the force field caught the ball";
+  EXPECT_EQ(entered, followed);
 }
 
 TEST_F(PlacedViews, TheTutorialHandsTriggersMoveItsAnimator) {

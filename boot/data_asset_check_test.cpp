@@ -62,6 +62,8 @@ TEST_F(DataAssetCheckTest, EachBrokenAssetStopsTheStartNamingTheFileAndTheMember
       {"AdMediation/AdMediationSettings.json", [](json& j) { j["showSeconds"] = -1; }, "'showSeconds'"},
       {"Analytics/AnalyticsTransportSettings.json", [](json& j) { j["maxBatchEvents"] = "many"; }, "'maxBatchEvents'"},
       {"Racks/Rack601.json", [](json& j) { j["Cups"][0]["Kind"] = "Gold"; }, "'Cups[0].Kind'"},
+      {"Racks/Rack1011.json", [](json& j) { j["Groups"][0]["Mover"]["Speed"] = -1; }, "'Groups[0].Mover.Speed'"},
+      {"Racks/Rack1012.json", [](json& j) { j["Fields"][0]["Follow"] = 40; }, "'Fields[0].Follow'"},
       {"User/DefaultUserData.json", [](json& j) { j["UserEarning"]["CoinAmount"] = -1; }, "'UserEarning.CoinAmount'"},
       {"Themes/ThemeTemplates.json", [](json& j) { j["Board"]["Name"] = 3; }, "'Board.Name'"},
       {"OrvSettings.json", [](json& j) { j["GameName"] = 3; }, "'GameName'"},

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/rendering/material.h"
@@ -52,8 +54,12 @@ void Cup::OnDestroy() { OnTeardownHook(); }
 
 void Cup::OnStartHook() {
   // The rack's aim pivots are placed before the cup notes its pose.
-  if (Engine::Transform* parent = transform()->parent())
-    if (auto* aim = parent->GetComponent<Core::Cups::RackAim>()) aim->Apply();
+  // A cup riding a group finds its rack's aim one level further up.
+  for (Engine::Transform* up = transform()->parent(); up; up = up->parent())
+    if (auto* aim = up->GetComponent<Core::Cups::RackAim>()) {
+      aim->Apply();
+      break;
+    }
   if (SignalBus && !_subscribed) {
     _threwSubscription = SignalBus->Subscribe<BallThrewSignal>([this](const BallThrewSignal&) { OnBallThrew(); });
     _subscribed = true;
@@ -258,23 +264,106 @@ void BonusCup::CollectOperation() {
 
 // ---- blocker ---------------------------------------------------------------------------------
 
+namespace {
+
+float RealNow() { return Engine::Time::unscaledTime(); }
+float RealSeconds(float gameSeconds) {
+  float scale = Engine::Time::timeScale();
+  return scale > 0.0f ? gameSeconds / scale : std::numeric_limits<float>::infinity();
+}
+
+// A routine that alternates two states: each turn runs `move` real seconds, then the state holds
+// until the turn's wait ends. Whether [from, to] (real, absolute) lies wholly inside one hold of
+// the wanted state. `start`: when the current turn (or the delay before the first) began.
+struct Alternation {
+  float start;
+  bool delaying;
+  float delay;
+  bool state;             // the state the current (or first) turn moves to
+  bool stateBeforeFirst;  // what holds during the delay
+  float move;
+  float holdFalse;  // real seconds from a turn's start to the next turn, by the state moved to
+  float holdTrue;
+  bool Holds(bool wanted, float from, float to) const {
+    float t = start;
+    bool s = state;
+    if (delaying) {
+      if (stateBeforeFirst == wanted && from >= t && to <= t + delay) return true;
+      t += delay;
+    }
+    for (int turn = 0; turn < 64 && t <= to; ++turn) {
+      float next = t + std::max(s ? holdTrue : holdFalse, 0.0f);
+      // Held from the end of the move to the next turn; a next turn toward the same state keeps it.
+      if (s == wanted && from >= t + move && to <= next) return true;
+      t = next;
+      s = !s;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+bool BlockerCup::OpenThrough(float from, float to) const {
+  if (!_running) return false;
+  float now = RealNow();
+  // The first turn moves to "at top" only when _isAtTop already is; the lid starts closed.
+  Alternation a{_phaseStartedAt,
+                _delaying,
+                _config.delay,
+                _isAtTop,
+                false,
+                _config.duration,
+                RealSeconds(_config.duration + _config.waitTimeAtBottom),
+                RealSeconds(_config.duration + _config.waitTimeAtTop)};
+  return a.Holds(true, now + from, now + to);
+}
+
+bool TimeToggleCup::AtRestThrough(float from, float to) const {
+  if (!_running) return true;  // never moved: it stands where it was built
+  float now = RealNow();
+  // The state here is "at the first place": a turn with _isAtBottom set moves back up.
+  Alternation a{_phaseStartedAt,
+                _delaying,
+                _config.delay,
+                _isAtBottom,
+                true,
+                _config.moveDuration,
+                RealSeconds(_config.waitTimeAtBottom),
+                RealSeconds(_config.moveDuration + _config.waitTimeAtTop)};
+  return a.Holds(true, now + from, now + to);
+}
+
+void BlockerCup::SetBlocker(Engine::Transform* blocker) {
+  _blocker = Engine::Handle<Engine::Transform>(blocker);
+  if (blocker) _closedEuler = blocker->localEulerAngles();
+}
+
 void BlockerCup::OnEnable() {
   _rotateRoutine = RoutineManager::StartChildRoutine(RotateRoutine(Engine::Handle<BlockerCup>(this)));
 }
 
 void BlockerCup::OnDisable() {
+  _running = false;
   RoutineManager::StopChildRoutine(_rotateRoutine);
   _rotateRoutine = {};
 }
 
 Engine::Routine BlockerCup::RotateRoutine(Engine::Handle<BlockerCup> cup) {
   if (!cup) co_return;
+  cup->_running = true;
+  cup->_delaying = true;
+  cup->_phaseStartedAt = RealNow();
   Engine::WaitForSecondsRealtime delay{cup->_config.delay};
   co_yield delay;
   while (cup && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy()) {
     BlockerCup* c = cup.Get();
+    c->_delaying = false;
+    c->_phaseStartedAt = RealNow();
     if (Engine::Transform* blocker = c->_blocker.Get()) {
-      Engine::Vector3 e = blocker->localEulerAngles();
+      // From the closed pose, not from the angles read back: a turn of 180 about x reads back as
+      // 180 about y and z, and a target built on those would be the pose it already has.
+      Engine::Vector3 e = c->_closedEuler;
       e.x = c->_isAtTop ? 180.0f : 0.0f;
       Engine::Tweens::LocalRotate(blocker, e, c->_config.duration);
     }
@@ -283,6 +372,7 @@ Engine::Routine BlockerCup::RotateRoutine(Engine::Handle<BlockerCup> cup) {
     co_yield wait;
     if (BlockerCup* after = cup.Get()) after->_isAtTop = !after->_isAtTop;
   }
+  if (BlockerCup* after = cup.Get()) after->_running = false;
 }
 
 // ---- time toggle -----------------------------------------------------------------------------
@@ -295,16 +385,22 @@ void TimeToggleCup::OnStartHook() {
 
 void TimeToggleCup::OnTeardownHook() {
   DefaultCup::OnTeardownHook();
+  _running = false;
   RoutineManager::StopChildRoutine(_toggleRoutine);
   _toggleRoutine = {};
 }
 
 Engine::Routine TimeToggleCup::ToggleRoutine(Engine::Handle<TimeToggleCup> cup) {
   if (!cup) co_return;
+  cup->_running = true;
+  cup->_delaying = true;
+  cup->_phaseStartedAt = RealNow();
   Engine::WaitForSecondsRealtime delay{cup->_config.delay};
   co_yield delay;
   while (cup && !cup->IsDestroyPending() && cup->gameObject()->activeInHierarchy()) {
     TimeToggleCup* c = cup.Get();
+    c->_delaying = false;
+    c->_phaseStartedAt = RealNow();
     float wait = 0.0f;
     if (Engine::Transform* main = c->_main.Get()) {
       if (c->_isAtBottom) {
@@ -320,6 +416,7 @@ Engine::Routine TimeToggleCup::ToggleRoutine(Engine::Handle<TimeToggleCup> cup) 
     co_yield w;
     if (TimeToggleCup* after = cup.Get()) after->_isAtBottom = !after->_isAtBottom;
   }
+  if (TimeToggleCup* after = cup.Get()) after->_running = false;
 }
 
 // ---- linked ----------------------------------------------------------------------------------

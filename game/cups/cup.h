@@ -136,9 +136,14 @@ class BlockerCup : public DefaultCup {
   };
   BlockerCup() = default;
   explicit BlockerCup(Config config) : _config(config) {}
-  void SetBlocker(Engine::Transform* blocker) { _blocker = Engine::Handle<Engine::Transform>(blocker); }
+  // The blocker's pose as given is its closed pose; it turns about its local x axis from there.
+  void SetBlocker(Engine::Transform* blocker);
   Engine::Transform* Blocker() const { return _blocker.Get(); }
   bool IsAtTop() const { return _isAtTop; }
+  const Config& config() const { return _config; }
+  // Whether the blocker lies folded away, clear of the opening, all the time from `from` to `to`
+  // real seconds from now (as its routine will turn it at the current time scale).
+  bool OpenThrough(float from, float to) const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -146,7 +151,12 @@ class BlockerCup : public DefaultCup {
  private:
   static Engine::Routine RotateRoutine(Engine::Handle<BlockerCup> cup);
   Config _config;
+  // Real time the current turn (or the first delay, when _delaying) began.
+  float _phaseStartedAt = 0.0f;
+  bool _delaying = false;
+  bool _running = false;
   Engine::Handle<Engine::Transform> _blocker;
+  Engine::Vector3 _closedEuler;
   bool _isAtTop = false;
   Engine::RoutineHandle _rotateRoutine;
 };
@@ -164,6 +174,10 @@ class TimeToggleCup : public DefaultCup {
   explicit TimeToggleCup(Config config) : _config(config) {}
   void SetMain(Engine::Transform* main) { _main = Engine::Handle<Engine::Transform>(main); }
   bool IsAtBottom() const { return _isAtBottom; }
+  const Config& config() const { return _config; }
+  // Whether the body rests at its first place all the time from `from` to `to` real seconds from
+  // now (as its routine will move it at the current time scale).
+  bool AtRestThrough(float from, float to) const;
 
  protected:
   void OnStartHook() override;
@@ -172,6 +186,9 @@ class TimeToggleCup : public DefaultCup {
  private:
   static Engine::Routine ToggleRoutine(Engine::Handle<TimeToggleCup> cup);
   Config _config;
+  float _phaseStartedAt = 0.0f;
+  bool _delaying = false;
+  bool _running = false;
   Engine::Handle<Engine::Transform> _main;
   bool _isAtBottom = false;
   Engine::Vector3 _initialPosition;

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
 #include "engine/di/di_container.h"
 #include "engine/physics/collider.h"
 #include "engine/rendering/material.h"
@@ -315,6 +316,63 @@ TEST_F(CupTest, BlockerAndToggleCupsMoveOnTheirTimers) {
   blocker->gameObject()->SetActive(false);
   Frames(50);
   EXPECT_NEAR(main->localPosition().y, 0.0f, 1e-3f) << "an inactive toggle stays put";
+}
+
+// What the timed cups tell of the time to come must hold: a blocker said open through a span
+// lies folded away all through it, a toggle said at rest stays at its first place, and each says
+// so at times during its cycle. Checked at real-time speed and with game time running fast.
+TEST_F(CupTest, TimedCupsTellWhenTheyTakeABall) {
+  for (float timeScale : {1.0f, 1.75f}) {
+    SCOPED_TRACE(timeScale);
+    Time::SetTimeScale(timeScale);
+    Tweens::SetTimeScale(1.0f / timeScale);
+    CupData blockerData;
+    blockerData.Kind = CupKind::Blocker;
+    blockerData.Delay = 0.3f;
+    blockerData.Duration = 0.2f;
+    blockerData.WaitTimeAtTop = 1.2f;
+    blockerData.WaitTimeAtBottom = 0.6f;
+    auto* blocker = MakeCup<BlockerCup>(blockerData, "Blocker");
+    CupData toggleData;
+    toggleData.Kind = CupKind::TimeToggle;
+    toggleData.Delay = 0.4f;
+    toggleData.Duration = 0.2f;
+    toggleData.WaitTimeAtBottom = 0.8f;
+    toggleData.WaitTimeAtTop = 1.0f;
+    toggleData.ToggleOffset = {0, -1, 0};
+    auto* toggle = MakeCup<TimeToggleCup>(toggleData, "Toggle");
+    Transform* main = toggle->transform()->Find("Main");
+    Frames(1);
+    const float span = 0.3f;
+    int open = 0, closed = 0, rest = 0, away = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+      bool blockerOpen = blocker->OpenThrough(0.0f, span);
+      bool toggleRests = toggle->AtRestThrough(0.0f, span);
+      (blockerOpen ? open : closed)++;
+      (toggleRests ? rest : away)++;
+      // Over the span (15 frames of 0.02 s) the state told holds at every frame.
+      for (int f = 0; f < 15 && (blockerOpen || toggleRests); ++f) {
+        Frames(1);
+        if (blockerOpen) {
+          EXPECT_NEAR(Quaternion::Angle(blocker->Blocker()->localRotation(), Quaternion::Euler(180, 0, 0)), 0.0f, 1.0f)
+              << "frame " << frame << "+" << f;
+        }
+        if (toggleRests) {
+          EXPECT_NEAR(main->localPosition().y, 0.0f, 1e-3f) << "frame " << frame << "+" << f;
+        }
+      }
+      frame += (blockerOpen || toggleRests) ? 15 : 0;
+      Frames(1);
+    }
+    EXPECT_GT(open, 5);
+    EXPECT_GT(closed, 5);
+    EXPECT_GT(rest, 5);
+    EXPECT_GT(away, 5);
+    DestroyImmediate(blocker->gameObject());
+    DestroyImmediate(toggle->gameObject());
+    Time::SetTimeScale(1.0f);
+    Tweens::SetTimeScale(1.0f);
+  }
 }
 
 }  // namespace

@@ -6,15 +6,19 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/templates.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rendering/mesh_renderer.h"
 #include "engine/rendering/particle_system.h"
 #include "engine/resources/resources.h"
 #include "framework/math/physics_helper.h"
+#include "game/ball/ball.h"
 #include "game/cups/cup.h"
 #include "game/data/asset_reader.h"
 #include "game/data/level_container.h"
+#include "game/level_elements/force_volumes.h"
 
 namespace Core::Cups {
 
@@ -51,6 +55,124 @@ const std::map<std::string, CupKind>& KindsByName() {
 float Optional(AssetReader& r, const char* member, float fallback, float min) {
   if (!r.node().Has(member)) return fallback;
   return r.FloatAtLeast(member, min);
+}
+
+// An index into a list of `count` entries, as an optional member.
+int OptionalIndex(AssetReader& r, const char* member, size_t count, const char* what) {
+  if (!r.node().Has(member)) return -1;
+  auto node = r.Member(member);
+  int index = Core::Data::ReadInt(node);
+  if (index < 0 || index >= static_cast<int>(count))
+    node.Fail(std::string("must be the index of one of the rack's ") + what);
+  return index;
+}
+
+LevelElements::Mover::Config ReadMover(AssetReader& r) {
+  LevelElements::Mover::Config m;
+  m.delay = Optional(r, "Delay", m.delay, 0.0f);
+  if (r.node().Has("Speed")) m.speed = r.FloatAbove("Speed", 0.0f);
+  if (r.node().Has("ShouldReturnAtEnd")) m.shouldReturnAtEnd = r.Bool("ShouldReturnAtEnd");
+  // A mover travels between its way points; without one it has nowhere to go.
+  for (const auto& item : r.Items("WayPoints")) {
+    AssetReader w(item);
+    LevelElements::WayPoint point;
+    point.Position = w.Vector("Position");
+    point.WaitDuration = Optional(w, "WaitDuration", 0.0f, 0.0f);
+    w.Finish();
+    m.wayPoints.push_back(point);
+  }
+  r.Finish();
+  return m;
+}
+
+LevelElements::Rotater::Config ReadRotater(AssetReader& r) {
+  LevelElements::Rotater::Config c;
+  auto speed = r.Member("RotationSpeed");
+  c.rotationSpeed = Core::Data::ReadFloat(speed);
+  if (c.rotationSpeed == 0.0f) speed.Fail("must not be 0");
+  c.delay = Optional(r, "Delay", c.delay, 0.0f);
+  if (r.node().Has("Direction")) {
+    auto node = r.Member("Direction");
+    std::string axis = Core::Data::ReadText(node);
+    if (axis == "X")
+      c.direction = LevelElements::RotationDirection::X;
+    else if (axis == "Y")
+      c.direction = LevelElements::RotationDirection::Y;
+    else if (axis == "Z")
+      c.direction = LevelElements::RotationDirection::Z;
+    else
+      node.Fail("must be X, Y or Z");
+  }
+  r.Finish();
+  return c;
+}
+
+LevelElements::Scaler::Config ReadScaler(AssetReader& r) {
+  LevelElements::Scaler::Config c;
+  c.delay = Optional(r, "Delay", c.delay, 0.0f);
+  c.duration = r.FloatAbove("Duration", 0.0f);
+  c.toScale = PositiveSize(r, "ToScale");
+  r.Finish();
+  return c;
+}
+
+GroupData ReadGroup(AssetReader& g, Engine::Vector3 place) {
+  GroupData group;
+  auto pivot = g.Member("Pivot");
+  if (pivot.size() != 2) pivot.Fail("must be [x, z]");
+  group.Pivot = place + Engine::Vector3{Core::Data::ReadFloat(pivot[0]), 0.0f, Core::Data::ReadFloat(pivot[1])};
+  if (g.node().Has("Mover")) {
+    AssetReader m(g.Member("Mover"));
+    group.Mover = ReadMover(m);
+  }
+  if (g.node().Has("Rotater")) {
+    AssetReader m(g.Member("Rotater"));
+    group.Rotater = ReadRotater(m);
+  }
+  if (g.node().Has("Scaler")) {
+    AssetReader m(g.Member("Scaler"));
+    group.Scaler = ReadScaler(m);
+  }
+  if (!group.Mover && !group.Rotater && !group.Scaler) g.node().Fail("must hold a Mover, a Rotater or a Scaler");
+  g.Finish();
+  return group;
+}
+
+const std::map<std::string, FieldKind>& FieldKindsByName() {
+  static const std::map<std::string, FieldKind> kinds = {{"ForceField", FieldKind::ForceField},
+                                                         {"AreaEffector", FieldKind::AreaEffector}};
+  return kinds;
+}
+
+FieldData ReadField(AssetReader& f, const RackData& rack, size_t cupCount) {
+  FieldData field;
+  auto kindNode = f.Member("Kind");
+  auto found = FieldKindsByName().find(Core::Data::ReadText(kindNode));
+  if (found == FieldKindsByName().end()) kindNode.Fail("must be ForceField or AreaEffector");
+  field.Kind = found->second;
+  auto strength = f.Member("FieldStrength");
+  field.FieldStrength = Core::Data::ReadFloat(strength);
+  if (field.FieldStrength < 0.0f) strength.Fail("must be at least 0");
+  if (field.Kind == FieldKind::ForceField) {
+    field.Radius = f.FloatAbove("Radius", 0.0f);
+  } else {
+    field.Size = PositiveSize(f, "Size");
+    auto direction = f.Member("FieldDirection");
+    field.FieldDirection = Core::Data::ReadVector3(direction);
+    if (field.FieldDirection.magnitude() < 1e-4f) direction.Fail("must not be the zero vector");
+  }
+  field.Group = OptionalIndex(f, "Group", rack.Groups.size(), "groups");
+  field.Follow = OptionalIndex(f, "Follow", cupCount, "cups");
+  if (field.Follow >= 0) {
+    // A follower keeps a world offset from the cup's body; it takes no place of its own.
+    if (field.Group >= 0)
+      f.Member("Follow").Fail("must not be given with Group: a field follows a cup or rides a group");
+    field.Position = f.Vector("Offset");
+  } else {
+    field.Position = rack.Place + f.Vector("Position");
+  }
+  f.Finish();
+  return field;
 }
 
 }  // namespace
@@ -106,6 +228,11 @@ RackData LoadRack(const std::string& path) {
   RackData rack;
   rack.Id = r.IntAtLeast("Id", 1);
   rack.Place = r.Vector("Place");
+  if (r.node().Has("Groups"))
+    for (const auto& item : r.Items("Groups")) {
+      AssetReader g(item);
+      rack.Groups.push_back(ReadGroup(g, rack.Place));
+    }
   auto items = r.Items("Cups");
   for (const auto& item : items) {
     AssetReader c(item);
@@ -141,6 +268,10 @@ RackData LoadRack(const std::string& path) {
       }
       case CupKind::Default: break;
     }
+    cup.Group = OptionalIndex(c, "Group", rack.Groups.size(), "groups");
+    // A time toggle moves its own body; its aim pivot is placed once, so it stands on the rack.
+    if (cup.Group >= 0 && cup.Kind == CupKind::TimeToggle)
+      item["Group"].Fail("must not be given to a TimeToggle cup: it moves by itself");
     c.Finish();
     rack.Cups.push_back(cup);
   }
@@ -149,6 +280,11 @@ RackData LoadRack(const std::string& path) {
     if (link >= 0 && rack.Cups[static_cast<size_t>(link)].Kind == CupKind::Linked)
       items[i]["LinkedTo"].Fail("must name a cup that is not linked itself");
   }
+  if (r.node().Has("Fields"))
+    for (const auto& item : r.Items("Fields")) {
+      AssetReader f(item);
+      rack.Fields.push_back(ReadField(f, rack, rack.Cups.size()));
+    }
   r.Finish();
   return rack;
 }
@@ -270,7 +406,8 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
       auto* blocker = root->AddComponent<BlockerCup>(config);
       // A lid hinged at the near rim: flat over the opening at 0 degrees, folded away at 180.
       float outer = shape.InnerRadius + shape.WallThickness;
-      Engine::GameObject* hinge = Engine::GameObject::Create("Blocker", root->transform());
+      // Under the body, so the lid stays on its cup wherever the aim pivot is placed.
+      Engine::GameObject* hinge = Engine::GameObject::Create("Blocker", main->transform());
       hinge->transform()->SetLocalPosition({0, shape.Height + 0.03f, -outer});
       auto* lidBody = hinge->AddComponent<Engine::Rigidbody>();
       lidBody->SetIsKinematic(true);
@@ -302,10 +439,79 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
   return root;
 }
 
+namespace {
+
+// A kinematic body, so what the elements move carries its colliders along.
+void AddCarrierBody(Engine::GameObject* go) {
+  auto* body = go->AddComponent<Engine::Rigidbody>();
+  body->SetIsKinematic(true);
+  body->SetUseGravity(false);
+}
+
+Engine::GameObject* BuildGroup(const GroupData& data, size_t index, Engine::Transform* parent) {
+  Engine::GameObject* go = Engine::GameObject::Create("Group" + std::to_string(index), parent);
+  go->transform()->SetLocalPosition(data.Pivot);
+  if (data.Mover) go->AddComponent<LevelElements::Mover>(*data.Mover);
+  if (data.Rotater) go->AddComponent<LevelElements::Rotater>(*data.Rotater);
+  if (data.Scaler) go->AddComponent<LevelElements::Scaler>(*data.Scaler);
+  return go;
+}
+
+Engine::GameObject* BuildField(const FieldData& data, Engine::Vector3 localPosition, Engine::Transform* parent) {
+  bool sphere = data.Kind == FieldKind::ForceField;
+  Engine::GameObject* go = Engine::GameObject::Create(sphere ? "ForceField" : "AreaEffector", parent);
+  go->transform()->SetLocalPosition(localPosition);
+  if (data.Group >= 0 || data.Follow >= 0) AddCarrierBody(go);
+  LevelElements::ForceVolume* volume = nullptr;
+  if (sphere) {
+    auto* trigger = go->AddComponent<Engine::SphereCollider>();
+    trigger->SetIsTrigger(true);
+    trigger->SetRadius(data.Radius);
+    volume = go->AddComponent<LevelElements::ForceField>();
+  } else {
+    auto* trigger = go->AddComponent<Engine::BoxCollider>();
+    trigger->SetIsTrigger(true);
+    trigger->SetSize(data.Size);
+    auto* effector = go->AddComponent<LevelElements::AreaEffector>();
+    effector->FieldDirection = data.FieldDirection;
+    volume = effector;
+  }
+  volume->InteractionLayer = 1 << Ball::Layer;
+  volume->FieldStrength = data.FieldStrength;
+  return go;
+}
+
+}  // namespace
+
 Engine::GameObject* BuildRack(const CupShape& shape, const RackData& rack, Engine::Transform* parent) {
   Engine::GameObject* root = Engine::GameObject::Create("Rack" + std::to_string(rack.Id), parent);
+  std::vector<Engine::Transform*> groups;
+  for (size_t i = 0; i < rack.Groups.size(); ++i)
+    groups.push_back(BuildGroup(rack.Groups[i], i, root->transform())->transform());
   std::vector<Cup*> cups;
-  for (const auto& data : rack.Cups) cups.push_back(BuildCup(shape, data, root->transform())->GetComponent<Cup>());
+  for (const auto& data : rack.Cups) {
+    if (data.Group < 0) {
+      cups.push_back(BuildCup(shape, data, root->transform())->GetComponent<Cup>());
+      continue;
+    }
+    // In the group's space: the group's pivot is its origin.
+    CupData local = data;
+    local.Position = data.Position - rack.Groups[static_cast<size_t>(data.Group)].Pivot;
+    cups.push_back(BuildCup(shape, local, groups[static_cast<size_t>(data.Group)])->GetComponent<Cup>());
+  }
+  for (const auto& field : rack.Fields) {
+    if (field.Follow >= 0) {
+      const CupData& cup = rack.Cups[static_cast<size_t>(field.Follow)];
+      Engine::GameObject* go = BuildField(field, cup.Position + field.Position, root->transform());
+      Engine::Transform* main = cups[static_cast<size_t>(field.Follow)]->transform()->Find("Main");
+      go->AddComponent<LevelElements::Follower>(main, field.Position);
+    } else if (field.Group >= 0) {
+      BuildField(field, field.Position - rack.Groups[static_cast<size_t>(field.Group)].Pivot,
+                 groups[static_cast<size_t>(field.Group)]);
+    } else {
+      BuildField(field, field.Position, root->transform());
+    }
+  }
   root->AddComponent<RackAim>();
   for (size_t i = 0; i < rack.Cups.size(); ++i) {
     int link = rack.Cups[i].LinkedTo;
@@ -314,6 +520,35 @@ Engine::GameObject* BuildRack(const CupShape& shape, const RackData& rack, Engin
       linked->SetLinkedCup(dynamic_cast<DefaultCup*>(cups[static_cast<size_t>(link)]));
   }
   return root;
+}
+
+bool TakesBallAfter(const Cup& cup, float ahead, float margin, float drift) {
+  if (auto* linked = dynamic_cast<const LinkedCup*>(&cup); linked && !linked->IsOpen()) return false;
+  if (auto* blocker = dynamic_cast<const BlockerCup*>(&cup);
+      blocker && !blocker->OpenThrough(ahead - margin, ahead + margin))
+    return false;
+  if (auto* toggle = dynamic_cast<const TimeToggleCup*>(&cup); toggle && !toggle->AtRestThrough(0.0f, ahead + margin))
+    return false;
+  return StaysPut(cup, ahead + margin, drift);
+}
+
+bool StaysPut(const Cup& cup, float until, float drift) {
+  Engine::Transform* main = cup.transform()->Find("Main");
+  Engine::Vector3 body = main ? main->position() : cup.transform()->position();
+  for (Engine::Transform* up = cup.transform()->parent(); up && !up->GetComponent<RackAim>(); up = up->parent()) {
+    if (auto* mover = up->GetComponent<LevelElements::Mover>();
+        mover && mover->isActiveAndEnabled() && mover->StillFor() < until)
+      return false;
+    if (auto* scaler = up->GetComponent<LevelElements::Scaler>();
+        scaler && scaler->isActiveAndEnabled() && scaler->StillFor() < until)
+      return false;
+    if (auto* rotater = up->GetComponent<LevelElements::Rotater>();
+        rotater && rotater->isActiveAndEnabled() && rotater->WillTurn()) {
+      float radians = std::fabs(rotater->config().rotationSpeed) * Engine::Time::timeScale() * Engine::Mathf::Deg2Rad;
+      if (radians * until * Engine::Vector3::Distance(body, up->position()) > drift) return false;
+    }
+  }
+  return true;
 }
 
 void RegisterRackTemplates(Engine::TemplateRegistry& templates, const Core::Data::LevelContainer& levels) {
@@ -351,6 +586,33 @@ void RackAim::Apply() {
     Engine::Vector3 bodyLocal = cup->localPosition() + main->localPosition();
     cup->SetLocalPosition(pivotLocal);
     main->SetLocalPosition(bodyLocal - pivotLocal);
+  }
+  FixedUpdate();
+}
+
+void RackAim::FixedUpdate() {
+  if (!_applied) return;
+  Engine::Transform* rack = transform();
+  Engine::Transform* parent = rack->parent();
+  RackContainer* container = parent ? parent->GetComponent<RackContainer>() : nullptr;
+  if (!container) return;
+  // The container may be lowered now: the pivot is found where the body stands when it is up.
+  Engine::Quaternion raised = container->Rotation;
+  Engine::Vector3 now = parent->position();
+  Engine::Quaternion toNow = parent->rotation() * raised.inverse();
+  for (int g = 0; g < rack->childCount(); ++g) {
+    Engine::Transform* group = rack->GetChild(g);
+    if (group->GetComponent<Cup>()) continue;
+    for (int i = 0; i < group->childCount(); ++i) {
+      Engine::Transform* cup = group->GetChild(i);
+      Engine::Transform* main = cup->Find("Main");
+      if (!main || !cup->GetComponent<Cup>()) continue;
+      Engine::Vector3 body = main->position();
+      Engine::Vector3 bodyRaised = container->RaisedPosition + toNow.inverse() * (body - now);
+      Engine::Vector3 pivotRaised = AimPivot(container->Launcher, bodyRaised, container->RimHeight);
+      cup->SetPosition(now + toNow * (pivotRaised - container->RaisedPosition));
+      main->SetPosition(body);
+    }
   }
 }
 

@@ -8,7 +8,14 @@
 // data/Racks/Rack<id>.json     a rack: "Place" (where the cups sit in the rack container, the
 //                              container's forward pointing away from the thrower) and "Cups",
 //                              each {"Position": [x, z], "Kind": "Default" | "Bonus" | "Blocker" |
-//                              "TimeToggle" | "Linked", plus the kind's own settings}.
+//                              "TimeToggle" | "Linked", plus the kind's own settings, and
+//                              "Group": the index of the group it rides}. Optional "Groups":
+//                              carriers that move what rides them, each {"Pivot": [x, z] and any
+//                              of "Mover", "Rotater", "Scaler"}. Optional "Fields": force volumes,
+//                              each {"Kind": "ForceField" (a sphere, "Radius") | "AreaEffector" (a
+//                              box, "Size", "FieldDirection"), "Position": [x, y, z],
+//                              "FieldStrength", and either "Group" or "Follow" (a cup's index)}.
+//                              Fields catch the balls' layer.
 //
 // A rack template ("Racks/Rack<id>") builds a root named after the rack holding one cup object per
 // entry; every cup object carries a kinematic rigid body, so moving the rack carries the cups.
@@ -29,6 +36,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/physics/physic_material.h"
+#include "game/level_elements/motion_elements.h"
 
 namespace Engine {
 class GameObject;
@@ -39,6 +47,8 @@ class Transform;
 namespace Core::Data {
 class LevelContainer;
 }
+
+class Cup;
 
 namespace Core::Cups {
 
@@ -86,12 +96,37 @@ struct CupData {
   Engine::Vector3 ToggleOffset;
   // Linked: the index of the cup whose hit opens this one
   int LinkedTo = -1;
+  // The group the cup rides; -1 stands on the rack.
+  int Group = -1;
+};
+
+// A carrier of cups and fields: its elements move it about its pivot, and with it what it carries.
+struct GroupData {
+  Engine::Vector3 Pivot;  // in the rack, Place included
+  std::optional<LevelElements::Mover::Config> Mover;
+  std::optional<LevelElements::Rotater::Config> Rotater;
+  std::optional<LevelElements::Scaler::Config> Scaler;
+};
+
+enum class FieldKind { ForceField, AreaEffector };
+
+struct FieldData {
+  FieldKind Kind = FieldKind::ForceField;
+  Engine::Vector3 Position;  // in the rack, Place included
+  float FieldStrength = 1.0f;
+  float Radius = 0.5f;                                          // force field
+  Engine::Vector3 Size = Engine::Vector3::one();                // area effector
+  Engine::Vector3 FieldDirection = Engine::Vector3::forward();  // area effector, normalised
+  int Group = -1;                                               // the group it rides
+  int Follow = -1;                                              // the cup whose body it follows
 };
 
 struct RackData {
   int Id = 0;
   Engine::Vector3 Place;
   std::vector<CupData> Cups;
+  std::vector<GroupData> Groups;
+  std::vector<FieldData> Fields;
 };
 
 const char* CupKindName(CupKind kind);
@@ -112,6 +147,15 @@ Engine::GameObject* BuildCup(const CupShape& shape, const CupData& data, Engine:
 Engine::Vector3 AimPivot(Engine::Vector3 launcher, Engine::Vector3 body, float rimHeight,
                          Engine::Vector3 gravity = {0, -9.81f, 0});
 Engine::GameObject* BuildRack(const CupShape& shape, const RackData& rack, Engine::Transform* parent);
+
+// Whether a ball coming down into the cup `ahead` real seconds from now (give or take `margin`)
+// finds it open with its body where it stands now: a linked cup opened, a blocker folded away, a
+// time toggle at rest at its first place, and every group carrying it holding still (a turning
+// group carrying its body less than `drift` away meanwhile).
+bool TakesBallAfter(const Cup& cup, float ahead, float margin = 0.1f, float drift = 0.05f);
+// Whether the groups carrying the cup hold it still for `seconds` (real) from now, a turning
+// group carrying it less than `drift` away.
+bool StaysPut(const Cup& cup, float seconds, float drift = 0.05f);
 
 // Registers one template per rack path of the catalogue, each from its authored rack file (read
 // now, so a broken rack stops the start).
@@ -134,10 +178,13 @@ class RackContainer : public Engine::Component {
 };
 
 // On a rack's root: places every cup's aim pivot once, when the first cup starts in a container.
+// Cups that ride a group have theirs placed again at every physics step, as the group carries
+// them about (a turning group would otherwise turn the pivot to the body's far side).
 class RackAim : public Engine::Component {
  public:
   void Apply();
   bool Applied() const { return _applied; }
+  void FixedUpdate() override;
 
  private:
   bool _applied = false;

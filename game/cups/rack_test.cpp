@@ -23,6 +23,8 @@
 #include "game/data/force_calculation_settings.h"
 #include "game/data/game_settings.h"
 #include "game/data/level_container.h"
+#include "game/level_elements/force_volumes.h"
+#include "game/level_elements/motion_elements.h"
 #include "game/signals/signals.h"
 
 using namespace Engine;
@@ -72,6 +74,7 @@ class MatchPhysics : public ::testing::Test {
     Core::Cups::BuildTable(table, settings->LauncherPosition, tableObject, walls, playerRackContainer,
                            enemyRackContainer);
 
+    c->Bind<Core::Data::GameSettings>().FromInstance(*settings).AsSingle();
     c->InstallSignalBus();
     c->DeclareSignal<BallPerfectCollectSignal>();
     c->DeclareSignal<BounceShotOccuredSignal>();
@@ -148,7 +151,8 @@ TEST_F(MatchPhysics, EveryCatalogueRackLoadsWithItsCupsOnTheTableAndInReach) {
 
 // The opponent aims at a point half a unit beyond the cup, along the line from its launch point,
 // and lobs at 45 degrees. With no aim error that must drop the ball into that very cup, on both
-// sides of the table, for every authored rack: otherwise matches cannot be won.
+// sides of the table, for every authored rack: otherwise matches cannot be won. A cup that moves
+// or closes is thrown at when it will take the ball as it comes down.
 TEST_F(MatchPhysics, CalibratedThrowsEnterTheirCupOnEveryRack) {
   struct Side {
     const char* name;
@@ -172,13 +176,24 @@ TEST_F(MatchPhysics, CalibratedThrowsEnterTheirCupOnEveryRack) {
         Vector3 aim = cupPosition + d * 0.5f;
         Vector3 v = Vennik::Utilities::PhysicsHelper::GetTravelVelocity(side.launcher, aim, 45.0f);
         ASSERT_TRUE(v.IsFinite());
+        // A cup on the move, closed or sunk is thrown at once it will take the ball when it lands.
+        float rim = cups[i]->transform()->Find("Main")->position().y + 0.55f;
+        float fall = v.y * v.y + 2.0f * 9.81f * (side.launcher.y - rim);
+        ASSERT_GE(fall, 0.0f);
+        float flight = (v.y + std::sqrt(fall)) / 9.81f;
+        for (int f = 0; f < 600 && !Core::Cups::TakesBallAfter(*cups[i], flight); ++f) Frames(1);
+        ASSERT_TRUE(Core::Cups::TakesBallAfter(*cups[i], flight)) << "the cup holds still and open at times";
+        cupPosition = cups[i]->transform()->position();
+        d = (cupPosition - side.launcher).normalized();
+        aim = cupPosition + d * 0.5f;
+        v = Vennik::Utilities::PhysicsHelper::GetTravelVelocity(side.launcher, aim, 45.0f);
         entered.clear();
         Ball* ball = MakeBall(side.launcher);
         Handle<Ball> handle(ball);
         ball->SetVelocity(v);
         for (int f = 0; f < 200 && entered.empty() && handle && handle->transform()->position().y > -1.0f; ++f)
           Frames(1);
-        ASSERT_EQ(entered.size(), 1u) << "aimed at " << cupPosition;
+        ASSERT_EQ(entered.size(), 1u) << "aimed at " << cupPosition << ", landing after " << flight << " s";
         EXPECT_EQ(entered[0].Get(), cups[i].Get());
         if (handle) DestroyImmediate(handle->gameObject());
       }
@@ -257,6 +272,50 @@ TEST_F(MatchPhysics, RackMovedByATweenCarriesItsCupColliders) {
   EXPECT_EQ(entered[0].Get(), cup);
 }
 
+// A rack's elements stand in the scene as components: groups with their movers carrying cups,
+// force volumes with trigger colliders, a field following its cup. A ball dropped off-centre
+// over the cup with a field is caught by it and pulled in.
+TEST_F(MatchPhysics, ARackWithElementsCarriesThemAndItsFieldPullsABallIn) {
+  GameObject* rack = SpawnRack("Racks/Rack1011", playerRackContainer);
+  Frames(1);
+  auto movers = rack->GetComponentsInChildren<LevelElements::Mover>();
+  ASSERT_EQ(movers.size(), 2u);
+  for (auto* mover : movers) EXPECT_FALSE(mover->GetComponentsInChildren<Cup>().empty()) << "a group carries cups";
+  auto fields = rack->GetComponentsInChildren<LevelElements::ForceField>();
+  ASSERT_EQ(fields.size(), 2u);
+  auto effectors = rack->GetComponentsInChildren<LevelElements::AreaEffector>();
+  ASSERT_EQ(effectors.size(), 1u);
+  EXPECT_EQ(effectors[0]->InteractionLayer, 1 << Ball::Layer);
+  for (auto* field : fields) {
+    auto* trigger = field->GetComponent<SphereCollider>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isTrigger());
+    EXPECT_FLOAT_EQ(field->FieldStrength, 300.0f * settings->ForceFieldMultiplier);
+  }
+  auto* follower = rack->GetComponentInChildren<LevelElements::Follower>();
+  ASSERT_NE(follower, nullptr);
+  Transform* field = follower->transform();
+  Cup* followed = nullptr;
+  for (Cup* cup : rack->GetComponentsInChildren<Cup>())
+    if (Vector3::Distance(cup->transform()->Find("Main")->position() + Vector3{0, 0.2f, 0}, field->position()) < 1e-3f)
+      followed = cup;
+  ASSERT_NE(followed, nullptr) << "the field sits on its cup";
+
+  Vector3 body = followed->transform()->Find("Main")->position();
+  Ball* ball = MakeBall(body + Vector3{0.22f, 1.1f, 0});
+  Handle<Ball> handle(ball);
+  ball->SetVelocity(Vector3::zero());
+  bool caught = false;
+  for (int f = 0; f < 100 && entered.empty(); ++f) {
+    Frames(1);
+    if (handle && handle->GetComponent<LevelElements::CaughtObject>()) caught = true;
+  }
+  EXPECT_TRUE(caught);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_EQ(entered[0].Get(), followed);
+  DestroyImmediate(rack);
+}
+
 // ---- authored rack rules ---------------------------------------------------------------------
 
 class RackFiles : public ::testing::Test {
@@ -306,6 +365,99 @@ TEST_F(RackFiles, BrokenRacksNameTheirMember) {
   EXPECT_EQ(rack.Cups[1].LinkedTo, 0);
   EXPECT_EQ(rack.Cups[2].Kind, Core::Cups::CupKind::TimeToggle);
   EXPECT_FLOAT_EQ(rack.Cups[2].Delay, 1.0f);
+}
+
+// The level elements a rack places: groups carrying cups and fields, fields on their own or
+// following a cup. Each broken member is named.
+TEST_F(RackFiles, BrokenElementsNameTheirMember) {
+  const char* cup = R"({"Position": [0, 0], "Kind": "Default"})";
+  const char* mover = R"({"Pivot": [0, 0], "Mover": {"Speed": 1, "WayPoints": [{"Position": [1, 0, 0]}]}})";
+  struct Case {
+    const char* name;
+    std::string members;  // after "Cups"
+    const char* member;
+    const char* cups = nullptr;  // in place of the one plain cup
+  };
+  const Case cases[] = {
+      {"group index out of range", R"(, "Groups": [)" + std::string(mover) + "]", "Group",
+       R"([{"Position": [0, 0], "Kind": "Default", "Group": 1}])"},
+      {"group with no element", R"(, "Groups": [{"Pivot": [0, 0]}])", "Groups[0]"},
+      {"mover without way points", R"(, "Groups": [{"Pivot": [0, 0], "Mover": {"WayPoints": []}}])", "WayPoints"},
+      {"mover standing still",
+       R"(, "Groups": [{"Pivot": [0, 0], "Mover": {"Speed": 0, "WayPoints": [{"Position": [1, 0, 0]}]}}])", "Speed"},
+      {"rotater about w", R"(, "Groups": [{"Pivot": [0, 0], "Rotater": {"RotationSpeed": 5, "Direction": "W"}}])",
+       "Direction"},
+      {"scaler to nothing", R"(, "Groups": [{"Pivot": [0, 0], "Scaler": {"Duration": 1, "ToScale": [0, 1, 1]}}])",
+       "ToScale"},
+      {"pivot of three", R"(, "Groups": [{"Pivot": [0, 0, 0], "Rotater": {"RotationSpeed": 5}}])", "Pivot"},
+      {"field of no kind", R"(, "Fields": [{"Kind": "Magnet", "Position": [0, 0, 0], "FieldStrength": 1}])", "Kind"},
+      {"field without radius", R"(, "Fields": [{"Kind": "ForceField", "Position": [0, 0, 0], "FieldStrength": 1}])",
+       "Radius"},
+      {"effector without direction",
+       R"(, "Fields": [{"Kind": "AreaEffector", "Position": [0, 0, 0], "Size": [1, 1, 1], "FieldStrength": 1, "FieldDirection": [0, 0, 0]}])",
+       "FieldDirection"},
+      {"negative strength",
+       R"(, "Fields": [{"Kind": "ForceField", "Position": [0, 0, 0], "Radius": 1, "FieldStrength": -3}])",
+       "FieldStrength"},
+      {"follows a cup that is not there",
+       R"(, "Fields": [{"Kind": "ForceField", "Follow": 4, "Offset": [0, 0, 0], "Radius": 1, "FieldStrength": 1}])",
+       "Follow"},
+      {"follows and rides",
+       R"(, "Groups": [)" + std::string(mover) +
+           R"(], "Fields": [{"Kind": "ForceField", "Follow": 0, "Group": 0, "Offset": [0, 0, 0], "Radius": 1, "FieldStrength": 1}])",
+       "Follow"},
+      {"field riding no group",
+       R"(, "Fields": [{"Kind": "ForceField", "Group": 0, "Position": [0, 0, 0], "Radius": 1, "FieldStrength": 1}])",
+       "Group"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::string cups = tc.cups ? tc.cups : std::string("[") + cup + "]";
+    Write(R"({"Id": 201, "Place": [0, 0, 1], "Cups": )" + cups + tc.members + "}");
+    try {
+      Core::Cups::LoadRack("Racks/Rack201");
+      ADD_FAILURE() << "accepted";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(tc.member), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Rack201"), std::string::npos) << e.what();
+    }
+  }
+  // A time toggle moves its own body: it cannot ride a group too.
+  Write(R"({"Id": 201, "Place": [0, 0, 1], "Groups": [)" + std::string(mover) +
+        R"(], "Cups": [{"Position": [0, 0], "Kind": "TimeToggle", "ToggleOffset": [0, -1, 0], "Group": 0}]})");
+  EXPECT_THROW(Core::Cups::LoadRack("Racks/Rack201"), DataError);
+}
+
+TEST_F(RackFiles, ElementsReadInTheRacksSpace) {
+  Write(R"({"Id": 201, "Place": [0, 0, 1],
+    "Groups": [{"Pivot": [0.5, 1], "Mover": {"Delay": 0.25, "Speed": 2, "ShouldReturnAtEnd": true,
+                  "WayPoints": [{"Position": [0, 0, 0], "WaitDuration": 1.5}, {"Position": [0.5, 0, 0]}]},
+                "Rotater": {"RotationSpeed": -8, "Direction": "Y"}}],
+    "Cups": [{"Position": [0.5, 1], "Kind": "Default", "Group": 0}, {"Position": [-0.5, 0], "Kind": "Default"}],
+    "Fields": [{"Kind": "ForceField", "Follow": 1, "Offset": [0, 0.2, 0], "Radius": 0.5, "FieldStrength": 300},
+               {"Kind": "AreaEffector", "Position": [0, 0.1, -1], "Size": [2, 0.2, 1], "FieldDirection": [1, 0, 0],
+                "FieldStrength": 50, "Group": 0}]})");
+  Core::Cups::RackData rack = Core::Cups::LoadRack("Racks/Rack201");
+  ASSERT_EQ(rack.Groups.size(), 1u);
+  const auto& group = rack.Groups[0];
+  EXPECT_EQ(group.Pivot, (Vector3{0.5f, 0, 2}));
+  ASSERT_TRUE(group.Mover && group.Rotater);
+  EXPECT_FALSE(group.Scaler);
+  EXPECT_FLOAT_EQ(group.Mover->delay, 0.25f);
+  EXPECT_TRUE(group.Mover->shouldReturnAtEnd);
+  ASSERT_EQ(group.Mover->wayPoints.size(), 2u);
+  EXPECT_FLOAT_EQ(group.Mover->wayPoints[0].WaitDuration, 1.5f);
+  EXPECT_EQ(group.Mover->wayPoints[1].Position, (Vector3{0.5f, 0, 0}));
+  EXPECT_EQ(group.Rotater->direction, LevelElements::RotationDirection::Y);
+  EXPECT_FLOAT_EQ(group.Rotater->rotationSpeed, -8.0f);
+  EXPECT_EQ(rack.Cups[0].Group, 0);
+  EXPECT_EQ(rack.Cups[1].Group, -1);
+  ASSERT_EQ(rack.Fields.size(), 2u);
+  EXPECT_EQ(rack.Fields[0].Follow, 1);
+  EXPECT_EQ(rack.Fields[0].Position, (Vector3{0, 0.2f, 0})) << "a follower's offset is its own";
+  EXPECT_EQ(rack.Fields[1].Kind, Core::Cups::FieldKind::AreaEffector);
+  EXPECT_EQ(rack.Fields[1].Position, (Vector3{0, 0.1f, 0})) << "Place included";
+  EXPECT_EQ(rack.Fields[1].Group, 0);
 }
 
 }  // namespace

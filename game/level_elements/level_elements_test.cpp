@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -108,6 +110,55 @@ TEST_F(LevelElementsTest, DeactivatedMoverStopsAndRestartsFromWhereItStands) {
   go->SetActive(true);
   Frames(60);
   EXPECT_GT(go->transform()->localPosition().z, 4.5f) << "offsets count from the new start";
+}
+
+// What StillFor tells must hold: the mover stays put that long, and moves soon after when it
+// said it would.
+TEST_F(LevelElementsTest, MoverTellsHowLongItHoldsStill) {
+  struct Case {
+    const char* name;
+    bool shouldReturnAtEnd;
+    float timeScale;
+  };
+  const Case cases[] = {{"looping", false, 1.0f}, {"returning", true, 1.0f}, {"looping, game time fast", false, 1.75f}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Time::SetTimeScale(tc.timeScale);
+    GameObject* go = Inactive(tc.name);
+    Mover::Config config;
+    config.delay = 0.3f;
+    config.speed = 2.0f;
+    config.shouldReturnAtEnd = tc.shouldReturnAtEnd;
+    // The first way point is where it starts, so the delay and that wait run together.
+    config.wayPoints = {{{0, 0, 0}, 0.5f}, {{1, 0, 0}, 0.7f}, {{1, 0, 1}, 0.2f}};
+    auto* mover = go->AddComponent<Mover>(config);
+    go->SetActive(true);
+    int checked = 0, moving = 0;
+    for (int frame = 0; frame < 500; ++frame) {
+      float still = mover->StillFor();
+      ASSERT_TRUE(std::isfinite(still));
+      Vector3 here = go->transform()->localPosition();
+      if (still == 0.0f) ++moving;
+      if (still > 0.06f) {
+        // It stays until shortly before the time told, then it is off within a few frames.
+        int frames = static_cast<int>((still - 0.05f) / 0.02f);
+        Vector3 at = here;
+        for (int f = 0; f < frames; ++f) Frames(1);
+        ASSERT_LT(Vector3::Distance(go->transform()->localPosition(), at), 1e-4f) << "frame " << frame;
+        Frames(6);
+        EXPECT_GT(Vector3::Distance(go->transform()->localPosition(), at), 1e-3f) << "frame " << frame;
+        frame += frames + 6;
+        ++checked;
+        continue;
+      }
+      Frames(1);
+    }
+    EXPECT_GT(checked, 5);
+    EXPECT_GT(moving, 5);
+    go->SetActive(false);
+    EXPECT_TRUE(std::isinf(mover->StillFor())) << "a stopped mover never moves";
+    Time::SetTimeScale(1.0f);
+  }
 }
 
 // ---- rotaters and scalers --------------------------------------------------------------------

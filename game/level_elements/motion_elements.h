@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "engine/routines/routine.h"
 
 namespace LevelElements {
@@ -33,6 +34,9 @@ class Mover : public Engine::Component {
 
   int CurrentIndex() const { return _currentIndex; }
   const Config& config() const { return _config; }
+  // Real seconds from now during which the mover stays where it stands (waits, and way points
+  // it already stands at, included): 0 while it travels, infinite when it never moves again.
+  float StillFor() const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -41,7 +45,10 @@ class Mover : public Engine::Component {
   static Engine::Routine WaitRoutine(Engine::Handle<Mover> mover);
   void StopPending();
 
+  enum class Phase { Idle, Delaying, Moving, Waiting };
   Config _config;
+  Phase _phase = Phase::Idle;
+  float _phaseEndsAt = 0.0f;  // real seconds (the unscaled clock)
   int _currentIndex = 0;
   int _indexAdditionAmount = 1;
   Engine::Vector3 _initialPosition;
@@ -63,6 +70,9 @@ class Rotater : public Engine::Component {
   explicit Rotater(Config config) : _config(config) {}
 
   bool IsPlaying() const { return _shouldPlay; }
+  // Playing, or waiting out its delay to play.
+  bool WillTurn() const { return _shouldPlay || _delayHandle.IsRunning(); }
+  const Config& config() const { return _config; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -85,11 +95,16 @@ class Scaler : public Engine::Component {
   Scaler() = default;
   explicit Scaler(Config config) : _config(config) {}
 
+  // Real seconds from now before the pulse starts (0 once it runs, infinite when it never will).
+  float StillFor() const;
+
   void OnEnable() override;
   void OnDisable() override;
 
  private:
   Config _config;
+  bool _pulsing = false;
+  float _pulseStartsAt = 0.0f;  // real seconds
   Engine::RoutineHandle _delayHandle;
 };
 
