@@ -25,6 +25,17 @@ using Core::Cups::CupKind;
 
 namespace {
 
+// A blocker's or time toggle's timers: its first wait, each move's length and its waits.
+CupData TimedCup(CupKind kind, float delay, float duration, float waitTimeAtTop, float waitTimeAtBottom) {
+  CupData data;
+  data.Kind = kind;
+  data.Delay = delay;
+  data.Duration = duration;
+  data.WaitTimeAtTop = waitTimeAtTop;
+  data.WaitTimeAtBottom = waitTimeAtBottom;
+  return data;
+}
+
 class CupTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -283,19 +294,9 @@ TEST_F(CupTest, LinkedCupOpensOnlyWhenItsLinkIsHit) {
 }
 
 TEST_F(CupTest, BlockerAndToggleCupsMoveOnTheirTimers) {
-  CupData blockerData;
-  blockerData.Kind = CupKind::Blocker;
-  blockerData.Delay = 0.2f;
-  blockerData.Duration = 0.2f;
-  blockerData.WaitTimeAtTop = 0.4f;
-  blockerData.WaitTimeAtBottom = 0.2f;
+  CupData blockerData = TimedCup(CupKind::Blocker, 0.2f, 0.2f, 0.4f, 0.2f);
   auto* blocker = MakeCup<BlockerCup>(blockerData, "Blocker");
-  CupData toggleData;
-  toggleData.Kind = CupKind::TimeToggle;
-  toggleData.Delay = 0.0f;
-  toggleData.Duration = 0.2f;
-  toggleData.WaitTimeAtBottom = 0.5f;
-  toggleData.WaitTimeAtTop = 0.5f;
+  CupData toggleData = TimedCup(CupKind::TimeToggle, 0.0f, 0.2f, 0.5f, 0.5f);
   toggleData.ToggleOffset = {0, -1, 0};
   auto* toggle = MakeCup<TimeToggleCup>(toggleData, "Toggle");
   Transform* main = toggle->transform()->Find("Main");
@@ -326,19 +327,9 @@ TEST_F(CupTest, TimedCupsTellWhenTheyTakeABall) {
     SCOPED_TRACE(timeScale);
     Time::SetTimeScale(timeScale);
     Tweens::SetTimeScale(1.0f / timeScale);
-    CupData blockerData;
-    blockerData.Kind = CupKind::Blocker;
-    blockerData.Delay = 0.3f;
-    blockerData.Duration = 0.2f;
-    blockerData.WaitTimeAtTop = 1.2f;
-    blockerData.WaitTimeAtBottom = 0.6f;
+    CupData blockerData = TimedCup(CupKind::Blocker, 0.3f, 0.2f, 1.2f, 0.6f);
     auto* blocker = MakeCup<BlockerCup>(blockerData, "Blocker");
-    CupData toggleData;
-    toggleData.Kind = CupKind::TimeToggle;
-    toggleData.Delay = 0.4f;
-    toggleData.Duration = 0.2f;
-    toggleData.WaitTimeAtBottom = 0.8f;
-    toggleData.WaitTimeAtTop = 1.0f;
+    CupData toggleData = TimedCup(CupKind::TimeToggle, 0.4f, 0.2f, 1.0f, 0.8f);
     toggleData.ToggleOffset = {0, -1, 0};
     auto* toggle = MakeCup<TimeToggleCup>(toggleData, "Toggle");
     Transform* main = toggle->transform()->Find("Main");
