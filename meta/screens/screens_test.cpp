@@ -107,18 +107,7 @@ class ScreensTest : public ::testing::Test {
     next->TournamentPrize = 3000;
     w.ranks.TournamentRanks = {rank, next};
     w.levels->TournamentLevels = {601};
-    for (int id : {1, 2, 3}) {
-      auto cup = std::make_shared<Data::CupData>();
-      cup->Id = id;
-      cup->Icon = Data::Sprite{"Cups/" + std::to_string(id)};
-      cup->Price = 100 * id;
-      store.Cups.push_back(cup);
-      auto skin = std::make_shared<Data::SkinData>();
-      skin->Id = id;
-      skin->Icon = Data::Sprite{"Skins/" + std::to_string(id)};
-      skin->Price = 100 * id + 50;
-      store.Skins.push_back(skin);
-    }
+    for (int id : {1, 2, 3}) AddStoreItems(id, 100 * id, 100 * id + 50);
     w.defaults.UserEarning.OwnedCups = {1};
     w.defaults.UserEarning.OwnedSkins = {1};
     w.defaults.UserEarning.CurrentCupId = 1;
@@ -132,6 +121,19 @@ class ScreensTest : public ::testing::Test {
     w.bus.DeclareSignal<Signals::Common::NicknameChangedSignal>();
     w.bus.DeclareSignal<BallPerfectCollectSignal>();
     w.bus.DeclareSignal<BounceShotOccuredSignal>();
+  }
+  // A cup and a skin of the store under one id.
+  void AddStoreItems(int id, int cupPrice, int skinPrice) {
+    auto cup = std::make_shared<Data::CupData>();
+    cup->Id = id;
+    cup->Icon = Data::Sprite{"Cups/" + std::to_string(id)};
+    cup->Price = cupPrice;
+    store.Cups.push_back(cup);
+    auto skin = std::make_shared<Data::SkinData>();
+    skin->Id = id;
+    skin->Icon = Data::Sprite{"Skins/" + std::to_string(id)};
+    skin->Price = skinPrice;
+    store.Skins.push_back(skin);
   }
 
   // Makes the services with the player in `house` at `level`, and the screens' stage.
@@ -1765,16 +1767,7 @@ TEST_F(ShopTest, TheFormationListSellsTheViewedFormation) {
 TEST_F(ShopTest, AWholeCatalogueShowsInsideItsListWithNoButtonOverAnother) {
   // Eight of each, as the shipped catalogues have.
   for (int id = 4; id <= 8; ++id) {
-    auto cup = std::make_shared<Data::CupData>();
-    cup->Id = id;
-    cup->Icon = Data::Sprite{"Cups/" + std::to_string(id)};
-    cup->Price = 100 * id;
-    store.Cups.push_back(cup);
-    auto skin = std::make_shared<Data::SkinData>();
-    skin->Id = id;
-    skin->Icon = Data::Sprite{"Skins/" + std::to_string(id)};
-    skin->Price = 100 * id;
-    store.Skins.push_back(skin);
+    AddStoreItems(id, 100 * id, 100 * id);
     formations.Formations.push_back(std::make_shared<Data::FormationData>(
         Data::FormationData{300 + id, Data::Sprite{"Formations/" + std::to_string(300 + id)}, 10}));
   }
