@@ -128,10 +128,13 @@ Engine::GameObject* BuildReviveScreen(Engine::Transform* parent) {
   ReviveScreen* screen = MakeScreenRoot<ReviveScreen>(parent, "ReviveScreen");
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root);
-  Engine::UI::Text* timer = ScreenText(root, "TimerText", {0, 200});
+  // The countdown: a pie that empties clockwise under the seconds left (made first, so drawn first).
   Engine::GameObject* imageObject = B::Child("TimerImage", root, {0, 200}, {300, 300});
   auto* image = imageObject->AddComponent<Engine::UI::Image>();
   image->SetType(Engine::UI::Image::Type::Filled);
+  image->SetFillMethod(Engine::UI::Image::FillMethod::Radial360);
+  image->SetColor({0.8f, 0.25f, 0.2f, 1.0f});
+  Engine::UI::Text* timer = ScreenText(root, "TimerText", {0, 200});
   Engine::UI::Button* revive =
       ScreenButton(screen, root, "ReviveButton", "REVIVE", {0, -300}, &ReviveScreen::OnReviveButtonClicked);
   screen->SetReferences(timer, image, revive);

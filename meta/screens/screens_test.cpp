@@ -741,6 +741,24 @@ class ReviveTest : public ScreensTest {
   std::vector<Engine::SignalSubscription> subs;
 };
 
+// The countdown's pie empties round its centre and lies under the seconds, which stay readable.
+TEST_F(ReviveTest, TheCountdownPieEmptiesUnderTheSeconds) {
+  Build();
+  auto* revive = Open<ReviveScreen>();
+  Run(0.5, 0.01);
+  Engine::Transform* pie = revive->transform()->Find("TimerImage");
+  Engine::Transform* seconds = revive->transform()->Find("TimerText");
+  ASSERT_NE(pie, nullptr);
+  ASSERT_NE(seconds, nullptr);
+  auto* image = pie->gameObject()->GetComponent<Engine::UI::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->fillMethod(), Engine::UI::Image::FillMethod::Radial360);
+  EXPECT_LT(pie->GetSiblingIndex(), seconds->GetSiblingIndex()) << "drawn before the seconds, not over them";
+  float before = image->fillAmount();
+  Run(1.0, 0.01);
+  EXPECT_LT(image->fillAmount(), before);
+}
+
 TEST_F(ReviveTest, TheCountdownShowsThreeTwoOneZeroThenGivesUpOnce) {
   Build();
   Listen();
