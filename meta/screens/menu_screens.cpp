@@ -97,12 +97,7 @@ Engine::GameObject* BuildSettingsScreen(Engine::Transform* parent) {
   SettingsScreen* screen = MakeScreenRoot<SettingsScreen>(parent, "SettingsScreen");
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root);
-  // An opaque panel under the controls: through the backdrop alone the start screen's buttons
-  // showed between them.
-  Engine::GameObject* panel = B::Child("SettingsPanel", root, {0, -135}, {920, 1330});
-  auto* panelImage = panel->AddComponent<Engine::UI::Image>();
-  panelImage->SetColor({0.1f, 0.14f, 0.24f, 1.0f});
-  panelImage->SetRaycastTarget(false);
+  ScreenPanel(root, "SettingsPanel", {0, -135}, {920, 1330});
   SettingsScreen::References r;
   ScreenText(root, "VibrationLabel", {0, 430}, "VIBRATION");
   // The switch: its track, the two marks, and the knob that covers the mark of the state left.
@@ -272,6 +267,7 @@ Engine::GameObject* BuildRateUsScreen(Engine::Transform* parent) {
   RateUsScreen* screen = MakeScreenRoot<RateUsScreen>(parent, "RateUsScreen");
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root);
+  ScreenPanel(root, "RateUsPanel", {0, 200}, {920, 800});
   std::vector<Engine::UI::Image*> stars;
   Engine::Handle<RateUsScreen> self(screen);
   for (int i = 0; i < 5; ++i) {

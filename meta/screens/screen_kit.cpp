@@ -6,6 +6,7 @@
 #include "engine/di/di_container.h"
 #include "engine/di/scene_context.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/data/game_mode.h"
 #include "game/flow/level_controller.h"
@@ -29,6 +30,15 @@ void InjectScreen(Engine::GameObject* root, Engine::Transform* parent) {
     return;
   }
   container->InjectGameObject(root);
+}
+
+Engine::GameObject* ScreenPanel(Engine::GameObject* parent, const std::string& name, Engine::Vector2 position,
+                                Engine::Vector2 size) {
+  Engine::GameObject* panel = Engine::UI::Build::Child(name, parent, position, size);
+  auto* image = panel->AddComponent<Engine::UI::Image>();
+  image->SetColor({0.1f, 0.14f, 0.24f, 1.0f});
+  image->SetRaycastTarget(false);
+  return panel;
 }
 
 Engine::UI::Text* ScreenText(Engine::GameObject* parent, const std::string& name, Engine::Vector2 position,

@@ -90,6 +90,11 @@ Engine::UI::Button* ScreenButton(T* screen, Engine::GameObject* parent, const st
   return parts.button;
 }
 
+// An opaque panel under a menu's controls (made before them, so drawn under them): through the
+// backdrop alone the screen underneath shows between the controls. Not a pointer target.
+Engine::GameObject* ScreenPanel(Engine::GameObject* parent, const std::string& name, Engine::Vector2 position,
+                                Engine::Vector2 size);
+
 // A named text under `parent`.
 Engine::UI::Text* ScreenText(Engine::GameObject* parent, const std::string& name, Engine::Vector2 position,
                              const std::string& text = "");

@@ -2080,25 +2080,44 @@ TEST_F(ScreensTest, TheSettingsPrivacyEntriesSayWhatTheyOpen) {
   }
 }
 
-TEST_F(ScreensTest, SettingsControlsStandOnTheirOpaquePanel) {
-  Build(1);
-  auto* settings = Open<SettingsScreen>();
-  Run(0.3);
-  Engine::Transform* panel = settings->transform()->Find("SettingsPanel");
-  ASSERT_NE(panel, nullptr);
-  auto* image = panel->gameObject()->GetComponent<Engine::UI::Image>();
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->color().a, 1.0f) << "what lies under the screen must not show between its controls";
-  auto p = Engine::UI::RectTransform::Of(panel->gameObject())->GetWorldCorners();
-  for (const char* name : {"VibrationLabel", "VibrationToggle", "ConsentSettingsButton", "PrivacySettingsButton",
-                           "NoInternetWidget", "BackButton"}) {
-    SCOPED_TRACE(name);
-    Engine::Transform* control = settings->transform()->Find(name);
-    ASSERT_NE(control, nullptr);
-    auto c = Engine::UI::RectTransform::Of(control->gameObject())->GetWorldCorners();
-    EXPECT_TRUE(c[0].x >= p[0].x && c[0].y >= p[0].y && c[2].x <= p[2].x && c[2].y <= p[2].y)
-        << c[0].x << ", " << c[0].y << " .. " << c[2].x << ", " << c[2].y << " off the panel " << p[0].x << ", "
-        << p[0].y << " .. " << p[2].x << ", " << p[2].y;
+// Menus opened over the start screen: their controls stand on an opaque panel drawn under them.
+TEST_F(ScreensTest, MenuControlsStandOnTheirOpaquePanel) {
+  struct Case {
+    const char* panel;
+    std::function<PopupBase*()> open;
+    std::vector<const char*> controls;
+  };
+  const Case cases[] = {
+      {"SettingsPanel",
+       [&]() -> PopupBase* { return Open<SettingsScreen>(); },
+       {"VibrationLabel", "VibrationToggle", "ConsentSettingsButton", "PrivacySettingsButton", "NoInternetWidget",
+        "BackButton"}},
+      {"RateUsPanel",
+       [&]() -> PopupBase* { return Open<RateUsScreen>(); },
+       {"Star0", "Star1", "Star2", "Star3", "Star4", "CloseButton"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    Build(1);
+    PopupBase* screen = c.open();
+    Run(0.3);
+    ASSERT_NE(screen, nullptr);
+    Engine::Transform* panel = screen->transform()->Find(c.panel);
+    ASSERT_NE(panel, nullptr);
+    auto* image = panel->gameObject()->GetComponent<Engine::UI::Image>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->color().a, 1.0f) << "what lies under the screen must not show between its controls";
+    auto p = Engine::UI::RectTransform::Of(panel->gameObject())->GetWorldCorners();
+    for (const char* name : c.controls) {
+      SCOPED_TRACE(name);
+      Engine::Transform* control = screen->transform()->Find(name);
+      ASSERT_NE(control, nullptr);
+      EXPECT_LT(panel->GetSiblingIndex(), control->GetSiblingIndex()) << "the panel is drawn first";
+      auto r = Engine::UI::RectTransform::Of(control->gameObject())->GetWorldCorners();
+      EXPECT_TRUE(r[0].x >= p[0].x && r[0].y >= p[0].y && r[2].x <= p[2].x && r[2].y <= p[2].y)
+          << r[0].x << ", " << r[0].y << " .. " << r[2].x << ", " << r[2].y << " off the panel " << p[0].x << ", "
+          << p[0].y << " .. " << p[2].x << ", " << p[2].y;
+    }
   }
 }
 
