@@ -267,7 +267,7 @@ Engine::GameObject* BuildRateUsScreen(Engine::Transform* parent) {
   RateUsScreen* screen = MakeScreenRoot<RateUsScreen>(parent, "RateUsScreen");
   Engine::GameObject* root = screen->gameObject();
   B::Backdrop(root);
-  ScreenPanel(root, "RateUsPanel", {0, 200}, {920, 800});
+  ScreenPanel(root, "RateUsPanel", {0, 200}, {960, 800});
   std::vector<Engine::UI::Image*> stars;
   Engine::Handle<RateUsScreen> self(screen);
   for (int i = 0; i < 5; ++i) {
