@@ -840,6 +840,29 @@ class ResultTest : public ScreensTest {
     Build(2);
     w.PlayQuickMatch(true);
   }
+  // The same win with what the win screen's leaderboard needs: house ranks, the rank controller
+  // and the rows' pool; the unstepped flow.
+  void WinInHouse2WithLeaderboard() {
+    w.settings.SteppedWinFlowEnabled = false;
+    w.settings.NextMatchButtonEnableDuration = 0.5f;
+    auto houseRank = std::make_shared<Data::RankData>();
+    houseRank->Name = "Bronze";
+    w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
+    WinInHouse2();
+    rankController =
+        std::make_unique<Controller::Game::RankController>(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
+    container->Bind<Controller::Game::RankController>().FromInstance(*rankController);
+    container->BindMemoryPool<View::LeaderboardItemView, View::LeaderboardItemView::Pool>()
+        .WithInitialSize(2)
+        .FromTemplate(View::LeaderboardItemView::TemplatePath)
+        .UnderGroup(View::LeaderboardItemView::Pool::GroupName);
+  }
+  // The screens go first, then the controller they point at.
+  void TearDown() override {
+    ScreensTest::TearDown();
+    rankController.reset();
+  }
+  std::unique_ptr<Controller::Game::RankController> rankController;
 };
 
 TEST_F(ResultTest, TheWinScreensAmountsStandClearOfTheHouseBarTheRankAndTheLeaderboard) {
@@ -902,18 +925,7 @@ TEST_F(ResultTest, TheWinScreenPaysTheLevelAndWinMoreMultipliesItOnce) {
 }
 
 TEST_F(ResultTest, TheWinScreensLeaderboardMovesThePlayerUpBeforeHomeAndNextShow) {
-  w.settings.SteppedWinFlowEnabled = false;
-  w.settings.NextMatchButtonEnableDuration = 0.5f;
-  auto houseRank = std::make_shared<Data::RankData>();
-  houseRank->Name = "Bronze";
-  w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
-  WinInHouse2();
-  Controller::Game::RankController ranks(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
-  container->Bind<Controller::Game::RankController>().FromInstance(ranks);
-  container->BindMemoryPool<View::LeaderboardItemView, View::LeaderboardItemView::Pool>()
-      .WithInitialSize(2)
-      .FromTemplate(View::LeaderboardItemView::TemplatePath)
-      .UnderGroup(View::LeaderboardItemView::Pool::GroupName);
+  WinInHouse2WithLeaderboard();
   w.user->Earning().TrophyAmount = 1000000;  // enough for first place
   auto* win = Open<WinScreen>();
   Run(0.3);
@@ -943,18 +955,7 @@ TEST_F(ResultTest, TheWinScreensLeaderboardMovesThePlayerUpBeforeHomeAndNextShow
 }
 
 TEST_F(ResultTest, ASecondAskForTheLeaderboardDoesNotMoveTheRowAgain) {
-  w.settings.SteppedWinFlowEnabled = false;
-  w.settings.NextMatchButtonEnableDuration = 0.5f;
-  auto houseRank = std::make_shared<Data::RankData>();
-  houseRank->Name = "Bronze";
-  w.ranks.HouseRanks = {houseRank, houseRank, houseRank, houseRank};
-  WinInHouse2();
-  Controller::Game::RankController ranks(w.bus, w.settings, w.flags, w.ranks, *w.level, w.nicknames);
-  container->Bind<Controller::Game::RankController>().FromInstance(ranks);
-  container->BindMemoryPool<View::LeaderboardItemView, View::LeaderboardItemView::Pool>()
-      .WithInitialSize(2)
-      .FromTemplate(View::LeaderboardItemView::TemplatePath)
-      .UnderGroup(View::LeaderboardItemView::Pool::GroupName);
+  WinInHouse2WithLeaderboard();
   w.user->Earning().TrophyAmount = 1000000;
   Engine::LogCapture log;
   auto* win = Open<WinScreen>();
