@@ -261,6 +261,17 @@ class ExecutableFaults : public ::testing::Test {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(dir, ec);
   }
+  // Two headless matches into the folder's data/, seed 9.
+  std::vector<std::string> TwoMatchesArgs() const {
+    return {"--headless", "--autoplay", "2", "--accept-consent", "--seed", "9", "--data-dir", (dir / "data").string()};
+  }
+  // A run that must end well.
+  void PlayOnce(const std::vector<std::string>& args) {
+    Child run(args);
+    std::optional<int> status = run.Wait(kRunLimit);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << run.output();
+  }
   // A copy of the authored assets with one file replaced (empty text: removed).
   std::string AssetsWith(const std::string& file, const std::string& text) {
     std::filesystem::path assets = dir / ("assets-" + std::to_string(++_copies));
@@ -337,15 +348,8 @@ TEST_F(ExecutableFaults, RefusedStartsExitTwoWithTheirOwnMessage) {
 }
 
 TEST_F(ExecutableFaults, ProgressThatCannotBeSavedIsSaidAndTheRunFails) {
-  std::string data = (dir / "data").string();
-  const std::vector<std::string> args{"--headless", "--autoplay", "2",          "--accept-consent",
-                                      "--seed",     "9",          "--data-dir", data};
-  {
-    Child first(args);
-    std::optional<int> status = first.Wait(kRunLimit);
-    ASSERT_TRUE(status);
-    ASSERT_EQ(*status, 0) << first.output();
-  }
+  const std::vector<std::string> args = TwoMatchesArgs();
+  ASSERT_NO_FATAL_FAILURE(PlayOnce(args)) << "a first run makes the saved progress";
   // As on a full disk: no file of the run may grow past the size the database has now.
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -370,15 +374,8 @@ TEST_F(ExecutableFaults, ProgressThatCannotBeSavedIsSaidAndTheRunFails) {
 }
 
 TEST_F(ExecutableFaults, StoredNumbersOutOfRangeNeitherHangNorWrap) {
-  std::string data = (dir / "data").string();
-  const std::vector<std::string> args{"--headless", "--autoplay", "2",          "--accept-consent",
-                                      "--seed",     "9",          "--data-dir", data};
-  {
-    Child first(args);
-    std::optional<int> status = first.Wait(kRunLimit);
-    ASSERT_TRUE(status);
-    ASSERT_EQ(*status, 0) << first.output();
-  }
+  const std::vector<std::string> args = TwoMatchesArgs();
+  ASSERT_NO_FATAL_FAILURE(PlayOnce(args)) << "a first run makes the saved progress";
   const std::string file = (dir / "data" / "prefs.sqlite").string();
   {
     auto store = Engine::PreferencesStore::Open(file);
