@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/resources/resources.h"
 #include "game/data/game_assets.h"
+#include "game/data/testing/broken_assets.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -18,25 +17,7 @@ using nlohmann::json;
 namespace {
 
 // A copy of the authored data in a temporary folder, one file broken at a time.
-class DataAssetCheckTest : public ::testing::Test {
- protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/cupduel-assets-XXXXXX";
-    dir = mkdtemp(tmpl);
-    fs::copy(fs::path(CUPDUEL_SOURCE_DIR) / "data", dir, fs::copy_options::recursive);
-    Engine::Resources::SetAssetDirectory(dir.string());
-  }
-  void TearDown() override {
-    Engine::Resources::SetAssetDirectory("");
-    fs::remove_all(dir);
-  }
-  json Read(const std::string& file) const {
-    std::ifstream in(dir / file);
-    return json::parse(in);
-  }
-  void Write(const std::string& file, const json& j) const { std::ofstream(dir / file) << j.dump(2); }
-};
+class DataAssetCheckTest : public Core::Data::Testing::AuthoredDataCopy {};
 
 TEST_F(DataAssetCheckTest, TheAuthoredDataPassesEveryCheck) {
   EXPECT_NO_THROW(Core::Boot::CheckDataAssets());
@@ -45,48 +26,30 @@ TEST_F(DataAssetCheckTest, TheAuthoredDataPassesEveryCheck) {
 }
 
 TEST_F(DataAssetCheckTest, EachBrokenAssetStopsTheStartNamingTheFileAndTheMember) {
-  struct Case {
-    const char* file;
-    std::function<void(json&)> breakIt;
-    const char* member;
+  const std::vector<BrokenAsset> cases = {
+      {"", "Environment/Table.json", [](json& j) { j["Size"] = "large"; }, "'Size'"},
+      {"", "Environment/Cup.json", [](json& j) { j["Height"] = "tall"; }, "'Height'"},
+      {"", "Environment/CameraPoses.json", [](json& j) { j.erase("Start"); }, "'Start'"},
+      {"", "Environment/Crowd.json", [](json& j) { j["Supporters"][0]["Heading"] = "north"; },
+       "'Supporters[0].Heading'"},
+      {"", "Animations/Figure.json", [](json& j) { j["defaultState"] = 5; }, "'defaultState'"},
+      {"", "Animations/Supporter.json", [](json& j) { j["defaultState"] = 5; }, "'defaultState'"},
+      {"", "Audio/AudioClips.json", [](json& j) { j["Clips"][0]["Length"] = "long"; }, "'Clips[0].Length'"},
+      {"", "UI/Notices.json", [](json& j) { j["FontSize"] = "big"; }, "'FontSize'"},
+      {"", "AdMediation/AdMediationSettings.json", [](json& j) { j["showSeconds"] = -1; }, "'showSeconds'"},
+      {"", "Analytics/AnalyticsTransportSettings.json", [](json& j) { j["maxBatchEvents"] = "many"; },
+       "'maxBatchEvents'"},
+      {"", "Racks/Rack601.json", [](json& j) { j["Cups"][0]["Kind"] = "Gold"; }, "'Cups[0].Kind'"},
+      {"", "Racks/Rack1011.json", [](json& j) { j["Groups"][0]["Mover"]["Speed"] = -1; }, "'Groups[0].Mover.Speed'"},
+      {"", "Racks/Rack1012.json", [](json& j) { j["Fields"][0]["Follow"] = 40; }, "'Fields[0].Follow'"},
+      {"", "User/DefaultUserData.json", [](json& j) { j["UserEarning"]["CoinAmount"] = -1; },
+       "'UserEarning.CoinAmount'"},
+      {"", "Themes/ThemeTemplates.json", [](json& j) { j["Board"]["Name"] = 3; }, "'Board.Name'"},
+      {"", "OrvSettings.json", [](json& j) { j["GameName"] = 3; }, "'GameName'"},
+      {"", "Consent/ConsentPlatformSettings.json", [](json& j) { j["updateAnswer"] = 3; }, "'updateAnswer'"},
+      {"", "Settings/GameSettings.json", [](json& j) { j.erase("BallRadius"); }, "'BallRadius'"},
   };
-  const std::vector<Case> cases = {
-      {"Environment/Table.json", [](json& j) { j["Size"] = "large"; }, "'Size'"},
-      {"Environment/Cup.json", [](json& j) { j["Height"] = "tall"; }, "'Height'"},
-      {"Environment/CameraPoses.json", [](json& j) { j.erase("Start"); }, "'Start'"},
-      {"Environment/Crowd.json", [](json& j) { j["Supporters"][0]["Heading"] = "north"; }, "'Supporters[0].Heading'"},
-      {"Animations/Figure.json", [](json& j) { j["defaultState"] = 5; }, "'defaultState'"},
-      {"Animations/Supporter.json", [](json& j) { j["defaultState"] = 5; }, "'defaultState'"},
-      {"Audio/AudioClips.json", [](json& j) { j["Clips"][0]["Length"] = "long"; }, "'Clips[0].Length'"},
-      {"UI/Notices.json", [](json& j) { j["FontSize"] = "big"; }, "'FontSize'"},
-      {"AdMediation/AdMediationSettings.json", [](json& j) { j["showSeconds"] = -1; }, "'showSeconds'"},
-      {"Analytics/AnalyticsTransportSettings.json", [](json& j) { j["maxBatchEvents"] = "many"; }, "'maxBatchEvents'"},
-      {"Racks/Rack601.json", [](json& j) { j["Cups"][0]["Kind"] = "Gold"; }, "'Cups[0].Kind'"},
-      {"Racks/Rack1011.json", [](json& j) { j["Groups"][0]["Mover"]["Speed"] = -1; }, "'Groups[0].Mover.Speed'"},
-      {"Racks/Rack1012.json", [](json& j) { j["Fields"][0]["Follow"] = 40; }, "'Fields[0].Follow'"},
-      {"User/DefaultUserData.json", [](json& j) { j["UserEarning"]["CoinAmount"] = -1; }, "'UserEarning.CoinAmount'"},
-      {"Themes/ThemeTemplates.json", [](json& j) { j["Board"]["Name"] = 3; }, "'Board.Name'"},
-      {"OrvSettings.json", [](json& j) { j["GameName"] = 3; }, "'GameName'"},
-      {"Consent/ConsentPlatformSettings.json", [](json& j) { j["updateAnswer"] = 3; }, "'updateAnswer'"},
-      {"Settings/GameSettings.json", [](json& j) { j.erase("BallRadius"); }, "'BallRadius'"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    json original = Read(c.file);
-    json broken = original;
-    c.breakIt(broken);
-    Write(c.file, broken);
-    try {
-      Core::Boot::CheckDataAssets();
-      ADD_FAILURE() << "accepted";
-    } catch (const Engine::DataError& e) {
-      std::string what = e.what();
-      EXPECT_NE(what.find(fs::path(c.file).filename().string()), std::string::npos) << what;
-      EXPECT_NE(what.find(c.member), std::string::npos) << what;
-    }
-    Write(c.file, original);
-  }
-  EXPECT_NO_THROW(Core::Boot::CheckDataAssets()) << "every case restored its file";
+  ExpectEachRefused(cases, [] { Core::Boot::CheckDataAssets(); });
 }
 
 }  // namespace

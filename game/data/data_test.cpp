@@ -18,6 +18,7 @@
 #include "game/data/game_assets.h"
 #include "game/data/game_mode.h"
 #include "game/data/system_language.h"
+#include "game/data/testing/broken_assets.h"
 
 using namespace Core::Data;
 namespace fs = std::filesystem;
@@ -88,28 +89,10 @@ TEST_F(AuthoredData, RemoteConfigurationWritesReachTheSharedObjectsOnly) {
 
 // Broken copies of the authored assets: each case changes one file and must be refused with an
 // error that names that file and the member.
-class BrokenData : public ::testing::Test {
- protected:
-  Engine::Testing::TemporaryFolder folder{"cupduel-gamedata"};
-  const std::filesystem::path dir = folder.Path();
-  void SetUp() override {
-    fs::copy(kAuthoredData, dir, fs::copy_options::recursive);
-    Engine::Resources::SetAssetDirectory(dir.string());
-  }
-  void TearDown() override { Engine::Resources::SetAssetDirectory(""); }
-  json Read(const std::string& rel) { return json::parse(std::ifstream(dir / rel)); }
-  void Write(const std::string& rel, const json& j) { std::ofstream(dir / rel) << j.dump(2); }
-};
-
-struct BrokenCase {
-  const char* name;
-  const char* file;
-  std::function<void(json&)> breakIt;
-  const char* member;  // fragment the error must hold besides the file name
-};
+class BrokenData : public Core::Data::Testing::AuthoredDataCopy {};
 
 TEST_F(BrokenData, EachFaultNamesTheFileAndTheMember) {
-  const std::vector<BrokenCase> cases = {
+  const std::vector<BrokenAsset> cases = {
       {"missing member", "Settings/GameSettings.json", [](json& j) { j.erase("BallRadius"); },
        "missing member 'BallRadius'"},
       {"bool as text", "Settings/GameSettings.json", [](json& j) { j["IsSafeMode"] = "yes"; },
@@ -199,23 +182,7 @@ TEST_F(BrokenData, EachFaultNamesTheFileAndTheMember) {
       {"no nicknames", "Catalogues/Nicknames.json", [](json& j) { j = json::array(); }, "'(root)' must not be empty"},
       {"empty nickname", "Catalogues/Nicknames.json", [](json& j) { j[3] = ""; }, "'[3]' must not be empty"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    json original = Read(c.file);
-    json broken = original;
-    c.breakIt(broken);
-    Write(c.file, broken);
-    try {
-      GameAssets::Load();
-      ADD_FAILURE() << "accepted";
-    } catch (const Engine::DataError& e) {
-      std::string what = e.what();
-      EXPECT_NE(what.find(fs::path(c.file).filename().string()), std::string::npos) << what;
-      EXPECT_NE(what.find(c.member), std::string::npos) << what;
-    }
-    Write(c.file, original);
-  }
-  EXPECT_NO_THROW(GameAssets::Load()) << "every case restored its file";
+  ExpectEachRefused(cases, [] { GameAssets::Load(); });
 }
 
 TEST_F(BrokenData, MissingAndUnparsableFilesAreNamed) {
