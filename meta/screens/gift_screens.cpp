@@ -276,29 +276,23 @@ void StoreGiftScreen::OnClaimButtonClicked() {
     callback(false);
 }
 
-void StoreGiftScreen::OnUseButtonClicked() {
-  if (!_revealed) return;
-  Controller::Game::StoreController* store = _storeController;
-  bool cup = _isCupGift;
-  int id = _giftId;
-  Leave(this, _leaving, {}, [store, cup, id] {
-    if (!store || id < 0) return;
-    if (cup)
-      store->OwnCup(id);
-    else
-      store->OwnSkin(id);
-  });
-}
+void StoreGiftScreen::OnUseButtonClicked() { LeaveOwningGift(true); }
 
-void StoreGiftScreen::OnNoThanksButtonClicked() {
+void StoreGiftScreen::OnNoThanksButtonClicked() { LeaveOwningGift(false); }
+
+void StoreGiftScreen::LeaveOwningGift(bool choose) {
   if (!_revealed) return;
   Controller::Game::StoreController* store = _storeController;
   bool cup = _isCupGift;
   int id = _giftId;
-  Leave(this, _leaving, {}, [store, cup, id] {
+  Leave(this, _leaving, {}, [store, cup, id, choose] {
     if (!store || id < 0) return;
-    if (cup)
+    if (cup && choose)
+      store->OwnCup(id);
+    else if (cup)
       store->OwnCupWithoutChoosing(id);
+    else if (choose)
+      store->OwnSkin(id);
     else
       store->OwnSkinWithoutChoosing(id);
   });

@@ -105,6 +105,8 @@ class StoreGiftScreen : public Vennik::PopupSystem::Scripts::Popup<StoreGiftScre
   void OnCloseBegan() override;
 
  private:
+  // Leaves with the revealed gift owned; `choose` also puts it to use.
+  void LeaveOwningGift(bool choose);
   Engine::Handle<Engine::GameObject> _giftPanel, _questionPanel;
   Engine::Handle<Engine::UI::Button> _claimButton, _loseItButton, _useButton, _noThanksButton;
   Engine::Handle<Engine::UI::Image> _giftIcon, _cupIcon, _skinIcon;
