@@ -193,7 +193,9 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
     {
       StepClock bullet(timed ? &bulletSeconds : nullptr);
+      dispatcher.lastSubstep = i == n - 1;
       world.stepSimulation(h, 0, h);
+      dispatcher.lastSubstep = true;
     }
     if (n == 1) CorrectFreeFlights(h);
     DiffPairs();

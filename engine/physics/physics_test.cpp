@@ -810,6 +810,49 @@ TEST_F(PhysicsTest, RestingKinematicTriggerAndStaticCollidersMeetWhenEitherMoves
   EXPECT_EQ(cupLog->Count("CollisionEnter"), 0);
 }
 
+TEST_F(PhysicsTest, TriggersOfKinematicBodiesMeetStillCollidersAtStepEndsWhileBallsMeetThemWithinSteps) {
+  // A resting ball makes a fast kinematic move sub-step the whole world.
+  Table(0.0f);
+  Ball("Resting", {0, 0.1f, 0});
+  Steps(20);
+  GameObject* cup = Cup("Cup", {-4.45f, 0, 3});
+  auto* cupLog = cup->AddComponent<ContactLog>();
+  GameObject* wall = GameObject::Create("Wall");  // static, no body
+  wall->transform()->SetPosition({-4, 0.15f, 3});
+  wall->AddComponent<BoxCollider>()->SetSize({0.05f, 1, 1});
+  Steps(2);
+
+  // One step carries the cup through the wall: it stands in it only between the step's ends.
+  cup->transform()->SetPosition({-3.55f, 0, 3});
+  Steps(1);
+  EXPECT_GT(world.stats().substepsLastStep, 1);
+  EXPECT_EQ(cupLog->Count("TriggerEnter", "Wall"), 0);
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Wall"), 0);
+  // A step that ends inside the wall meets it, and one that ends past it leaves it.
+  cup->transform()->SetPosition({-4, 0, 3});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerEnter", "Wall"), 1);
+  cup->transform()->SetPosition({-4.9f, 0, 3});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Wall"), 1);
+
+  // A ball that falls through a thin static trigger within one step meets it in its sub-steps.
+  GameObject* sheet = GameObject::Create("Sheet");
+  sheet->transform()->SetPosition({2, 1.0f, 2});
+  auto* sheetBox = sheet->AddComponent<BoxCollider>();
+  sheetBox->SetIsTrigger(true);
+  sheetBox->SetSize({1, 0.02f, 1});
+  GameObject* ball = Ball("Ball", {2, 1.16f, 2}, 0.05f);
+  auto* ballLog = ball->AddComponent<ContactLog>();
+  Body(ball)->SetUseGravity(false);
+  Body(ball)->SetVelocity({0, -16.0f, 0});
+  Steps(1);
+  EXPECT_LT(ball->transform()->position().y, 0.9f);
+  EXPECT_EQ(ballLog->Count("TriggerEnter", "Sheet"), 1);
+  Steps(1);
+  EXPECT_EQ(ballLog->Count("TriggerExit", "Sheet"), 1);
+}
+
 TEST_F(PhysicsTest, RotatedKinematicBlockerTurnsItsCollider) {
   GameObject* blocker = GameObject::Create("Blocker");
   blocker->AddComponent<Rigidbody>()->SetIsKinematic(true);

@@ -18,6 +18,13 @@ PhysicsWorld::Impl::Impl(Runtime& rt, PhysicsWorld& world_) : runtime(rt), owner
   info.m_splitImpulsePenetrationThreshold = BT_LARGE_FLOAT;
   solver.bounceThreshold = bounceThreshold;
   world.getDispatchInfo().m_useContinuous = true;
+  for (int a = 0; a < CONCAVE_SHAPES_START_HERE; ++a)
+    for (int b = 0; b < CONCAVE_SHAPES_START_HERE; ++b) {
+      btCollisionAlgorithmCreateFunc* inner = configuration.getCollisionAlgorithmCreateFunc(a, b);
+      if (!inner) continue;
+      oncePerStep.push_back(std::make_unique<OncePerStep::CreateFunc>(inner));
+      dispatcher.registerCollisionCreateFunc(a, b, oncePerStep.back().get());
+    }
 
   previousContactAdded = gContactAddedCallback;
   previousChildPair = gCompoundChildShapePairCallback;

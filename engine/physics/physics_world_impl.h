@@ -308,6 +308,7 @@ class Dispatcher final : public btCollisionDispatcher {
     setNearCallback(&NearCallback);
   }
   uint64_t currentStep = 0;
+  bool lastSubstep = true;  // false during a step's earlier sub-steps
 
  private:
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
@@ -321,6 +322,59 @@ class Dispatcher final : public btCollisionDispatcher {
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
   }
+};
+
+// Sub-steps are there for the bodies that move by themselves. A pair of two shapes neither of
+// which does (a trigger riding a kinematic cup against the table or a neighbouring cup, say) is
+// looked at once a step, at its last sub-step, where everything stands at the step's end: its
+// overlaps are those of the fixed step, as if there were no sub-steps. The skipped runs make and
+// drop no contact manifolds (an algorithm of two convex shapes keeps its manifold from its first
+// run on), so the solver meets the same manifolds in the same order.
+class OncePerStep final : public btCollisionAlgorithm {
+ public:
+  OncePerStep(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
+      : btCollisionAlgorithm(ci), _inner(inner) {}
+  ~OncePerStep() override {
+    _inner->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(_inner);
+  }
+  OncePerStep(const OncePerStep&) = delete;
+  OncePerStep& operator=(const OncePerStep&) = delete;
+
+  void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    if (_ran && !static_cast<const Dispatcher*>(m_dispatcher)->lastSubstep &&
+        !MovesByItself(w0->getCollisionObject()) && !MovesByItself(w1->getCollisionObject()))
+      return;
+    _ran = true;
+    _inner->processCollision(w0, w1, info, out);
+  }
+  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
+                                 btManifoldResult* out) override {
+    return _inner->calculateTimeOfImpact(a, b, info, out);
+  }
+  void getAllContactManifolds(btManifoldArray& manifolds) override { _inner->getAllContactManifolds(manifolds); }
+
+  struct CreateFunc final : btCollisionAlgorithmCreateFunc {
+    explicit CreateFunc(btCollisionAlgorithmCreateFunc* inner_) : inner(inner_) {}
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* w0,
+                                                   const btCollisionObjectWrapper* w1) override {
+      btCollisionAlgorithm* made = inner->CreateCollisionAlgorithm(ci, w0, w1);
+      if (!made) return nullptr;
+      void* at = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(OncePerStep));
+      return new (at) OncePerStep(ci, made);
+    }
+    btCollisionAlgorithmCreateFunc* inner;
+  };
+
+ private:
+  static bool MovesByItself(const btCollisionObject* o) {
+    const ObjectTag* tag = TagOf(o);
+    return !tag || tag->motion == Motion::Dynamic;
+  }
+  btCollisionAlgorithm* _inner;
+  bool _ran = false;
 };
 
 // ---- touching pairs and events -------------------------------------------------------------
@@ -574,6 +628,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   Solver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  std::vector<std::unique_ptr<OncePerStep::CreateFunc>> oncePerStep;  // for each pair of convex shapes
 
   Vector3 gravity{0.0f, -9.81f, 0.0f};
   bool gravityDirty = false;
