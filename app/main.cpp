@@ -159,6 +159,8 @@ int Run(const CupDuel::CommandLine& options) {
   if (store->state() != Engine::PreferencesStore::State::Ok)
     Refuse("the saved progress cannot be used: " + store->problem());
   Engine::PlayerPrefs::SetStore(store);
+  // Joined once the runtime is gone, so the last checkpoint runs while the game comes down.
+  std::jthread lastCheckpoint;
 
   // Counted frames are simulated 1/60 s frames, in the window too, so a run shows the same game
   // whatever the machine's speed; the window otherwise runs in real time at the display's refresh.
@@ -335,6 +337,7 @@ int Run(const CupDuel::CommandLine& options) {
     std::cerr << "cupduel: " << lost << " analytics events could not be stored and were not delivered\n";
     unsaved = true;
   }
+  lastCheckpoint = std::jthread([store] { store->Checkpoint(); });
   if (g_stop) return 128 + g_stop;
   if (unsaved) return 1;
   return autoplayStatus ? autoplayStatus : screenshotStatus;

@@ -487,6 +487,15 @@ void PreferencesStore::Save() {
   }
 }
 
+void PreferencesStore::Checkpoint() {
+  std::lock_guard lock(_mutex);
+  if (!_db) return;
+  int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  // Busy is another connection reading: the close checkpoints what is left.
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+    Debug::LogWarning("Preferences: the log of " + _path + " was not copied into the file: " + sqlite3_errmsg(_db));
+}
+
 bool PreferencesStore::CheckFile() {
   Save();
   std::lock_guard lock(_mutex);

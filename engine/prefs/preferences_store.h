@@ -62,6 +62,9 @@ class PreferencesStore {
   // Writes are durable on return already; this checks that the file is still the one open and
   // retries what is kept in memory. Call it before asking UnsavedKeys() at the end of a run.
   void Save();
+  // Copies what the write-ahead log holds into the database file and syncs both, so that closing
+  // the store afterwards has little left to do. Safe on any thread; writes wait while it runs.
+  void Checkpoint();
   // Save(), then true when the path names the file the store writes to (false when the file was
   // deleted or replaced and no new one could be made): another connection to the database (the
   // analytics event store) can then follow it there.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences_store.h"
@@ -93,6 +94,33 @@ TEST_F(PrefsFileTest, ValuesSurviveCloseAndReopen) {
   EXPECT_EQ(again->GetInt("UserDataKey.version"), 3);
   EXPECT_EQ(again->GetString("UserDataKey"), "{\"coins\": 5}");
   EXPECT_FALSE(again->movedAsideTo().has_value());
+}
+
+TEST_F(PrefsFileTest, ACheckpointPutsEveryWriteIntoTheFileItself) {
+  for (bool sole : {false, true}) {
+    SCOPED_TRACE(sole ? "sole user" : "shared");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    PreferencesOptions options;
+    options.soleUser = sole;
+    auto store = PreferencesStore::Open(File(), options);
+    store->SetInt("coins", 40);
+    store->SetString("name", "Ayla");
+    // The writes stand in the log while the store is open: the file alone does not hold them.
+    auto copyOfFileAlone = [&](const char* name) {
+      fs::path copy = dir / name;
+      fs::copy_file(File(), copy);
+      return PreferencesStore::Open(copy.string());
+    };
+    EXPECT_EQ(copyOfFileAlone("before.sqlite")->GetInt("coins", -1), -1);
+    std::thread([&] { store->Checkpoint(); }).join();
+    auto after = copyOfFileAlone("after.sqlite");
+    EXPECT_EQ(after->GetInt("coins", -1), 40);
+    EXPECT_EQ(after->GetString("name"), "Ayla");
+    // The store goes on writing after it.
+    EXPECT_TRUE(store->SetInt("coins", 41));
+    EXPECT_EQ(store->GetInt("coins"), 41);
+  }
 }
 
 TEST_F(PrefsFileTest, WriteSurvivesSigkillRightAfterItReturned) {
