@@ -613,6 +613,16 @@ inline std::string Describe(Vector3 p, Quaternion q) {
 
 using namespace PhysicsInternal;
 
+// Bullet's default pools hold 4,096 manifolds and 4,096 algorithms, written through when made
+// (some 4 MB, and as long to give back at exit); a match needs a few hundred. Past a pool's end
+// Bullet takes from the heap.
+inline btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  return info;
+}
+
 // ---- the world -------------------------------------------------------------------------------
 
 struct PhysicsWorld::Impl {
@@ -623,7 +633,7 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   std::array<uint32_t, 32> matrix;
   PairFilter filter;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{SmallPools()};
   Dispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   Solver solver;
