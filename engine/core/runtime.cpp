@@ -310,11 +310,11 @@ void Runtime::DestroyComponentNow(Component* component) {
     component->_onEnableCalled = false;
     Guard(component, "OnDisable", [&] { component->OnDisable(); });
   }
-  if (component->_awoken && !dynamic_cast<Transform*>(component))
-    Guard(component, "OnDestroy", [&] { component->OnDestroy(); });
+  const bool isTransform = dynamic_cast<Transform*>(component) != nullptr;
+  if (component->_awoken && !isTransform) Guard(component, "OnDestroy", [&] { component->OnDestroy(); });
   NotifyComponentDestroyed(*component);
   GameObject* go = component->_gameObject;
-  if (go && !dynamic_cast<Transform*>(component)) {
+  if (go && !isTransform) {
     auto& list = go->_components;
     list.erase(std::remove_if(list.begin(), list.end(), [component](auto& c) { return c.get() == component; }),
                list.end());

@@ -1,9 +1,8 @@
 #include "engine/routines/routine_scheduler.h"
 
-#include "engine/core/guard.h"
-
 #include <algorithm>
 
+#include "engine/core/guard.h"
 #include "engine/core/runtime.h"
 
 namespace Engine {
@@ -148,8 +147,11 @@ void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& state) {
 }
 
 void RoutineScheduler::StopAll(const Component* host) {
+  auto runsOn = [host](const std::shared_ptr<RoutineState>& s) { return !s->finished && s->hostRaw == host; };
+  // Called for every component destroyed, and most run none: look before copying the list.
+  if (std::none_of(_routines.begin(), _routines.end(), runsOn)) return;
   for (auto& s : std::vector(_routines))
-    if (!s->finished && s->hostRaw == host) Finish(*s);
+    if (runsOn(s)) Finish(*s);
 }
 
 void RoutineScheduler::StopNamed(const Component* host, const std::string& name) {
