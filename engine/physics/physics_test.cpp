@@ -853,6 +853,60 @@ TEST_F(PhysicsTest, TriggersOfKinematicBodiesMeetStillCollidersAtStepEndsWhileBa
   EXPECT_EQ(ballLog->Count("TriggerExit", "Sheet"), 1);
 }
 
+TEST_F(PhysicsTest, TriggersRidingWithWhatTheyPassMeetItOnceEitherMovesOrTurnsOnItsOwn) {
+  Table(0.0f);
+  Ball("Resting", {0, 0.1f, 0});  // sub-steps the rack's moves
+  GameObject* rack = GameObject::Create("Rack");
+  rack->transform()->SetPosition({-3, 0, 3});
+  GameObject* cup = Cup("Cup", {-3, 0, 3});
+  cup->transform()->SetParent(rack->transform());
+  auto* cupLog = cup->AddComponent<ContactLog>();
+  // A kinematic holder beside the cup with a thin bar that passes outside the cup's inside, across
+  // the corner of its bounds.
+  GameObject* holder = GameObject::Create("Holder", rack->transform());
+  holder->transform()->SetLocalPosition({0.155f, 0, 0.155f});
+  holder->transform()->SetLocalRotation(Quaternion::Euler(0, -45, 0));
+  holder->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  GameObject* bar = GameObject::Create("Bar", holder->transform());
+  bar->transform()->SetLocalPosition({0, 0.15f, 0});
+  bar->AddComponent<BoxCollider>()->SetSize({0.01f, 0.05f, 0.8f});
+  // And a kinematic stand on the other side whose long peg reaches into it.
+  GameObject* stand = GameObject::Create("Stand", rack->transform());
+  stand->transform()->SetLocalPosition({-0.5f, 0, 0});
+  stand->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  GameObject* peg = GameObject::Create("Peg", stand->transform());
+  peg->transform()->SetLocalPosition({0, 0.15f, 0});
+  peg->AddComponent<BoxCollider>()->SetSize({0.8f, 0.05f, 0.05f});
+  Steps(2);
+  ASSERT_EQ(cupLog->Count("TriggerEnter", "Bar"), 0);
+  ASSERT_EQ(cupLog->Count("TriggerEnter", "Peg"), 1);
+
+  // The rack carries both along and round: they stand as they stood to each other.
+  for (int i = 1; i <= 20; ++i) {
+    float t = static_cast<float>(i) / 20.0f;
+    rack->transform()->SetPosition({-3 + 0.8f * t, 0, 3});
+    rack->transform()->SetRotation(Quaternion::Euler(0, 90.0f * t, 0));
+    Steps(1);
+  }
+  EXPECT_EQ(cupLog->Count("TriggerEnter", "Bar"), 0);
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Peg"), 0);
+  // The holder turns where it stands: the bar now crosses the cup.
+  holder->transform()->SetLocalRotation(Quaternion::Euler(0, 0, 0));
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerEnter", "Bar"), 1);
+  // It slides away on the rack, and back.
+  holder->transform()->SetLocalPosition({1.0f, 0, 1.0f});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Bar"), 1);
+  holder->transform()->SetLocalPosition({0.155f, 0, 0.155f});
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerEnter", "Bar"), 2);
+  // It turns back: the bar passes outside again.
+  holder->transform()->SetLocalRotation(Quaternion::Euler(0, -45, 0));
+  Steps(1);
+  EXPECT_EQ(cupLog->Count("TriggerExit", "Bar"), 2);
+}
+
 TEST_F(PhysicsTest, RotatedKinematicBlockerTurnsItsCollider) {
   GameObject* blocker = GameObject::Create("Blocker");
   blocker->AddComponent<Rigidbody>()->SetIsKinematic(true);

@@ -327,9 +327,10 @@ class Dispatcher final : public btCollisionDispatcher {
 // Sub-steps are there for the bodies that move by themselves. A pair of two shapes neither of
 // which does (a trigger riding a kinematic cup against the table or a neighbouring cup, say) is
 // looked at once a step, at its last sub-step, where everything stands at the step's end: its
-// overlaps are those of the fixed step, as if there were no sub-steps. The skipped runs make and
-// drop no contact manifolds (an algorithm of two convex shapes keeps its manifold from its first
-// run on), so the solver meets the same manifolds in the same order.
+// overlaps are those of the fixed step, as if there were no sub-steps. Nor is a pair that was apart
+// looked at again while the two stand as they stood to each other then (cups riding one rack). The
+// skipped runs make and drop no contact manifolds (an algorithm of two convex shapes keeps its
+// manifold from its first run on), so the solver meets the same manifolds in the same order.
 class OncePerStep final : public btCollisionAlgorithm {
  public:
   OncePerStep(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
@@ -343,11 +344,17 @@ class OncePerStep final : public btCollisionAlgorithm {
 
   void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                         const btDispatcherInfo& info, btManifoldResult* out) override {
-    if (_ran && !static_cast<const Dispatcher*>(m_dispatcher)->lastSubstep &&
-        !MovesByItself(w0->getCollisionObject()) && !MovesByItself(w1->getCollisionObject()))
-      return;
+    const btTransform relative = w0->getWorldTransform().inverseTimes(w1->getWorldTransform());
+    if (_ran && !MovesByItself(w0->getCollisionObject()) && !MovesByItself(w1->getCollisionObject())) {
+      if (!static_cast<const Dispatcher*>(m_dispatcher)->lastSubstep) return;
+      // Contacts are refreshed by Bullet between runs (a compound does it for its children, along
+      // the contact's old world normal), so only a pair that was apart is taken to stay so.
+      if (_apart && SamePose(relative, _relative)) return;
+    }
     _ran = true;
+    _relative = relative;
     _inner->processCollision(w0, w1, info, out);
+    _apart = !Touching();
   }
   btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
                                  btManifoldResult* out) override {
@@ -373,8 +380,26 @@ class OncePerStep final : public btCollisionAlgorithm {
     const ObjectTag* tag = TagOf(o);
     return !tag || tag->motion == Motion::Dynamic;
   }
+  // Within rounding of the two poses' own arithmetic, nowhere near a change of overlap.
+  static bool SamePose(const btTransform& a, const btTransform& b) {
+    constexpr btScalar kTolerance = 1e-5f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > kTolerance * kTolerance) return false;
+    for (int r = 0; r < 3; ++r)
+      if ((a.getBasis()[r] - b.getBasis()[r]).length2() > kTolerance * kTolerance) return false;
+    return true;
+  }
+  bool Touching() {
+    _manifolds.resize(0);
+    _inner->getAllContactManifolds(_manifolds);
+    for (int i = 0; i < _manifolds.size(); ++i)
+      if (_manifolds[i]->getNumContacts() > 0) return true;
+    return false;
+  }
   btCollisionAlgorithm* _inner;
+  btManifoldArray _manifolds;  // scratch
   bool _ran = false;
+  bool _apart = false;  // the last run left no contact
+  btTransform _relative = btTransform::getIdentity();  // of the second to the first, at the last run
 };
 
 // ---- touching pairs and events -------------------------------------------------------------
