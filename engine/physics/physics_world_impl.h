@@ -398,7 +398,7 @@ class OncePerStep final : public btCollisionAlgorithm {
   btCollisionAlgorithm* _inner;
   btManifoldArray _manifolds;  // scratch
   bool _ran = false;
-  bool _apart = false;  // the last run left no contact
+  bool _apart = false;                                 // the last run left no contact
   btTransform _relative = btTransform::getIdentity();  // of the second to the first, at the last run
 };
 
