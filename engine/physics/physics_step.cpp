@@ -157,11 +157,14 @@ void PhysicsWorld::Impl::Step(float dt) {
       b.body->setAngularVelocity({0, 0, 0});
     }
   }
-  for (auto& rp : colliders) {
-    ColliderRecord& rec = *rp;
-    if (!rec.objectInWorld) continue;
-    bool awake = rec.tag.motion == Motion::Dynamic || rec.tag.movedAt == now;
-    rec.object->forceActivationState(awake ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  // Colliders of their own (triggers, standalone colliders) are the world's objects that are not
+  // bodies: far fewer than the records.
+  btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const ObjectTag* tag = TagOf(objects[i]);
+    if (!tag || !tag->single) continue;
+    bool awake = tag->motion == Motion::Dynamic || tag->movedAt == now;
+    objects[i]->forceActivationState(awake ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   }
   for (int i = 0; i < n; ++i) {
     float along = static_cast<float>(i + 1) / static_cast<float>(n);
