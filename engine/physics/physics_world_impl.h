@@ -344,17 +344,21 @@ class OncePerStep final : public btCollisionAlgorithm {
 
   void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                         const btDispatcherInfo& info, btManifoldResult* out) override {
-    const btTransform relative = w0->getWorldTransform().inverseTimes(w1->getWorldTransform());
-    if (_ran && !MovesByItself(w0->getCollisionObject()) && !MovesByItself(w1->getCollisionObject())) {
-      if (!static_cast<const Dispatcher*>(m_dispatcher)->lastSubstep) return;
-      // Contacts are refreshed by Bullet between runs (a compound does it for its children, along
-      // the contact's old world normal), so only a pair that was apart is taken to stay so.
-      if (_apart && SamePose(relative, _relative)) return;
+    const bool still = !MovesByItself(w0->getCollisionObject()) && !MovesByItself(w1->getCollisionObject());
+    btTransform relative = btTransform::getIdentity();
+    if (still) {
+      relative = w0->getWorldTransform().inverseTimes(w1->getWorldTransform());
+      if (_ran) {
+        if (!static_cast<const Dispatcher*>(m_dispatcher)->lastSubstep) return;
+        // Contacts are refreshed by Bullet between runs (a compound does it for its children,
+        // along the contact's old world normal), so only a pair that was apart is taken to stay so.
+        if (_stillApart && SamePose(relative, _relative)) return;
+      }
     }
     _ran = true;
     _relative = relative;
     _inner->processCollision(w0, w1, info, out);
-    _apart = !Touching();
+    _stillApart = still && !Touching();
   }
   btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
                                  btManifoldResult* out) override {
@@ -398,8 +402,8 @@ class OncePerStep final : public btCollisionAlgorithm {
   btCollisionAlgorithm* _inner;
   btManifoldArray _manifolds;  // scratch
   bool _ran = false;
-  bool _apart = false;                                 // the last run left no contact
-  btTransform _relative = btTransform::getIdentity();  // of the second to the first, at the last run
+  bool _stillApart = false;                            // the last run was of a still pair and left no contact
+  btTransform _relative = btTransform::getIdentity();  // of the second to the first, at that run
 };
 
 // ---- touching pairs and events -------------------------------------------------------------
@@ -659,11 +663,12 @@ struct PhysicsWorld::Impl {
   std::array<uint32_t, 32> matrix;
   PairFilter filter;
   btDefaultCollisionConfiguration configuration{SmallPools()};
+  // For each pair of convex shapes; they outlive the dispatcher that holds them.
+  std::vector<std::unique_ptr<OncePerStep::CreateFunc>> oncePerStep;
   Dispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   Solver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-  std::vector<std::unique_ptr<OncePerStep::CreateFunc>> oncePerStep;  // for each pair of convex shapes
 
   Vector3 gravity{0.0f, -9.81f, 0.0f};
   bool gravityDirty = false;
