@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "sdk/config/game_config_test_support.h"
 #include "tools/test_backend/test_certificates.h"
 
@@ -230,6 +231,22 @@ TEST_F(CallsTest, EndpointIsTheHostAndPortOfTheSettings) {
   EXPECT_EQ(outcome.what, "no game-configuration host is set");
   EXPECT_THROW(client().PostInit({}, std::nullopt, 1s), std::runtime_error);
   EXPECT_EQ(backend.Calls().size(), 0u);
+}
+
+TEST(GameConfigClientWithoutHost, StartsNoGrpc) {
+  // Each test runs in a process of its own under ctest; run together, others may have started it.
+  if (grpc_is_initialized()) GTEST_SKIP() << "gRPC is already up in this process";
+  Engine::Runtime runtime;
+  {
+    GameConfigGRPCClient client;
+    std::string failure;
+    client.FindMe([](const auto&) {}, [&](const std::exception& e) { failure = e.what(); });
+    for (int i = 0; i < 3 && failure.empty(); ++i) runtime.Frame();
+    EXPECT_EQ(failure, "no game-configuration host is set");
+    // No completion queue, no channel: none of gRPC's threads at start or shutdown at exit.
+    EXPECT_FALSE(grpc_is_initialized());
+  }
+  EXPECT_FALSE(grpc_is_initialized());
 }
 
 TEST_F(CallsTest, QuitKeepsTheChannel) {

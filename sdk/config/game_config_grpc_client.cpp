@@ -151,8 +151,7 @@ GameConfigConnection GameConfigGRPCClient::Connection() {
 
 void GameConfigGRPCClient::ResetConnection() { SetConnection(GameConfigConnection{}); }
 
-GameConfigGRPCClient::GameConfigGRPCClient()
-    : _inFlight(std::make_shared<InFlight>()), _poller(std::make_unique<Poller>()) {}
+GameConfigGRPCClient::GameConfigGRPCClient() : _inFlight(std::make_shared<InFlight>()) {}
 
 GameConfigGRPCClient::~GameConfigGRPCClient() {
   CancelCalls();
@@ -246,6 +245,12 @@ class GameConfigGRPCClient::Poller {
   std::thread _thread;
 };
 
+grpc::CompletionQueue& GameConfigGRPCClient::Queue() {
+  std::lock_guard lock(_mutex);
+  if (!_poller) _poller = std::make_unique<Poller>();
+  return _poller->Queue();
+}
+
 namespace {
 
 template <class Request, class Reply>
@@ -308,7 +313,7 @@ void GameConfigGRPCClient::StartCall(std::chrono::milliseconds deadline, Request
   call->closed = [inFlight] { return inFlight->Closed(); };
   call->context.set_deadline(std::chrono::system_clock::now() + deadline);
   if (!inFlight->Add(&call->context, call)) return fail(kClosed);
-  call->reader = prepare(*stubs, &call->context, call->request, &_poller->Queue());
+  call->reader = prepare(*stubs, &call->context, call->request, &Queue());
   call->reader->StartCall();
   call->reader->Finish(&call->reply, &call->status, new Tag(call));
 }

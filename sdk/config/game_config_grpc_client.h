@@ -130,6 +130,9 @@ class GameConfigGRPCClient {
   class Poller;
 
   std::shared_ptr<Stubs> CurrentStubs() const;
+  // The completion queue and its thread, made with the first call: without a backend host the
+  // game never starts gRPC (its threads at start, their shutdown at exit).
+  grpc::CompletionQueue& Queue();
   template <class Reply, class Request, class Prepare>
   void StartCall(std::chrono::milliseconds deadline, Request request, Prepare prepare, ReplyHandler<Reply> onReply,
                  FailureHandler onFailure);
@@ -138,7 +141,7 @@ class GameConfigGRPCClient {
   std::shared_ptr<Stubs> _stubs;  // null before Init and for an empty host
   CallDeadlines _deadlines;
   std::shared_ptr<InFlight> _inFlight;
-  std::unique_ptr<Poller> _poller;
+  std::unique_ptr<Poller> _poller;  // guarded by _mutex; made by Queue()
 };
 
 }  // namespace Orv::Internal::GameConfig
