@@ -119,6 +119,12 @@ class AnalyticsBackendTest : public SdkTest {
   static Analytics::EventPtr Generic(const std::string& name) {
     return std::make_shared<Analytics::Events::GenericEvent>(name);
   }
+  // Sends a generic event through the transport; its id.
+  static std::string SendGeneric(OrvGRPC& transport, const std::string& name) {
+    auto ev = Generic(name);
+    transport.Send(ev);
+    return ev->Id();
+  }
 
   // The ids the service received in each call of an rpc, in arrival order.
   std::vector<std::vector<std::string>> IdsOf(Tools::Rpc rpc) const {

@@ -53,9 +53,7 @@ TEST_F(TransportTest, EventsRaisedOfflineGoOutOnceInOrderAsBatchesThenTheNewEven
     Platform::Reachability::ForceOffline();
     Ids raised;
     for (int i = 0; i < c.offline; ++i) {
-      auto ev = Generic("offline_" + std::to_string(i));
-      raised.push_back(ev->Id());
-      transport.Send(ev);
+      raised.push_back(SendGeneric(transport, "offline_" + std::to_string(i)));
       EXPECT_EQ(CountLines(log, "[DEBUG]Orv/SendRoutine: Found " + std::to_string(i + 1) + " failed events. Saving..."),
                 1u);
     }
@@ -290,9 +288,7 @@ TEST_F(TransportTest, AChunkTheServiceFindsTooLargeIsSplitAndDelivered) {
   Platform::Reachability::ForceOffline();
   Ids raised;
   for (int i = 0; i < 5; ++i) {
-    auto ev = Generic("e" + std::to_string(i));
-    raised.push_back(ev->Id());
-    transport.Send(ev);
+    raised.push_back(SendGeneric(transport, "e" + std::to_string(i)));
   }
   Platform::Reachability::ForceOnline();
   transport.Send(Generic("online"));
@@ -320,9 +316,7 @@ TEST_F(TransportTest, TheStoreIsBoundedAndUnreadableRowsAreSkippedAlone) {
     Platform::Reachability::ForceOffline();
     Ids raised;
     for (int i = 0; i < 5; ++i) {
-      auto ev = Generic("e" + std::to_string(i));
-      raised.push_back(ev->Id());
-      transport.Send(ev);
+      raised.push_back(SendGeneric(transport, "e" + std::to_string(i)));
     }
     EXPECT_EQ(transport.StoredCount(), 3u);
     EXPECT_EQ(CountLines(log, "[WARN]Orv/Send: Dropped the 1 oldest stored events: at most 3 are kept"), 2u);
@@ -501,9 +495,7 @@ TEST_F(TransportTest, AnEventTheServiceFindsTooLargeAloneHoldsNothingBackAndGoes
     ConfigDone();
     Platform::Reachability::ForceOffline();
     for (const char* name : {"a", "big", "c"}) {
-      auto ev = Generic(name);
-      raised.push_back(ev->Id());
-      transport.Send(ev);
+      raised.push_back(SendGeneric(transport, name));
     }
     Platform::Reachability::ForceOnline();
     transport.Send(Generic("online"));
@@ -757,9 +749,7 @@ TEST_F(DeliveryTest, WithTheServiceDownEventsMakeOneCallPerBreakAndALineOnlyWhen
     // One event a game second for a minute.
     Ids raised;
     for (int i = 0; i < 60; ++i) {
-      auto ev = Generic("down_" + std::to_string(i));
-      raised.push_back(ev->Id());
-      transport.Send(ev);
+      raised.push_back(SendGeneric(transport, "down_" + std::to_string(i)));
       Frames(2, 0.5);
     }
     // Three failures, then one trial per break of five seconds plus the wait for it.
@@ -795,11 +785,7 @@ TEST_F(DeliveryTest, EventsAFullStoreTurnsAwayStayInMemoryAreSentAndStoredOnceTh
     ConfigDone();
     Platform::Reachability::ForceOffline();
     Ids raised;
-    auto raise = [&](const std::string& name) {
-      auto ev = Generic(name);
-      raised.push_back(ev->Id());
-      transport.Send(ev);
-    };
+    auto raise = [&](const std::string& name) { raised.push_back(SendGeneric(transport, name)); };
     raise("before");
     ASSERT_NE(transport.StoreForTesting(), nullptr);
     transport.StoreForTesting()->SetMaxPageCount(1);  // no page more than it has now
@@ -887,11 +873,7 @@ TEST_F(DeliveryTest, EventsOfADatabaseDeletedOrReplacedMidRunMoveToTheNewFileAnd
 
     Platform::Reachability::ForceOffline();
     Ids raised;
-    auto raise = [&](const std::string& name) {
-      auto ev = Generic(name);
-      raised.push_back(ev->Id());
-      transport.Send(ev);
-    };
+    auto raise = [&](const std::string& name) { raised.push_back(SendGeneric(transport, name)); };
     raise("stored_0");
     raise("stored_1");
     ASSERT_TRUE(Engine::PlayerPrefs::SetInt("TotalAiPointKey", 4));
