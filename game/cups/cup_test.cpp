@@ -89,6 +89,18 @@ class CupTest : public ::testing::Test {
     c->InjectGameObject(go);
     return dynamic_cast<T*>(go->GetComponent<Cup>());
   }
+  // A blocker and a time toggle that sinks 1 down, each on its timers, and the toggle's moving part.
+  struct TimedPair {
+    BlockerCup* blocker;
+    TimeToggleCup* toggle;
+    Transform* toggleMain;
+  };
+  TimedPair MakeTimedPair(CupData blockerData, CupData toggleData) {
+    auto* blocker = MakeCup<BlockerCup>(blockerData, "Blocker");
+    toggleData.ToggleOffset = {0, -1, 0};
+    auto* toggle = MakeCup<TimeToggleCup>(toggleData, "Toggle");
+    return {blocker, toggle, toggle->transform()->Find("Main")};
+  }
   // A ball object as the cup's trigger sees it.
   struct FakeBall {
     GameObject* go;
@@ -294,12 +306,8 @@ TEST_F(CupTest, LinkedCupOpensOnlyWhenItsLinkIsHit) {
 }
 
 TEST_F(CupTest, BlockerAndToggleCupsMoveOnTheirTimers) {
-  CupData blockerData = TimedCup(CupKind::Blocker, 0.2f, 0.2f, 0.4f, 0.2f);
-  auto* blocker = MakeCup<BlockerCup>(blockerData, "Blocker");
-  CupData toggleData = TimedCup(CupKind::TimeToggle, 0.0f, 0.2f, 0.5f, 0.5f);
-  toggleData.ToggleOffset = {0, -1, 0};
-  auto* toggle = MakeCup<TimeToggleCup>(toggleData, "Toggle");
-  Transform* main = toggle->transform()->Find("Main");
+  auto [blocker, toggle, main] = MakeTimedPair(TimedCup(CupKind::Blocker, 0.2f, 0.2f, 0.4f, 0.2f),
+                                               TimedCup(CupKind::TimeToggle, 0.0f, 0.2f, 0.5f, 0.5f));
   Frames(1);
   // Toggle: down over 0.2 s, waits 0.5 s there, back up over 0.2 s and waits 0.7 s on top.
   // Blocker: waits 0.2 s, stays down for 0.4 s, then turns up to 180 over 0.2 s.
@@ -327,12 +335,8 @@ TEST_F(CupTest, TimedCupsTellWhenTheyTakeABall) {
     SCOPED_TRACE(timeScale);
     Time::SetTimeScale(timeScale);
     Tweens::SetTimeScale(1.0f / timeScale);
-    CupData blockerData = TimedCup(CupKind::Blocker, 0.3f, 0.2f, 1.2f, 0.6f);
-    auto* blocker = MakeCup<BlockerCup>(blockerData, "Blocker");
-    CupData toggleData = TimedCup(CupKind::TimeToggle, 0.4f, 0.2f, 1.0f, 0.8f);
-    toggleData.ToggleOffset = {0, -1, 0};
-    auto* toggle = MakeCup<TimeToggleCup>(toggleData, "Toggle");
-    Transform* main = toggle->transform()->Find("Main");
+    auto [blocker, toggle, main] = MakeTimedPair(TimedCup(CupKind::Blocker, 0.3f, 0.2f, 1.2f, 0.6f),
+                                                 TimedCup(CupKind::TimeToggle, 0.4f, 0.2f, 1.0f, 0.8f));
     Frames(1);
     const float span = 0.3f;
     int open = 0, closed = 0, rest = 0, away = 0;
