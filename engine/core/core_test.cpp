@@ -10,6 +10,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/core/utf8.h"
 
 using namespace Engine;
 
@@ -741,5 +742,30 @@ TEST(MainThreadCheckDeathTest, EngineEntryPointsStopOffTheMainThread) {
   }
 }
 #endif
+
+TEST(Utf8, OnlyWellFormedTextIsValid) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"ascii", "Player 1", true},
+      {"two, three and four bytes", "\u00fc\u20ac\U0001F600", true},
+      {"the highest scalar", "\xF4\x8F\xBF\xBF", true},
+      {"a NUL byte", std::string("a\0b", 3), true},
+      {"stray continuation", "\x80", false},
+      {"overlong two bytes", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x80\xAF", false},
+      {"overlong four bytes", "\xF0\x80\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut off at the end", "ok\xE2\x82", false},
+      {"a lead byte where a continuation belongs", "\xE2\x28\xA1", false},
+      {"no lead byte above F4", "\xF5\x80\x80\x80", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.name;
+}
 
 }  // namespace

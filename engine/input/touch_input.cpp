@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/core/utf8.h"
 #include "engine/ui/event_system.h"
 
 namespace Engine {
@@ -37,31 +38,6 @@ void TouchInput::InjectFingerMove(int id, Vector2 position) { Queue({Kind::Move,
 void TouchInput::InjectFingerUp(int id, Vector2 position) { Queue({Kind::Up, id, position}); }
 void TouchInput::InjectCancelAll() { Queue({Kind::CancelAll}); }
 void TouchInput::InjectKeyDown(KeyCode key) { Queue({Kind::Key, 0, {}, key}); }
-
-namespace {
-bool IsValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t extra = 0;
-    if (c >= 0x80) {
-      if ((c & 0xE0) == 0xC0)
-        extra = 1;
-      else if ((c & 0xF0) == 0xE0)
-        extra = 2;
-      else if ((c & 0xF8) == 0xF0)
-        extra = 3;
-      else
-        return false;
-    }
-    if (i + extra >= s.size() && extra > 0) return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-}  // namespace
 
 void TouchInput::InjectText(const std::string& utf8) {
   if (utf8.empty()) return;

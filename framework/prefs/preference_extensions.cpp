@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/prefs/preferences_store.h"
 
 namespace Vennik::Utilities {
@@ -184,42 +185,6 @@ std::optional<size_t> CutUtf16(const std::string& text, size_t start, size_t uni
   }
   if (taken != units || i > text.size()) return std::nullopt;
   return i - start;
-}
-
-// Well-formed UTF-8 only (no overlong forms, surrogates or values past U+10FFFF): the reader
-// counts UTF-16 units and would cut anything else at the wrong place.
-bool IsValidUtf8(const std::string& text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > n) return false;
-    for (size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < (k == 1 ? lo : 0x80) || next > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 }  // namespace
@@ -442,7 +407,8 @@ bool PreferenceExtensions::SetStringArray(const std::string& key,
       LogError("Can't save null entries in the string array when setting " + key);
       return false;
     }
-    if (!IsValidUtf8(*values[i])) {
+    // Well-formed only: the reader counts UTF-16 units and would cut anything else wrongly.
+    if (!Engine::IsValidUtf8(*values[i])) {
       LogError("Strings must be valid UTF-8 when setting " + key);
       return false;
     }

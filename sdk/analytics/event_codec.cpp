@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/bounded_json.h"
+#include "engine/core/utf8.h"
 #include "sdk/analytics/events.h"
 
 namespace Orv::Analytics {
@@ -104,39 +105,6 @@ const Json* Object(const Json& object, const char* name) {
 
 // The stored record is written straight into its text, as Dump(Record(ev, true)) would write it:
 // building the tree first costs more than the row's write.
-bool IsValidUtf8(const std::string& text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int more;
-    unsigned char low = 0x80, high = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-      more = 1;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      more = 2;
-      if (c == 0xe0) low = 0xa0;
-      if (c == 0xed) high = 0x9f;  // no surrogates
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      more = 3;
-      if (c == 0xf0) low = 0x90;
-      if (c == 0xf4) high = 0x8f;  // nothing past U+10FFFF
-    } else {
-      return false;
-    }
-    if (end - p <= more) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (int i = 2; i <= more; ++i)
-      if (p[i] < 0x80 || p[i] > 0xbf) return false;
-    p += more + 1;
-  }
-  return true;
-}
-
 class RecordWriter {
  public:
   explicit RecordWriter(std::string& out) : _out(out) {}
@@ -163,7 +131,7 @@ class RecordWriter {
   }
   void String(const std::string& text) {
     // Text that is not valid UTF-8 is left to the library, for its replacement characters.
-    if (!IsValidUtf8(text)) {
+    if (!Engine::IsValidUtf8(text)) {
       _out += Dump(Json(text));
       return;
     }
