@@ -1,7 +1,5 @@
 #include "platform/http_probe/http_probe.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -14,31 +12,24 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/tasks/task_executor.h"
+#include "platform/curl/curl_library.h"
 
 namespace Platform {
 
 namespace {
 
-// libcurl's global set-up is not safe to race with the first requests, so it runs once here.
-bool CurlReady() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] {
-    ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!ready) {
-      Engine::Debug::LogError("HTTP probe: libcurl could not be initialised");
-    }
-  });
-  return ready;
+// libcurl, loaded with the first check; a library that cannot be loaded is said once.
+const Curl::Library* CurlLibrary() {
+  std::string problem;
+  const Curl::Library* curl = Curl::Load(&problem);
+  static std::once_flag told;
+  if (!curl) std::call_once(told, [&] { Engine::Debug::LogError("HTTP probe: " + problem); });
+  return curl;
 }
 
 void Deliver(const HttpProbe::ResultCallback& onResult, bool connected) {
   Engine::Guard("HTTP probe", "result callback", [&] { onResult(connected); });
 }
-
-struct CurlHandleDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 }  // namespace
 
@@ -83,10 +74,11 @@ bool HttpProbe::State::Check() {
   if (settings.url.empty()) {
     return false;
   }
-  if (!CurlReady()) {
+  const Curl::Library* lib = CurlLibrary();
+  if (!lib) {
     return false;
   }
-  std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
+  Curl::Easy handle(*lib);
   if (!handle) {
     Engine::Debug::LogWarning("HTTP probe: no request handle");
     return false;
@@ -97,24 +89,24 @@ bool HttpProbe::State::Check() {
   const long timeoutMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(settings.timeout.count(), 1));
   char error[CURL_ERROR_SIZE] = {};
   CURL* curl = handle.get();
-  curl_easy_setopt(curl, CURLOPT_URL, settings.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  lib->easySetopt(curl, CURLOPT_URL, settings.url.c_str());
+  lib->easySetopt(curl, CURLOPT_NOBODY, 1L);
+  lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+  lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   // Signals would reach the wrong thread; the resolver times out on its own.
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easySetopt(curl, CURLOPT_ERRORBUFFER, error);
 
-  const CURLcode result = curl_easy_perform(curl);
+  const CURLcode result = lib->easyPerform(curl);
   if (result != CURLE_OK) {
     Engine::Debug::LogDebug(std::string("HTTP probe: HEAD request failed: ") +
-                            (error[0] != '\0' ? error : curl_easy_strerror(result)));
+                            (error[0] != '\0' ? error : lib->easyStrerror(result)));
     return false;
   }
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) {
     Engine::Debug::LogDebug("HTTP probe: HEAD request answered with status " + std::to_string(status));
     return false;

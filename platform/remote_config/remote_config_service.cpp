@@ -1,7 +1,5 @@
 #include "platform/remote_config/remote_config_service.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/tasks/task_executor.h"
+#include "platform/curl/curl_library.h"
 
 namespace Platform {
 
@@ -101,26 +100,29 @@ std::string FetchUrlText(const std::string& url, std::chrono::milliseconds timeo
       throw SourceRefused(e.what());
     }
   }
-  CURL* curl = curl_easy_init();
-  if (!curl) throw std::runtime_error("curl could not start");
+  std::string problem;
+  const Curl::Library* lib = Curl::Load(&problem);
+  if (!lib) throw std::runtime_error(problem);
+  Curl::Easy handle(*lib);
+  if (!handle) throw std::runtime_error("curl could not start");
+  CURL* curl = handle.get();
   Body body{{}, maxBytes};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
-  CURLcode rc = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
+  lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+  lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  lib->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+  lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib->easySetopt(curl, CURLOPT_MAXREDIRS, 3L);
+  lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
+  lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  lib->easySetopt(curl, CURLOPT_WRITEDATA, &body);
+  lib->easySetopt(curl, CURLOPT_FAILONERROR, 1L);
+  lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
+  CURLcode rc = lib->easyPerform(curl);
   if (body.tooLong || rc == CURLE_FILESIZE_EXCEEDED)
     throw SourceRefused("the source is more than the " + std::to_string(maxBytes) + " bytes allowed");
-  if (rc != CURLE_OK) throw std::runtime_error(curl_easy_strerror(rc));
+  if (rc != CURLE_OK) throw std::runtime_error(lib->easyStrerror(rc));
   return std::move(body.text);
 }
 

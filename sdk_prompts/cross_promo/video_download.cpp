@@ -1,7 +1,5 @@
 #include "sdk_prompts/cross_promo/video_download.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "engine/tasks/task_executor.h"
+#include "platform/curl/curl_library.h"
 #include "sdk_prompts/cross_promo/cross_promotion_data.h"
 
 namespace Orv::Core {
@@ -17,13 +16,6 @@ using Data::Responses::CrossPromotion::IsHttpsUrlWithHost;
 using Data::Responses::CrossPromotion::UrlHost;
 
 namespace {
-
-bool CurlReady() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return ready;
-}
 
 struct Transfer {
   std::FILE* file = nullptr;
@@ -54,43 +46,45 @@ bool IsLoopbackHost(const std::string& host) { return host == "127.0.0.1" || hos
 // Runs on the worker: the whole download into `part`, renamed to `target` when complete.
 std::string Download(const std::string& url, const std::filesystem::path& target, const VideoDownloadSettings& settings,
                      std::atomic<bool>& cancel) {
-  if (!CurlReady()) return "libcurl could not be initialised";
+  std::string problem;
+  const Platform::Curl::Library* lib = Platform::Curl::Load(&problem);
+  if (!lib) return problem;
   const std::filesystem::path part = target.string() + ".part";
   Transfer transfer;
   transfer.maxBytes = settings.maxBytes;
   transfer.cancel = &cancel;
   transfer.file = std::fopen(part.c_str(), "wb");
   if (!transfer.file) return "cannot write " + part.string();
-  CURL* curl = curl_easy_init();
+  Platform::Curl::Easy handle(*lib);
+  CURL* curl = handle.get();
   if (!curl) {
     std::fclose(transfer.file);
     std::filesystem::remove(part);
     return "libcurl could not make a handle";
   }
   const bool plainAllowed = settings.allowLoopbackHttp && IsLoopbackHost(UrlHost(url));
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, plainAllowed ? "http,https" : "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, settings.timeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings.timeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  if (plainAllowed) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  const CURLcode code = curl_easy_perform(curl);
+  lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+  lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, plainAllowed ? "http,https" : "https");
+  lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easySetopt(curl, CURLOPT_TIMEOUT, settings.timeoutSeconds);
+  lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, settings.timeoutSeconds);
+  lib->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
+  lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, Write);
+  lib->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+  lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  lib->easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+  if (plainAllowed) lib->easySetopt(curl, CURLOPT_NOPROXY, "*");
+  const CURLcode code = lib->easyPerform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
+  lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   const bool closed = std::fclose(transfer.file) == 0;
   std::string error;
   if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     error = "the video is larger than the size bound";
   else if (code != CURLE_OK)
-    error = curl_easy_strerror(code);
+    error = lib->easyStrerror(code);
   else if (status != 200)
     error = "the server answered " + std::to_string(status);
   else if (!closed)
