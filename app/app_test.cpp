@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,7 @@ class Child {
     return _status;
   }
   void Signal(int sig) { kill(_pid, sig); }
+  pid_t pid() const { return _pid; }
   const std::string& output() const { return _output; }
 
  private:
@@ -248,6 +250,55 @@ class Child {
 };
 
 constexpr auto kRunLimit = std::chrono::seconds(60);
+
+// What a running process has mapped, as its maps file lists it.
+std::string MappedFiles(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str();
+}
+
+// A headless run is the game without a window: the window's libraries are the window program's,
+// and libcurl is opened only by a request, which a run without hosts never makes.
+TEST(Executable, AHeadlessRunMapsNeitherTheWindowsLibrariesNorLibcurl) {
+  char tmpl[] = "/tmp/cupduel-app-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  Child run({"--headless", "--accept-consent", "--frames", "1000000", "--data-dir", dir});
+  ASSERT_TRUE(run.WaitFor("Game started", kRunLimit)) << run.output();
+  std::string maps = MappedFiles(run.pid());
+  ASSERT_NE(maps.find("libsqlite3"), std::string::npos) << maps;
+  for (const char* library : {"libSDL2", "libepoxy", "libpng", "libcurl", "libX11"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  run.Signal(SIGTERM);
+  EXPECT_TRUE(run.Wait(kRunLimit));
+  std::filesystem::remove_all(dir);
+}
+
+// Without the window program beside it, a run that asks for a window says so and exits 2.
+TEST(Executable, AWindowedStartWithoutTheWindowProgramSaysWhatIsMissing) {
+  // A hard link in a folder of its own: the program looks for its window program beside itself.
+  char tmpl[] = "cupduel-alone-XXXXXX";
+  std::filesystem::path alone = std::filesystem::absolute(mkdtemp(tmpl));
+  std::error_code ec;
+  std::filesystem::create_hard_link(CUPDUEL_BINARY, alone / "cupduel", ec);
+  if (ec) std::filesystem::copy_file(CUPDUEL_BINARY, alone / "cupduel", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::string cmd = (alone / "cupduel").string() + " --frames 5 --data-dir " + (alone / "data").string() + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), p)) out.append(buf.data());
+  int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+  EXPECT_NE(out.find("cupduel: the window program " + (alone / "cupduel_window").string() + " cannot be started"),
+            std::string::npos)
+      << out;
+  // Nothing was started: no data folder was made.
+  EXPECT_FALSE(std::filesystem::exists(alone / "data"));
+  std::filesystem::remove_all(alone);
+}
 
 class ExecutableFaults : public ::testing::Test {
  protected:

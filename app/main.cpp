@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/front_end.h"
 #include "autoplay/screen_autoplay.h"
 #include "autoplay/scripted_player.h"
 #include "boot/game_boot.h"
@@ -38,11 +39,8 @@
 #include "game/data/scene_names.h"
 #include "game/signals/signals.h"
 #include "game/throwing/throwing_interfaces.h"
-#include "platform/audio/audio_source.h"
 #include "sdk/analytics/orv_grpc.h"
 #include "sdk_prompts/ads/ads_analytics.h"
-#include "window/audio/sdl_audio_mixer.h"
-#include "window/gl/game_window.h"
 
 namespace {
 
@@ -182,26 +180,14 @@ int Run(const CupDuel::CommandLine& options) {
     if (const char* env = std::getenv("CUPDUEL_TASK_LATENCY_MS"))
       tasks.SetAddedLatency(Engine::ParseInvariant<int>(env).value_or(0) / 1000.0);
   }
-  std::unique_ptr<Frontend::GameWindow> window;
+  std::unique_ptr<CupDuel::FrontEnd> window;
   if (!options.headless) {
-    Frontend::WindowOptions look;
-    look.width = options.windowWidth;
-    look.height = options.windowHeight;
-    look.vsync = !simulated;
-    Frontend::WindowFailure failure;
     std::string problem;
-    window = Frontend::GameWindow::Open(runtime, look, failure, problem);
+    window = CupDuel::OpenWindow(runtime, options, simulated, problem);
     if (!window) {
       std::cerr << "cupduel: " << problem << "\n";
       return 2;
     }
-    // The window's sounds; with no audio device the game plays silently after one warning.
-    Window::Audio::AudioStartup audio = Window::Audio::StartAudio({}, std::cerr);
-    if (!audio.ok()) {
-      std::cerr << "cupduel: " << audio.problem << "\n";
-      return 2;
-    }
-    Platform::Audio::AudioSystem::SetMixer(audio.mixer);
   }
 
   // Tell whoever runs us when the game is up.
@@ -323,7 +309,7 @@ int Run(const CupDuel::CommandLine& options) {
   }
   runtime.RequestQuit();
   Core::Boot::ReleaseSdk();
-  if (window) Platform::Audio::AudioSystem::SetMixer(nullptr);
+  if (window) window->StopSound();
   // A save that failed was kept in memory and retried; what still did not reach the file is said
   // here, and the run does not count as a success. So are analytics events the store refused (a
   // full disk): they lived only in memory, and undelivered they end with us.
@@ -355,6 +341,10 @@ int main(int argc, char** argv) {
   if (parsed.options.help) {
     std::cout << CupDuel::UsageText();
     return 0;
+  }
+  if (!parsed.options.headless && !CupDuel::HasWindow()) {
+    std::cerr << "cupduel: " << CupDuel::StartWindowProgram(argv) << "\n";
+    return 2;
   }
   // Blocked before any thread starts, so every thread inherits the mask and only the watcher takes them.
   sigset_t stopSignals;
