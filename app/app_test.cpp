@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -273,6 +275,76 @@ TEST(Executable, AHeadlessRunMapsNeitherTheWindowsLibrariesNorLibcurl) {
   run.Signal(SIGTERM);
   EXPECT_TRUE(run.Wait(kRunLimit));
   std::filesystem::remove_all(dir);
+}
+
+// Files of the folder a process has open, by their paths.
+std::vector<std::string> OpenFilesIn(pid_t pid, const std::filesystem::path& folder) {
+  std::vector<std::string> open;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ec);
+    if (!ec && target.parent_path() == folder) open.push_back(target.filename().string());
+  }
+  return open;
+}
+
+// A run started as another ends takes the folder's lock the moment it is let go; by then the
+// preferences must be closed, or the new run finds its database held by the old one. The ending
+// run is stopped the moment the lock is free and its open files looked at.
+TEST(Executable, ThePreferencesAreClosedBeforeTheFoldersLockIsLetGo) {
+  char tmpl[] = "/tmp/cupduel-app-XXXXXX";
+  std::filesystem::path dir = mkdtemp(tmpl);
+  std::filesystem::path log = dir.string() + ".log";
+  int looked = 0;
+  for (int attempt = 0; attempt < 4 && looked == 0; ++attempt) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      std::string data = dir.string();
+      execl(CUPDUEL_BINARY, CUPDUEL_BINARY, "--headless", "--accept-consent", "--frames", "600", "--data-dir",
+            data.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Once the game is up the run holds the lock.
+    auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    std::string text;
+    while (text.find("Game started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::ifstream in(log);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_NE(text.find("Game started"), std::string::npos) << text;
+    int lock = ::open((dir / "cupduel.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    int status = 0;
+    bool ended = false;
+    while (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    if (!ended) {
+      kill(pid, SIGSTOP);
+      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+      // A run already in the kernel's exit does not stop; its files are closed with the process.
+      if (WIFSTOPPED(status)) {
+        ++looked;
+        EXPECT_EQ(OpenFilesIn(pid, dir), std::vector<std::string>{});
+        kill(pid, SIGCONT);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      }
+    }
+    ::close(lock);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  }
+  EXPECT_GT(looked, 0) << "every run had ended before it could be stopped";
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove(log);
 }
 
 // Without the window program beside it, a run that asks for a window says so and exits 2.

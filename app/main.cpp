@@ -157,6 +157,11 @@ int Run(const CupDuel::CommandLine& options) {
   if (store->state() != Engine::PreferencesStore::State::Ok)
     Refuse("the saved progress cannot be used: " + store->problem());
   Engine::PlayerPrefs::SetStore(store);
+  // The preferences close when `store` goes, right after this, and so before the folder's lock is
+  // let go: a run started as this one ends finds the database closed, not held.
+  struct CloseBeforeUnlock {
+    ~CloseBeforeUnlock() { Engine::PlayerPrefs::SetStore(nullptr); }
+  } closeBeforeUnlock;
   // Joined once the runtime is gone, so the last checkpoint runs while the game comes down.
   std::jthread lastCheckpoint;
 
