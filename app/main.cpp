@@ -1,4 +1,4 @@
-// cupduel: the game's executable.
+// cupduel and cupduel_window: the game's two programs, one without and one with the window (app/front_end.h).
 
 #include <atomic>
 #include <cerrno>
