@@ -10,6 +10,7 @@
 // race with the first requests). It stays loaded for the life of the process.
 
 #include <string>
+#include <type_traits>
 
 #include <curl/curl.h>
 
@@ -39,6 +40,21 @@ class Easy {
   Easy& operator=(const Easy&) = delete;
   CURL* get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
+
+  // libcurl reads an option's value through C varargs as a long, a curl_off_t, a pointer or a
+  // function, by the option: an int, a bool or a double would be read as garbage, so they do not
+  // compile here.
+  template <typename Value>
+  CURLcode Set(CURLoption option, Value value) const {
+    static_assert(std::is_pointer_v<Value> || std::is_same_v<Value, long> || std::is_same_v<Value, curl_off_t>,
+                  "a libcurl option takes a long, a curl_off_t, a pointer or a function");
+    return library_->easySetopt(handle_, option, value);
+  }
+  template <typename Value>
+  CURLcode Get(CURLINFO info, Value* value) const {
+    return library_->easyGetinfo(handle_, info, value);
+  }
+  CURLcode Perform() const { return library_->easyPerform(handle_); }
 
  private:
   const Library* library_;

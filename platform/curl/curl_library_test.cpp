@@ -48,17 +48,17 @@ TEST(CurlLibrary, IsMappedOnlyOnceLoadedAndThenServesRequests) {
   Platform::Curl::Easy easy(*curl);
   ASSERT_TRUE(easy);
   std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-  ASSERT_EQ(curl->easySetopt(easy.get(), CURLOPT_URL, url.c_str()), CURLE_OK);
-  ASSERT_EQ(curl->easySetopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, 2000L), CURLE_OK);
-  ASSERT_EQ(curl->easySetopt(easy.get(), CURLOPT_NOSIGNAL, 1L), CURLE_OK);
-  CURLcode code = curl->easyPerform(easy.get());
+  ASSERT_EQ(easy.Set(CURLOPT_URL, url.c_str()), CURLE_OK);
+  ASSERT_EQ(easy.Set(CURLOPT_CONNECTTIMEOUT_MS, 2000L), CURLE_OK);
+  ASSERT_EQ(easy.Set(CURLOPT_NOSIGNAL, 1L), CURLE_OK);
+  CURLcode code = easy.Perform();
   EXPECT_EQ(code, CURLE_COULDNT_CONNECT);
   EXPECT_STRNE(curl->easyStrerror(code), "");
   long status = -1;
-  EXPECT_EQ(curl->easyGetinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status), CURLE_OK);
+  EXPECT_EQ(easy.Get(CURLINFO_RESPONSE_CODE, &status), CURLE_OK);
   EXPECT_EQ(status, 0);
   // An option the library does not know is refused, not taken for another.
-  EXPECT_NE(curl->easySetopt(easy.get(), static_cast<CURLoption>(99999), 1L), CURLE_OK);
+  EXPECT_NE(easy.Set(static_cast<CURLoption>(99999), 1L), CURLE_OK);
 }
 
 }  // namespace

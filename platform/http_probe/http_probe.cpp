@@ -88,25 +88,24 @@ bool HttpProbe::State::Check() {
   // curl reads 0 as "no limit", so a zero or negative setting is held at 1 ms.
   const long timeoutMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(settings.timeout.count(), 1));
   char error[CURL_ERROR_SIZE] = {};
-  CURL* curl = handle.get();
-  lib->easySetopt(curl, CURLOPT_URL, settings.url.c_str());
-  lib->easySetopt(curl, CURLOPT_NOBODY, 1L);
-  lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-  lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  handle.Set(CURLOPT_URL, settings.url.c_str());
+  handle.Set(CURLOPT_NOBODY, 1L);
+  handle.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  handle.Set(CURLOPT_FOLLOWLOCATION, 0L);
+  handle.Set(CURLOPT_TIMEOUT_MS, timeoutMs);
+  handle.Set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   // Signals would reach the wrong thread; the resolver times out on its own.
-  lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-  lib->easySetopt(curl, CURLOPT_ERRORBUFFER, error);
+  handle.Set(CURLOPT_NOSIGNAL, 1L);
+  handle.Set(CURLOPT_ERRORBUFFER, error);
 
-  const CURLcode result = lib->easyPerform(curl);
+  const CURLcode result = handle.Perform();
   if (result != CURLE_OK) {
     Engine::Debug::LogDebug(std::string("HTTP probe: HEAD request failed: ") +
                             (error[0] != '\0' ? error : lib->easyStrerror(result)));
     return false;
   }
   long status = 0;
-  lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  handle.Get(CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) {
     Engine::Debug::LogDebug("HTTP probe: HEAD request answered with status " + std::to_string(status));
     return false;

@@ -56,29 +56,28 @@ std::string Download(const std::string& url, const std::filesystem::path& target
   transfer.file = std::fopen(part.c_str(), "wb");
   if (!transfer.file) return "cannot write " + part.string();
   Platform::Curl::Easy handle(*lib);
-  CURL* curl = handle.get();
-  if (!curl) {
+  if (!handle) {
     std::fclose(transfer.file);
     std::filesystem::remove(part);
     return "libcurl could not make a handle";
   }
   const bool plainAllowed = settings.allowLoopbackHttp && IsLoopbackHost(UrlHost(url));
-  lib->easySetopt(curl, CURLOPT_URL, url.c_str());
-  lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, plainAllowed ? "http,https" : "https");
-  lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-  lib->easySetopt(curl, CURLOPT_TIMEOUT, settings.timeoutSeconds);
-  lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, settings.timeoutSeconds);
-  lib->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
-  lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, Write);
-  lib->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
-  lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  lib->easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
-  if (plainAllowed) lib->easySetopt(curl, CURLOPT_NOPROXY, "*");
-  const CURLcode code = lib->easyPerform(curl);
+  handle.Set(CURLOPT_URL, url.c_str());
+  handle.Set(CURLOPT_PROTOCOLS_STR, plainAllowed ? "http,https" : "https");
+  handle.Set(CURLOPT_FOLLOWLOCATION, 0L);
+  handle.Set(CURLOPT_NOSIGNAL, 1L);
+  handle.Set(CURLOPT_TIMEOUT, settings.timeoutSeconds);
+  handle.Set(CURLOPT_CONNECTTIMEOUT, settings.timeoutSeconds);
+  handle.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
+  handle.Set(CURLOPT_WRITEFUNCTION, Write);
+  handle.Set(CURLOPT_WRITEDATA, &transfer);
+  handle.Set(CURLOPT_XFERINFOFUNCTION, Progress);
+  handle.Set(CURLOPT_XFERINFODATA, &transfer);
+  handle.Set(CURLOPT_NOPROGRESS, 0L);
+  if (plainAllowed) handle.Set(CURLOPT_NOPROXY, "*");
+  const CURLcode code = handle.Perform();
   long status = 0;
-  lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  handle.Get(CURLINFO_RESPONSE_CODE, &status);
   const bool closed = std::fclose(transfer.file) == 0;
   std::string error;
   if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
