@@ -13,16 +13,16 @@ namespace {
 
 class WindowFrontEnd final : public FrontEnd {
  public:
-  explicit WindowFrontEnd(std::unique_ptr<Frontend::GameWindow> window) : window_(std::move(window)) {}
+  explicit WindowFrontEnd(std::unique_ptr<Frontend::GameWindow> window) : _window(std::move(window)) {}
   ~WindowFrontEnd() override { StopSound(); }
 
-  bool PumpEvents() override { return window_->PumpEvents(); }
-  std::string Screenshot(const std::string& path) override { return window_->Screenshot(path); }
-  void Present(bool paced) override { window_->Present(paced); }
+  bool PumpEvents() override { return _window->PumpEvents(); }
+  std::string Screenshot(const std::string& path) override { return _window->Screenshot(path); }
+  void Present(bool paced) override { _window->Present(paced); }
   void StopSound() override { Platform::Audio::AudioSystem::SetMixer(nullptr); }
 
  private:
-  std::unique_ptr<Frontend::GameWindow> window_;
+  std::unique_ptr<Frontend::GameWindow> _window;
 };
 
 }  // namespace

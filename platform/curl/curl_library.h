@@ -32,14 +32,14 @@ const Library* Load(std::string* problem = nullptr);
 // A handle that cleans itself up through the library that made it.
 class Easy {
  public:
-  explicit Easy(const Library& library) : library_(&library), handle_(library.easyInit()) {}
+  explicit Easy(const Library& library) : _library(&library), _handle(library.easyInit()) {}
   ~Easy() {
-    if (handle_) library_->easyCleanup(handle_);
+    if (_handle) _library->easyCleanup(_handle);
   }
   Easy(const Easy&) = delete;
   Easy& operator=(const Easy&) = delete;
-  CURL* get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
+  CURL* get() const { return _handle; }
+  explicit operator bool() const { return _handle != nullptr; }
 
   // libcurl reads an option's value through C varargs as a long, a curl_off_t, a pointer or a
   // function, by the option: an int, a bool or a double would be read as garbage, so they do not
@@ -48,17 +48,17 @@ class Easy {
   CURLcode Set(CURLoption option, Value value) const {
     static_assert(std::is_pointer_v<Value> || std::is_same_v<Value, long> || std::is_same_v<Value, curl_off_t>,
                   "a libcurl option takes a long, a curl_off_t, a pointer or a function");
-    return library_->easySetopt(handle_, option, value);
+    return _library->easySetopt(_handle, option, value);
   }
   template <typename Value>
   CURLcode Get(CURLINFO info, Value* value) const {
-    return library_->easyGetinfo(handle_, info, value);
+    return _library->easyGetinfo(_handle, info, value);
   }
-  CURLcode Perform() const { return library_->easyPerform(handle_); }
+  CURLcode Perform() const { return _library->easyPerform(_handle); }
 
  private:
-  const Library* library_;
-  CURL* handle_;
+  const Library* _library;
+  CURL* _handle;
 };
 
 }  // namespace Platform::Curl
