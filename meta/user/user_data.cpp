@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/core/utf8.h"
 #include "game/data/asset_reader.h"
 #include "game/data/game_assets.h"
 #include "game/data/value_bounds.h"
@@ -167,44 +168,16 @@ bool RepairUtf8(std::string& text) {
   static const std::string kReplacement = "\xEF\xBF\xBD";
   std::string out;
   bool repaired = false;
-  size_t i = 0;
-  const size_t n = text.size();
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < n) {
-    unsigned char c = byte(i);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF)
-      length = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) lo = 0xA0;  // no overlong forms
-      if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    }
-    size_t valid = length ? 1 : 0;
-    while (valid > 0 && valid < length && i + valid < n) {
-      unsigned char next = byte(i + valid);
-      unsigned char min = valid == 1 ? lo : 0x80, max = valid == 1 ? hi : 0xBF;
-      if (next < min || next > max) break;
-      ++valid;
-    }
-    if (length && valid == length) {
-      out.append(text, i, length);
-      i += length;
+  for (size_t i = 0; i < text.size();) {
+    Engine::Utf8Sequence sequence = Engine::Utf8SequenceAt(text, i);
+    if (sequence.whole()) {
+      out.append(text, i, sequence.length);
+      i += sequence.length;
     } else {
       // One replacement for the longest broken start of a sequence, or for one stray byte.
       out += kReplacement;
       repaired = true;
-      i += valid ? valid : 1;
+      i += sequence.valid ? sequence.valid : 1;
     }
   }
   if (repaired) text = std::move(out);
