@@ -104,15 +104,20 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
   EXPECT_EQ(backend.options.backendCa, "/tmp/ca.pem");
 }
 
-int RunBinary(const std::string& args, std::string* output, const std::string& environment = "") {
-  std::string cmd =
-      "env -u CUPDUEL_REMOTE_CONFIG_URL " + environment + " " + std::string(CUPDUEL_BINARY) + " " + args + " 2>&1";
+// A program's exit status, with its output and error in `output`.
+int RunProgram(const std::string& program, const std::string& args, std::string* output,
+               const std::string& environment = "") {
+  std::string cmd = "env -u CUPDUEL_REMOTE_CONFIG_URL " + environment + " " + program + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   std::array<char, 512> buf{};
   while (fgets(buf.data(), buf.size(), p)) output->append(buf.data());
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunBinary(const std::string& args, std::string* output, const std::string& environment = "") {
+  return RunProgram(CUPDUEL_BINARY, args, output, environment);
 }
 
 // A simulated run lets worker work finish before game time passes it: the same options, seed and
@@ -356,14 +361,9 @@ TEST(Executable, AWindowedStartWithoutTheWindowProgramSaysWhatIsMissing) {
   std::filesystem::create_hard_link(CUPDUEL_BINARY, alone / "cupduel", ec);
   if (ec) std::filesystem::copy_file(CUPDUEL_BINARY, alone / "cupduel", ec);
   ASSERT_FALSE(ec) << ec.message();
-  std::string cmd = (alone / "cupduel").string() + " --frames 5 --data-dir " + (alone / "data").string() + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string out;
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) out.append(buf.data());
-  int status = pclose(p);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+  EXPECT_EQ(RunProgram((alone / "cupduel").string(), "--frames 5 --data-dir " + (alone / "data").string(), &out), 2)
+      << out;
   EXPECT_NE(out.find("cupduel: the window program " + (alone / "cupduel_window").string() + " cannot be started"),
             std::string::npos)
       << out;
