@@ -280,6 +280,9 @@ class BackendTest : public ::testing::Test {
     auto stub = analyticspb::Tracker::NewStub(Channel());
     grpc::ClientContext context;
     Deadline(context, Guard);
+    // Each call opens a channel of its own; on a loaded machine its first connection attempt can
+    // fail before the call is sent, which says nothing of the backend, so the call waits for it.
+    context.set_wait_for_ready(true);
     analyticspb::EventResponse ignored;
     return stub->Track(&context, event, reply ? reply : &ignored);
   }
@@ -633,8 +636,13 @@ TEST_F(BackendTest, ConcurrentCallsAndScriptChangesAreAllRecorded) {
   for (int t = 0; t < Threads; ++t) {
     workers.push_back(std::async(std::launch::async, [this, t] {
       int ok = 0;
-      for (int i = 0; i < PerThread; ++i)
-        ok += Track(SampleEvent(std::to_string(t) + "-" + std::to_string(i))).ok() ? 1 : 0;
+      for (int i = 0; i < PerThread; ++i) {
+        const grpc::Status status = Track(SampleEvent(std::to_string(t) + "-" + std::to_string(i)));
+        if (status.ok())
+          ++ok;
+        else
+          ADD_FAILURE() << "call " << t << "-" << i << ": " << status.error_code() << " " << status.error_message();
+      }
       return ok;
     }));
   }
