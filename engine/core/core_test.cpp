@@ -238,6 +238,28 @@ TEST_F(CoreTest, TransformWorldPoseAndReparenting) {
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+TEST_F(CoreTest, TheWorldPoseOfOneWalkIsExactlyWhatTheSingleReadsGive) {
+  // Physics reads poses through the one walk and the game through the single reads; a last-bit
+  // difference between them would change where bodies stand.
+  Transform* t = nullptr;
+  const float turns[][3] = {{10, 35, -20}, {-70, 5, 15}, {0, -125, 40}, {33, 0, 90}};
+  const Vector3 scales[] = {{1.5f, 0.75f, 2}, {0.3f, 1.1f, 0.9f}, {2.5f, 2.5f, 0.4f}, {1, -1.25f, 1}};
+  for (int depth = 0; depth < 4; ++depth) {
+    auto* o = GameObject::Create("link " + std::to_string(depth), t);
+    t = o->transform();
+    t->SetLocalPosition({0.1f + static_cast<float>(depth), -0.37f * static_cast<float>(depth), 1.3f});
+    t->SetLocalRotation(Quaternion::Euler(turns[depth][0], turns[depth][1], turns[depth][2]));
+    t->SetLocalScale(scales[depth]);
+
+    const Transform::WorldPose world = t->worldPose();
+    EXPECT_EQ(world.position, t->position()) << depth;
+    EXPECT_EQ(world.rotation, t->rotation()) << depth;
+    EXPECT_EQ(world.scale, t->lossyScale()) << depth;
+    const Vector3 local{0.25f, -1.5f, 0.8f};
+    EXPECT_EQ(t->TransformPoint(local), world.position + world.rotation * Vector3::Scale(world.scale, local)) << depth;
+  }
+}
+
 TEST_F(CoreTest, TreeStampsAndVersionsMoveOnlyForTheTreeThatChanged) {
   auto* a = GameObject::Create("a");
   auto* leaf = GameObject::Create("leaf", GameObject::Create("mid", a->transform())->transform());

@@ -279,6 +279,14 @@ void Transform::SetLocalScale(Vector3 v) {
   Changed();
 }
 
+Transform::WorldPose Transform::worldPose() const {
+  Transform* p = parent();
+  if (!p) return {_localPosition, _localRotation, _localScale};
+  const WorldPose up = p->worldPose();
+  return {up.position + up.rotation * Vector3::Scale(up.scale, _localPosition), up.rotation * _localRotation,
+          Vector3::Scale(up.scale, _localScale)};
+}
+
 Vector3 Transform::position() const {
   Transform* p = parent();
   return p ? p->TransformPoint(_localPosition) : _localPosition;

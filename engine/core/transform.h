@@ -42,6 +42,15 @@ class Transform : public Component {
   // Product of the scales up the chain (rotation skew ignored).
   Vector3 lossyScale() const;
 
+  // The world position, rotation and lossy scale from one walk up the chain, where reading them
+  // one by one walks it once each (and the position once per ancestor). Same values as those reads.
+  struct WorldPose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+  };
+  WorldPose worldPose() const;
+
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
   Vector3 up() const { return rotation() * Vector3::up(); }

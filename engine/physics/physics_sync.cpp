@@ -74,12 +74,13 @@ void PhysicsWorld::Impl::SyncBodies() {
     Transform* t = r.transform();
     uint64_t v = t->version();
     if (!b.poseKnown || v != b.version) {
-      Vector3 p = t->position();
-      Quaternion q = t->rotation();
+      const Transform::WorldPose at = t->worldPose();
+      Vector3 p = at.position;
+      Quaternion q = at.rotation;
       if (!p.IsFinite() || !q.IsFinite()) {
         ReportBadPose(r, b.badPoseVersion, v, p, q);
       } else {
-        Vector3 scale = t->lossyScale();
+        Vector3 scale = at.scale;
         // The collider sync passes over a body's colliders when only the body moved; a new scale
         // reshapes them.
         if (b.poseKnown && scale != b.scale) {
@@ -292,9 +293,10 @@ void PhysicsWorld::Impl::UpdateGeometry(ColliderRecord& rec) {
     return;
   }
 
-  Vector3 lossy = t->lossyScale();
-  Vector3 wp = t->TransformPoint(c.center());
-  Quaternion wq = t->rotation();
+  const Transform::WorldPose at = t->worldPose();
+  Vector3 lossy = at.scale;
+  Vector3 wp = at.position + at.rotation * Vector3::Scale(at.scale, c.center());
+  Quaternion wq = at.rotation;
   if (!wp.IsFinite() || !wq.IsFinite() || !lossy.IsFinite()) {
     ReportBadPose(c, rec.badPoseVersion, v, wp, wq);
     rec.version = v;
