@@ -209,6 +209,8 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (b.motion == Motion::Dynamic) {
       WriteBack(b);
     } else {
+      // At rest it already stands at its target with its triggers placed.
+      if (b.tag.movedAt != now) continue;
       b.body->setWorldTransform(b.kinTo);
       b.kinFrom = b.kinTo;
       b.kinVelocity = Vector3::zero();

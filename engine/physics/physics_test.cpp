@@ -810,6 +810,46 @@ TEST_F(PhysicsTest, RestingKinematicTriggerAndStaticCollidersMeetWhenEitherMoves
   EXPECT_EQ(cupLog->Count("CollisionEnter"), 0);
 }
 
+TEST_F(PhysicsTest, ATriggerOfARestingBodyStaysWhereItsLastChangePutIt) {
+  struct Case {
+    const char* label;
+    std::function<void(GameObject& cup)> bringOverTheBox;
+  };
+  const Case cases[] = {
+      {"its trigger moved inside the resting cup",
+       [](GameObject& cup) {
+         cup.transform()->Find("Cup.Inside")->SetLocalPosition({1.5f, 0.15f, 0});
+       }},
+      {"the cup carried by its move target",
+       [](GameObject& cup) {
+         cup.GetComponent<Rigidbody>()->MovePosition({1.5f, 0, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    GameObject* cup = Cup("Cup", {0, 0, 0});
+    auto* log = cup->AddComponent<ContactLog>();
+    GameObject* box = GameObject::Create("Box");  // static, beside the cup
+    box->transform()->SetPosition({1.5f, 0.15f, 0});
+    box->AddComponent<BoxCollider>()->SetSize({0.1f, 0.1f, 0.1f});
+    Steps(10);
+    ASSERT_TRUE(log->entries.empty());
+
+    c.bringOverTheBox(*cup);
+    Steps(1);
+    EXPECT_EQ(log->Count("TriggerEnter", "Box"), 1);
+    Steps(40);  // the cup rests with its trigger over the box
+    EXPECT_EQ(log->Count("TriggerExit", "Box"), 0);
+    box->transform()->SetPosition({-3, 0.15f, 0});
+    Steps(1);
+    EXPECT_EQ(log->Count("TriggerExit", "Box"), 1);
+
+    DestroyImmediate(cup);
+    DestroyImmediate(box);
+    Steps(1);
+  }
+}
+
 TEST_F(PhysicsTest, TriggersOfKinematicBodiesMeetStillCollidersAtStepEndsWhileBallsMeetThemWithinSteps) {
   // A resting ball makes a fast kinematic move sub-step the whole world.
   Table(0.0f);
