@@ -26,7 +26,7 @@ struct CloudAnalyticsEvent {
 
 class CloudAnalyticsService {
  public:
-  static constexpr size_t kKeptEvents = 1000;
+  static constexpr size_t kKeptEvents = 200;
   static constexpr const char* kInstanceIdFile = "cloud_analytics_instance_id";
 
   // An empty path keeps events in memory only, with an instance id of this process.
