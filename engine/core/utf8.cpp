@@ -31,6 +31,11 @@ Utf8Sequence Utf8SequenceAt(std::string_view text, size_t at) {
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    // Most stored and typed text is ASCII: its bytes are taken here, without a call each.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     Utf8Sequence sequence = Utf8SequenceAt(text, i);
     if (!sequence.whole()) return false;
     i += sequence.length;
